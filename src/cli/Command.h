@@ -1,0 +1,28 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace lumora::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFileError = 1;
+inline constexpr int kExitUsage = 2;
+
+// Arguments after the command's name.
+using Args = std::span<const std::string>;
+
+// Thrown for a malformed command line; main prints it with the usage and exits 2.
+struct UsageError {
+    std::string message;
+};
+
+int runNew(Args args);
+int runDump(Args args);
+int runTables(Args args);
+
+// The value after an option, or a usage error when there is none.
+const std::string& optionValue(Args args, std::size_t& i);
+
+}  // namespace lumora::cli

@@ -1,0 +1,109 @@
+#include "cli/SongJson.h"
+
+#include "harmony/KeyChordCodes.h"
+#include "model/Utf8.h"
+
+namespace lumora::cli {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+template <std::size_t Patterns>
+Json patternsToJson(const PatternTable<Patterns>& table) {
+    Json patterns = Json::array();
+    for (int p = 0; p < static_cast<int>(Patterns); ++p) {
+        Json groups = Json::array();
+        int usedGroups = 0;
+        for (int g = 0; g < static_cast<int>(kPatternGroups); ++g) {
+            if (patternGroupLength(table, p, g) > 0) {
+                usedGroups = g + 1;
+            }
+        }
+        for (int g = 0; g < usedGroups; ++g) {
+            Json steps = Json::array();
+            for (int s = 0; s < patternGroupLength(table, p, g); ++s) {
+                steps.push_back({table(0, s, g, p), table(1, s, g, p)});
+            }
+            groups.push_back(std::move(steps));
+        }
+        patterns.push_back(std::move(groups));
+    }
+    return patterns;
+}
+
+}  // namespace
+
+Json songToJson(const Song& song) {
+    const SongHeaderRecord& h = song.SongHeader;
+    Json header = {
+        {"TimeSignature", h.TimeSignature},
+        {"Title", h.Title},
+        {"Comment", h.Comment},
+        {"LastLineIndex", h.LastLineIndex},
+        {"EndColumn", h.EndColumn},
+        {"Diao", h.Diao},
+        {"Tempo", h.Tempo},
+    };
+    Json lines = Json::array();
+    for (int i = 0; i < kLines; ++i) {
+        const track& t = song.Tracks[static_cast<std::size_t>(i)];
+        Json cells = Json::array();
+        for (int col = 0; col < kColumns; ++col) {
+            if (!song.ScoreGrid.isEmpty(col, i)) {
+                cells.push_back({col, song.ScoreGrid.note(col, i), song.ScoreGrid.attr(col, i)});
+            }
+        }
+        lines.push_back({
+            {"LineHao", t.LineHao},
+            {"Volume", t.Volume},
+            {"yueqi_bianhao", t.yueqi_bianhao},
+            {"shuxing", t.shuxing},
+            {"geci", toUtf8(t.geci)},
+            {"Chanel", t.Chanel},
+            {"name", t.name},
+            {"cells", std::move(cells)},
+        });
+    }
+    return {{"header", std::move(header)}, {"lines", std::move(lines)}};
+}
+
+Json tablesToJson(const Tables& t) {
+    Json voicings = Json::object();
+    for (std::size_t code = 0; code < kVoicingCodes; ++code) {
+        Json slots = Json::array();
+        bool any = false;
+        for (std::size_t slot = 0; slot < kVoicingSlots; ++slot) {
+            const std::uint8_t v = t.ChordVoicings(slot, code);
+            any = any || v != 0;
+            slots.push_back(v);
+        }
+        if (any) {
+            voicings[std::to_string(code)] = std::move(slots);
+        }
+    }
+    Json chords = Json::array();
+    Json keys = Json::array();
+    for (int code = 0; code < 256; ++code) {
+        const auto byte = static_cast<std::uint8_t>(code);
+        Json yin = Json::array();
+        for (int part = 1; part <= 4; ++part) {
+            yin.push_back(getHexianYin(byte, part));
+        }
+        chords.push_back({{"code", code}, {"name", getHexianName(byte)}, {"yin", std::move(yin)}});
+        keys.push_back(
+            {{"code", code}, {"name", getDiaoName(byte)}, {"offset", getDiaoOffset(byte)}});
+    }
+    return {
+        {"InstrumentNames", t.InstrumentNames},
+        {"ChordPatternNames", t.ChordPatternNames},
+        {"ChordPatterns", patternsToJson(t.ChordPatterns)},
+        {"ChordVoicings", std::move(voicings)},
+        {"DrumPatternNames", t.DrumPatternNames},
+        {"DrumPatterns", patternsToJson(t.DrumPatterns)},
+        {"chords", std::move(chords)},
+        {"keys", std::move(keys)},
+    };
+}
+
+}  // namespace lumora::cli

@@ -1,0 +1,66 @@
+#include <array>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/Command.h"
+
+namespace {
+
+using lumora::cli::Args;
+
+struct CommandEntry {
+    std::string_view name;
+    int (*run)(Args);
+};
+
+constexpr std::array<CommandEntry, 3> kCommands = {{
+    {"new", lumora::cli::runNew},
+    {"dump", lumora::cli::runDump},
+    {"tables", lumora::cli::runTables},
+}};
+
+constexpr char kUsage[] = R"(Usage: lumora-cli COMMAND [ARGS]
+
+Commands:
+  new [--title T] [--time 4/4|3/4|2/4] [--key K] -o OUT.MUS
+        write a new, empty song (key as shown after "1=": C, #F, bB ...)
+  dump IN.MUS
+        print the song as JSON on stdout
+  tables
+        print the program's tables (instruments, chord and drum patterns,
+        chord voicings, chord and key codes) as JSON on stdout
+
+Exit status: 0 success, 1 a file could not be read or written, 2 usage error.
+)";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> all(argv + 1, argv + argc);
+    if (all.empty()) {
+        std::cerr << kUsage;
+        return lumora::cli::kExitUsage;
+    }
+    const std::string& name = all.front();
+    if (name == "--help" || name == "-h" || name == "help") {
+        std::cout << kUsage;
+        return lumora::cli::kExitOk;
+    }
+    for (const CommandEntry& command : kCommands) {
+        if (command.name == name) {
+            try {
+                return command.run(Args(all).subspan(1));
+            } catch (const lumora::cli::UsageError& e) {
+                std::cerr << "lumora-cli " << name << ": " << e.message << "\n\n" << kUsage;
+                return lumora::cli::kExitUsage;
+            } catch (const std::exception& e) {
+                std::cerr << "lumora-cli " << name << ": " << e.what() << '\n';
+                return lumora::cli::kExitFileError;
+            }
+        }
+    }
+    std::cerr << "lumora-cli: unknown command '" << name << "'\n\n" << kUsage;
+    return lumora::cli::kExitUsage;
+}

@@ -1,0 +1,157 @@
+#include "model/Track.h"
+
+#include <array>
+
+#include "model/LineKinds.h"
+#include "model/Song.h"
+#include "model/UiHost.h"
+#include "playback/PlaybackState.h"
+
+namespace lumora {
+
+namespace {
+
+constexpr int kNextCharMaxGap = 100;
+constexpr int kNextCharEndSlack = 10;
+constexpr int kScanLimit = 101;
+
+// Base keys by the low four bits of the note byte.
+constexpr std::array<int, 16> kBaseKey = {0, 1, 60, 62, 64, 65, 67, 69, 71, 0, 0, 0, 0, 0, 0, 0};
+
+// x / 2 rounded to the nearest integer, halves to the even neighbour.
+int halveEven(int x) {
+    const int q = x / 2;
+    if (x % 2 == 0) {
+        return q;
+    }
+    return (q % 2 == 0) ? q : q + 1;
+}
+
+}  // namespace
+
+std::int16_t halvedTime(int value, int times) {
+    for (int i = 0; i < times && value != 0; ++i) {
+        value = halveEven(value);
+    }
+    return static_cast<std::int16_t>(value);
+}
+
+std::int16_t tripletTime(int value) {
+    // 2/3 of an integer is never a half, so plain rounding to nearest suffices.
+    return static_cast<std::int16_t>((2 * value + 1) / 3);
+}
+
+std::uint8_t track::getYinGao(const Song& song, std::int16_t col) const {
+    const std::uint8_t noteByte = song.ScoreGrid.note(col, LineHao);
+    const std::uint8_t attrByte = song.ScoreGrid.attr(col, LineHao);
+    const int base = kBaseKey[noteByte & 0x0F];
+    const int dots = (attrByte >> 4) & 0x07;
+    const int key = (attrByte & 0x80) != 0 ? base - 12 * dots : base + 12 * dots;
+    return static_cast<std::uint8_t>(key);
+}
+
+std::int16_t track::getXiaoJieBegin(const Song& song, std::int16_t col) const {
+    if (!isColumn(col)) {
+        return -1;
+    }
+    for (int c = col; c >= 0; --c) {
+        if (song.ScoreGrid.note(c, LineHao) == kCodeBar) {
+            return static_cast<std::int16_t>(c);
+        }
+    }
+    return -1;
+}
+
+std::int16_t track::getXiaoJieEnd(const Song& song, std::int16_t col) const {
+    if (!isColumn(col)) {
+        return -1;
+    }
+    const int first = col == kLastColumn ? col : col + 1;
+    for (int c = first; c <= kLastColumn; ++c) {
+        if (cellCode(song.ScoreGrid.note(c, LineHao)) == kCodeBar) {
+            return static_cast<std::int16_t>(c - 1);
+        }
+    }
+    return -1;
+}
+
+std::int16_t track::MGetnext(Song& song) const {
+    std::int16_t& position = song.ScanColumn[static_cast<std::size_t>(LineHao)];
+    for (int examined = 0;; ++examined) {
+        if (examined == kScanLimit || position >= kLastColumn || position < 0) {
+            return -1;
+        }
+        const std::int16_t c = position++;
+        if (!song.ScoreGrid.isEmpty(c, LineHao)) {
+            return c;
+        }
+    }
+}
+
+std::int16_t track::getTime(const Song& song, std::int16_t col) const {
+    return isBeatKind(shuxing) ? getTimePai(song, col) : getTimeYin(song, col);
+}
+
+std::int16_t track::getTimePai(const Song& song, std::int16_t col) const {
+    return song.ScoreGrid.note(col, LineHao) == kCodeBar ? 0 : 96;
+}
+
+std::int16_t track::getTimeYin(const Song& song, std::int16_t col) const {
+    const std::uint8_t noteByte = song.ScoreGrid.note(col, LineHao);
+    const std::uint8_t code = cellCode(noteByte);
+    int time = 0;
+    if (code >= 1 && code <= 8) {
+        time = halvedTime(96, song.ScoreGrid.attr(col, LineHao) & 0x0F);
+    } else if (code == kCodeDash) {
+        time = 96;
+    } else if (code == kCodeDot) {
+        // Half of the nearest timed cell to the left; a dot after a dot is half that dot.
+        for (int c = col - 1; c >= 0; --c) {
+            const int before = getTime(song, static_cast<std::int16_t>(c));
+            if (before != 0) {
+                time = halvedTime(before, 1);
+                break;
+            }
+        }
+    }
+    if ((noteByte & kFlagTriplet) != 0) {
+        time = tripletTime(time);
+    }
+    return static_cast<std::int16_t>(time);
+}
+
+std::int16_t track::nextYin(const Song& song, std::int16_t col) const {
+    for (int c = col + 1; c <= kLastColumn; ++c) {
+        if (c < 0) {
+            continue;
+        }
+        const std::uint8_t code = cellCode(song.ScoreGrid.note(c, LineHao));
+        if (code >= 1 && code <= 8) {
+            return static_cast<std::int16_t>(c);
+        }
+    }
+    return -1;
+}
+
+std::int16_t track::nextChar(const Song& song, std::int16_t col, PlaybackState& playback,
+                             UiHost& ui) const {
+    const int limit = song.SongHeader.EndColumn + kNextCharEndSlack;
+    int passed = 0;
+    for (int c = col + 1;; ++c) {
+        if (c > limit || c > kLastColumn) {
+            return -1;
+        }
+        if (c >= 0 && song.ScoreGrid.note(c, LineHao) != 0) {
+            if (c > playback.PlayColumn) {
+                playback.PlayColumn = static_cast<std::int16_t>(c);
+                ui.postColumnReached();
+            }
+            return static_cast<std::int16_t>(c);
+        }
+        if (++passed > kNextCharMaxGap) {
+            return -1;
+        }
+    }
+}
+
+}  // namespace lumora

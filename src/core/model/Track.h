@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace lumora {
+
+struct Song;
+struct PlaybackState;
+class UiHost;
+
+// One score line: its properties and the walks over its cells in the song's
+// grid. The object holds no cells of its own; every walk reads line LineHao.
+// Every walk stays inside columns 0..10000 and gives -1 where it would leave them.
+class track {
+  public:
+    std::int16_t LineHao = 0;
+    std::int16_t Volume = 128;
+    std::int16_t yueqi_bianhao = 0;
+    std::string shuxing;  // the line's kind, UTF-8
+    std::u32string geci;  // lyrics, one character per column
+    std::uint8_t Chanel = 0;
+    std::string name;  // UTF-8
+    std::int16_t CurrentPlayCOL = 0;
+
+    // MIDI key of the cell at col, before the song's key is applied.
+    std::uint8_t getYinGao(const Song& song, std::int16_t col) const;
+
+    // Opening bar of the measure holding col (col itself when it is a bar line).
+    std::int16_t getXiaoJieBegin(const Song& song, std::int16_t col) const;
+    // Last column of the measure holding col, or of the measure that col opens.
+    std::int16_t getXiaoJieEnd(const Song& song, std::int16_t col) const;
+
+    // Next non-empty cell from ScanColumn(LineHao) on, examining at most 101 columns.
+    std::int16_t MGetnext(Song& song) const;
+
+    // Time of the cell in units of 1/96 quarter note, by the rule of the line's kind.
+    std::int16_t getTime(const Song& song, std::int16_t col) const;
+    std::int16_t getTimeYin(const Song& song, std::int16_t col) const;
+
+    // Next note or rest after col, across bar lines.
+    std::int16_t nextYin(const Song& song, std::int16_t col) const;
+    // Next cell after col with a note byte; raises PlayColumn and posts
+    // "column reached" when it goes further than any line so far.
+    std::int16_t nextChar(const Song& song, std::int16_t col, PlaybackState& playback,
+                          UiHost& ui) const;
+
+    friend bool operator==(const track&, const track&) = default;
+
+  private:
+    std::int16_t getTimePai(const Song& song, std::int16_t col) const;
+};
+
+// 96 halved n times, each halving rounded half to even: 96 48 24 12 6 3 2 1 0.
+std::int16_t halvedTime(int value, int times);
+// Two thirds of a time, rounded to the nearest unit.
+std::int16_t tripletTime(int value);
+
+}  // namespace lumora
