@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "harmony/Tables.h"
+
+namespace lumora {
+namespace {
+
+const DrumPatternTable& drums() {
+    return tables().DrumPatterns;
+}
+
+int groupTotal(int pattern, int group) {
+    int total = 0;
+    for (int step = 0; step < patternGroupLength(drums(), pattern, group); ++step) {
+        total += drums()(1, step, group, pattern);
+    }
+    return total;
+}
+
+TEST(DrumPatterns, NamesListThirtyEightPatterns) {
+    const auto& names = tables().DrumPatternNames;
+    int listed = 0;
+    while (!names[static_cast<std::size_t>(listed)].empty()) {
+        ++listed;
+    }
+    EXPECT_EQ(listed, kDrumPatternCount);
+    EXPECT_EQ(names[0], "继续前一节奏");
+    EXPECT_EQ(names[1], "停止");
+    EXPECT_EQ(names[37], "伦巴");
+}
+
+TEST(DrumPatterns, EveryFigureFillsItsMeasure) {
+    for (int p = 2; p < kDrumPatternCount; ++p) {
+        if (p >= 31 && p <= 33) {
+            continue;  // three-beat names, four-beat figures: a 3/4 bar line cuts them
+        }
+        const int measure = (p >= 14 && p <= 16) ? 288 : 384;
+        for (int g = 0; g < 2; ++g) {
+            if (patternGroupLength(drums(), p, g) > 0) {
+                EXPECT_EQ(groupTotal(p, g), measure) << "pattern " << p << " group " << g;
+            }
+        }
+        for (int g = 2; g < static_cast<int>(kPatternGroups); ++g) {
+            EXPECT_EQ(patternGroupLength(drums(), p, g), 0) << p;
+        }
+    }
+    for (int p = 31; p <= 33; ++p) {
+        EXPECT_EQ(groupTotal(p, 0), 384) << p;
+    }
+}
+
+TEST(DrumPatterns, OnlyKnownKeysAndDurations) {
+    for (int p = 0; p < kDrumPatternCount; ++p) {
+        for (int g = 0; g < 2; ++g) {
+            for (int s = 0; s < patternGroupLength(drums(), p, g); ++s) {
+                const int key = drums()(0, s, g, p);
+                const int duration = drums()(1, s, g, p);
+                EXPECT_TRUE(key == 0 || key == 36 || key == 38 || key == 57 || key == 69) << p;
+                EXPECT_TRUE(duration == 24 || duration == 48 || duration == 72 || duration == 96)
+                    << p;
+            }
+        }
+    }
+}
+
+TEST(DrumPatterns, NotableFigures) {
+    // Group 1 of "快速2" strikes only on the third and seventh eighth.
+    for (int s = 0; s < 8; ++s) {
+        EXPECT_EQ(drums()(0, s, 1, 3), (s == 2 || s == 6) ? 36 : 0) << s;
+    }
+    EXPECT_EQ(patternGroupLength(drums(), 5, 0), 16);
+    for (int p = 0; p < kDrumPatternCount; ++p) {
+        EXPECT_LE(patternGroupLength(drums(), p, 0), 16) << p;
+    }
+    EXPECT_EQ(drums()(1, 0, 0, 36), 72);
+    EXPECT_EQ(drums()(0, 0, 0, 36), 36);
+}
+
+}  // namespace
+}  // namespace lumora
