@@ -39,7 +39,7 @@ void setUpLines(Song& song) {
         line = track{};
         line.LineHao = static_cast<std::int16_t>(i);
         song.ScoreGrid.note(0, i) = kCodeBar;
-        line.geci = U"\uFF5C";  // ｜
+        line.geci.assign(1, U'\uFF5C');  // ｜
         line.Volume = kStartVolume;
         line.Chanel = static_cast<std::uint8_t>(i % 16);
     }

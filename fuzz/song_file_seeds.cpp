@@ -1,0 +1,202 @@
+// Writes song files made by the song-file writer into a folder, as the
+// starting corpus of song_file_fuzz: without valid files to mutate, the fuzzer
+// would hardly get past the signature.
+//
+//   song_file_seeds OUTDIR
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "files/SongFile.h"
+#include "model/LineKinds.h"
+#include "model/SongLifecycle.h"
+#include "model/UiHost.h"
+
+namespace {
+
+using namespace lumora;
+
+constexpr std::uint8_t kKeyFSharp = 0x16;  // 1=#F
+constexpr std::uint8_t kKeyBFlat = 0x22;   // 1=bB
+
+int beatsPerMeasure(std::int16_t timeSignature) {
+    return measureUnits(timeSignature) / 96;
+}
+
+// Appends a measure of quarter rests to every line the way the editor extends
+// the score, keeping the closing bar at EndColumn - 1 on all 21 lines.
+void appendRestMeasure(Song& song) {
+    const int beats = beatsPerMeasure(song.SongHeader.TimeSignature);
+    const int start = song.SongHeader.EndColumn;
+    const int width = 2 * beats + 1;
+    for (int line = 0; line < kLines; ++line) {
+        for (int beat = 0; beat < beats; ++beat) {
+            song.ScoreGrid.note(start + 2 * beat, line) = kCodeRest;
+        }
+        song.ScoreGrid.note(start + 2 * beats, line) = kCodeBar;
+        track& t = song.Tracks[static_cast<std::size_t>(line)];
+        if (t.shuxing == kKindLyrics) {
+            t.geci.append(static_cast<std::size_t>(width), U'\u3000');
+        }
+    }
+    song.SongHeader.EndColumn = static_cast<std::int16_t>(start + width);
+}
+
+void appendRestMeasures(Song& song, int count) {
+    for (int i = 0; i < count; ++i) {
+        appendRestMeasure(song);
+    }
+}
+
+void setCell(Song& song, int line, int col, std::uint8_t note, std::uint8_t attr) {
+    song.ScoreGrid.note(col, line) = note;
+    song.ScoreGrid.attr(col, line) = attr;
+}
+
+Song startUpSong() {
+    Song song;
+    RecordingUiHost ui;
+    InitSong(song, ui);
+    return song;
+}
+
+Song newSong(std::string title, std::int16_t timeSignature, std::uint8_t diao) {
+    Song song = startUpSong();
+    RecordingUiHost ui;
+    NewSong(song, {std::move(title), timeSignature, diao}, ui);
+    return song;
+}
+
+// Chords, a melody with ties, triplets, octave dots, a dot and a dash, and a
+// lyrics line whose text runs one character per column.
+Song songWithCellsAndLyrics() {
+    Song song = newSong("小河流水", kTime44, kDefaultDiao);
+    song.SongHeader.Comment = "民歌改编";
+    song.SongHeader.Tempo = 96;
+    track& lyrics = song.Tracks[2];
+    lyrics.shuxing = kKindLyrics;
+    lyrics.name = "歌词一";
+    appendRestMeasures(song, 3);
+
+    // Measure one (columns 1..8): a chord on beats one and three, four quarter
+    // notes, the last one tied over. Measure two: a triplet of eighths, a sharp,
+    // a dotted quarter, a dash and an eighth rest. Measure three: a tempo mark.
+    setCell(song, kChordLine, 1, 0x60, 3);  // C, pattern 3
+    setCell(song, kChordLine, 5, 0xE4, 3);  // Gm
+    setCell(song, kMainMelodyLine, 1, 2, 0x00);
+    setCell(song, kMainMelodyLine, 3, 4, 0x10);
+    setCell(song, kMainMelodyLine, 5, 6, 0x90);
+    setCell(song, kMainMelodyLine, 7, 5 | kFlagTie, 0x00);
+    setCell(song, kMainMelodyLine, 10, 5 | kFlagTriplet, 0x01);
+    setCell(song, kMainMelodyLine, 11, 6 | kFlagTriplet, 0x01);
+    setCell(song, kMainMelodyLine, 12, 7 | kFlagTriplet, 0x01);
+    setCell(song, kMainMelodyLine, 13, kCodeSharp, 0x00);
+    setCell(song, kMainMelodyLine, 14, 3, 0x00);
+    setCell(song, kMainMelodyLine, 15, kCodeDot, 0x00);
+    setCell(song, kMainMelodyLine, 16, kCodeDash, 0x00);
+    setCell(song, kMainMelodyLine, 17, kCodeRest, 0x01);
+    setCell(song, kMainMelodyLine, 20, kCodeTempoMark, 0x00);
+
+    lyrics.geci = U"｜小　河　流　水　｜哗　啦　啦　　　｜　　　　　　　　｜";
+    return song;
+}
+
+// Lines 0, 1 and 5 have kinds, so line 5 is the third stored line.
+Song songWithLinesZeroOneFive() {
+    Song song = newSong("三条线", kTime34, kKeyFSharp);
+    track& line5 = song.Tracks[5];
+    line5.shuxing = kKindMelody;
+    line5.name = "第二声部";
+    line5.yueqi_bianhao = 40;
+    line5.Volume = 80;
+    line5.Chanel = 3;
+    song.Tracks[3].name = "无属性线";  // stored properties, no cells
+    appendRestMeasures(song, 2);
+    setCell(song, 5, 1, 8, 0x00);
+    setCell(song, 5, 3, 2, 0x20);
+    setCell(song, 3, 2, 4, 0x00);  // dropped: line 3 has no kind
+    setCell(song, kMainMelodyLine, 1, 3, 0x00);
+    return song;
+}
+
+// All 21 lines in use over a longer score.
+Song songWithAllLines() {
+    Song song = newSong("全部声部", kTime44, kKeyBFlat);
+    for (int line = 2; line < kLines; ++line) {
+        track& t = song.Tracks[static_cast<std::size_t>(line)];
+        t.shuxing = line == 19 ? kKindDrums : line == 20 ? kKindLyrics : kKindMelody;
+        t.name = "声部" + std::to_string(line);
+        t.yueqi_bianhao = static_cast<std::int16_t>(line * 5);
+    }
+    appendRestMeasures(song, 12);
+    const int end = song.SongHeader.EndColumn;
+    for (int line = 1; line < 19; ++line) {
+        for (int col = 1; col < end - 1; ++col) {
+            if (song.ScoreGrid.note(col, line) == kCodeRest && (col + line) % 3 == 0) {
+                setCell(song, line, col, static_cast<std::uint8_t>(2 + (col + line) % 7),
+                        static_cast<std::uint8_t>(line % 4 == 0 ? 0x90 : 0x10));
+            }
+        }
+    }
+    for (int col = 1; col < end - 1; col += 2) {
+        if (song.ScoreGrid.note(col, 19) == kCodeRest) {
+            song.ScoreGrid.attr(col, 19) = 2;  // drum pattern
+        }
+    }
+    return song;
+}
+
+struct Seed {
+    std::string_view file;
+    Song song;
+};
+
+bool writeSeed(const std::string& dir, const Seed& seed) {
+    const EncodedSong encoded = encodeSongFile(seed.song, seed.song.SongHeader.Title);
+    if (!encoded.error.empty()) {
+        std::fprintf(stderr, "%s: %s\n", std::string(seed.file).c_str(), encoded.error.c_str());
+        return false;
+    }
+    const std::string path = dir + "/" + std::string(seed.file);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(encoded.bytes.data()),
+              static_cast<std::streamsize>(encoded.bytes.size()));
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: song_file_seeds OUTDIR\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+
+    Song threeFour = newSong("三拍子", kTime34, kKeyFSharp);
+    appendRestMeasures(threeFour, 2);
+    Song twoFour = newSong("二拍子", kTime24, kKeyBFlat);
+    appendRestMeasures(twoFour, 3);
+
+    const Seed seeds[] = {
+        {"start-up.MUS", startUpSong()},
+        {"three-four.MUS", std::move(threeFour)},
+        {"two-four.MUS", std::move(twoFour)},
+        {"cells-and-lyrics.MUS", songWithCellsAndLyrics()},
+        {"lines-0-1-5.MUS", songWithLinesZeroOneFive()},
+        {"all-lines.MUS", songWithAllLines()},
+    };
+    bool ok = true;
+    for (const Seed& seed : seeds) {
+        ok = writeSeed(dir, seed) && ok;
+    }
+    return ok ? 0 : 1;
+}
