@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 #include "model/FixedTable.h"
 
@@ -43,6 +45,27 @@ int patternGroupLength(const PatternTable<Patterns>& table, int pattern, int gro
         }
     }
     return length;
+}
+
+// Units a group lasts: the sum of its steps' durations.
+template <std::size_t Patterns>
+int patternGroupTotal(const PatternTable<Patterns>& table, int pattern, int group) {
+    int total = 0;
+    for (int step = 0; step < patternGroupLength(table, pattern, group); ++step) {
+        total += table(1, step, group, pattern);
+    }
+    return total;
+}
+
+// Pattern lists show the names from the first up to the first empty one; a
+// name's place in the list is its pattern number.
+template <std::size_t N>
+int listedPatternCount(const std::array<std::string, N>& names) {
+    int count = 0;
+    while (count < static_cast<int>(N) && !names[static_cast<std::size_t>(count)].empty()) {
+        ++count;
+    }
+    return count;
 }
 
 }  // namespace lumora

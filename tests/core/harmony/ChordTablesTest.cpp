@@ -73,20 +73,12 @@ TEST(ChordVoicings, CodesWithoutAVoicingAreSilent) {
 }
 
 int groupTotal(int pattern, int group) {
-    int total = 0;
-    for (int step = 0; step < patternGroupLength(patterns(), pattern, group); ++step) {
-        total += patterns()(1, step, group, pattern);
-    }
-    return total;
+    return patternGroupTotal(patterns(), pattern, group);
 }
 
 TEST(ChordPatterns, NamesListElevenPatterns) {
     const auto& names = tables().ChordPatternNames;
-    int listed = 0;
-    while (!names[static_cast<std::size_t>(listed)].empty()) {
-        ++listed;
-    }
-    EXPECT_EQ(listed, kChordPatternCount);
+    EXPECT_EQ(listedPatternCount(names), kChordPatternCount);
     EXPECT_EQ(names[0], "继续前一节奏");
     EXPECT_EQ(names[1], "停止和弦");
     EXPECT_EQ(names[10], "节奏2");

@@ -10,20 +10,12 @@ const DrumPatternTable& drums() {
 }
 
 int groupTotal(int pattern, int group) {
-    int total = 0;
-    for (int step = 0; step < patternGroupLength(drums(), pattern, group); ++step) {
-        total += drums()(1, step, group, pattern);
-    }
-    return total;
+    return patternGroupTotal(drums(), pattern, group);
 }
 
 TEST(DrumPatterns, NamesListThirtyEightPatterns) {
     const auto& names = tables().DrumPatternNames;
-    int listed = 0;
-    while (!names[static_cast<std::size_t>(listed)].empty()) {
-        ++listed;
-    }
-    EXPECT_EQ(listed, kDrumPatternCount);
+    EXPECT_EQ(listedPatternCount(names), kDrumPatternCount);
     EXPECT_EQ(names[0], "继续前一节奏");
     EXPECT_EQ(names[1], "停止");
     EXPECT_EQ(names[37], "伦巴");
