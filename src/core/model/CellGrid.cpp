@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 namespace lumora {
 
@@ -9,12 +10,28 @@ void CellGrid::clear() {
     std::fill(bytes_.begin(), bytes_.end(), std::uint8_t{0});
 }
 
-std::size_t CellGrid::index(int plane, int col, int line) {
-    assert(plane >= 0 && plane < kPlanes);
-    assert(isColumn(col));
-    assert(isLine(line));
-    return (static_cast<std::size_t>(plane) * kColumns + static_cast<std::size_t>(col)) * kLines +
-           static_cast<std::size_t>(line);
+void CellGrid::moveColumns(int from, int to, int count) {
+    if (count <= 0 || from == to) {
+        return;
+    }
+    assert(isColumn(from) && isColumn(from + count - 1));
+    assert(isColumn(to) && isColumn(to + count - 1));
+    const std::size_t bytes = static_cast<std::size_t>(count) * kLines;
+    for (int plane = 0; plane < kPlanes; ++plane) {
+        std::uint8_t* base = bytes_.data();
+        std::memmove(base + index(plane, to, 0), base + index(plane, from, 0), bytes);
+    }
+}
+
+void CellGrid::clearColumns(int from, int count) {
+    if (count <= 0) {
+        return;
+    }
+    assert(isColumn(from) && isColumn(from + count - 1));
+    for (int plane = 0; plane < kPlanes; ++plane) {
+        const auto begin = bytes_.begin() + static_cast<std::ptrdiff_t>(index(plane, from, 0));
+        std::fill(begin, begin + static_cast<std::ptrdiff_t>(count) * kLines, std::uint8_t{0});
+    }
 }
 
 }  // namespace lumora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -43,6 +44,15 @@ constexpr bool isLine(int line) {
     return line >= 0 && line < kLines;
 }
 
+// Both bytes of one cell.
+struct Cell {
+    std::uint8_t note = 0;
+    std::uint8_t attr = 0;
+
+    bool empty() const { return note == 0 && attr == 0; }
+    friend bool operator==(const Cell&, const Cell&) = default;
+};
+
 // The two byte planes of every cell of the score, indexed (plane, column, line).
 // Bytes are laid out with the line varying fastest, then the column, then the
 // plane: the order in which the song file stores them.
@@ -60,7 +70,18 @@ class CellGrid {
 
     bool isEmpty(int col, int line) const { return note(col, line) == 0 && attr(col, line) == 0; }
 
+    Cell cell(int col, int line) const { return {note(col, line), attr(col, line)}; }
+    void setCell(int col, int line, Cell c) {
+        note(col, line) = c.note;
+        attr(col, line) = c.attr;
+    }
+
     void clear();
+    // Moves columns [from, from + count) of every line to start at column to;
+    // both ranges lie inside the grid. Columns left behind keep their bytes.
+    void moveColumns(int from, int to, int count);
+    // Empties columns [from, from + count) of every line.
+    void clearColumns(int from, int count);
 
     friend bool operator==(const CellGrid&, const CellGrid&) = default;
 
@@ -68,7 +89,14 @@ class CellGrid {
         static_cast<std::size_t>(kPlanes) * kColumns * static_cast<std::size_t>(kLines);
 
   private:
-    static std::size_t index(int plane, int col, int line);
+    static std::size_t index(int plane, int col, int line) {
+        assert(plane >= 0 && plane < kPlanes);
+        assert(isColumn(col));
+        assert(isLine(line));
+        return (static_cast<std::size_t>(plane) * kColumns + static_cast<std::size_t>(col)) *
+                   kLines +
+               static_cast<std::size_t>(line);
+    }
 
     std::vector<std::uint8_t> bytes_;
 };

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "model/CellTime.h"
 #include "model/LineKinds.h"
 #include "model/Song.h"
 #include "model/UiHost.h"
@@ -18,28 +19,7 @@ constexpr int kScanLimit = 101;
 // Base keys by the low four bits of the note byte.
 constexpr std::array<int, 16> kBaseKey = {0, 1, 60, 62, 64, 65, 67, 69, 71, 0, 0, 0, 0, 0, 0, 0};
 
-// x / 2 rounded to the nearest integer, halves to the even neighbour.
-int halveEven(int x) {
-    const int q = x / 2;
-    if (x % 2 == 0) {
-        return q;
-    }
-    return (q % 2 == 0) ? q : q + 1;
-}
-
 }  // namespace
-
-std::int16_t halvedTime(int value, int times) {
-    for (int i = 0; i < times && value != 0; ++i) {
-        value = halveEven(value);
-    }
-    return static_cast<std::int16_t>(value);
-}
-
-std::int16_t tripletTime(int value) {
-    // 2/3 of an integer is never a half, so plain rounding to nearest suffices.
-    return static_cast<std::int16_t>((2 * value + 1) / 3);
-}
 
 std::uint8_t track::getYinGao(const Song& song, std::int16_t col) const {
     const std::uint8_t noteByte = song.ScoreGrid.note(col, LineHao);
@@ -93,31 +73,14 @@ std::int16_t track::getTime(const Song& song, std::int16_t col) const {
 }
 
 std::int16_t track::getTimePai(const Song& song, std::int16_t col) const {
-    return song.ScoreGrid.note(col, LineHao) == kCodeBar ? 0 : 96;
+    return static_cast<std::int16_t>(beatCellTime(song.ScoreGrid.cell(col, LineHao)));
 }
 
 std::int16_t track::getTimeYin(const Song& song, std::int16_t col) const {
-    const std::uint8_t noteByte = song.ScoreGrid.note(col, LineHao);
-    const std::uint8_t code = cellCode(noteByte);
-    int time = 0;
-    if (code >= 1 && code <= 8) {
-        time = halvedTime(96, song.ScoreGrid.attr(col, LineHao) & 0x0F);
-    } else if (code == kCodeDash) {
-        time = 96;
-    } else if (code == kCodeDot) {
-        // Half of the nearest timed cell to the left; a dot after a dot is half that dot.
-        for (int c = col - 1; c >= 0; --c) {
-            const int before = getTime(song, static_cast<std::int16_t>(c));
-            if (before != 0) {
-                time = halvedTime(before, 1);
-                break;
-            }
-        }
-    }
-    if ((noteByte & kFlagTriplet) != 0) {
-        time = tripletTime(time);
-    }
-    return static_cast<std::int16_t>(time);
+    const CellGrid& grid = song.ScoreGrid;
+    const int line = LineHao;
+    return static_cast<std::int16_t>(
+        melodyCellTime([&](int c) { return grid.cell(c, line); }, col));
 }
 
 std::int16_t track::nextYin(const Song& song, std::int16_t col) const {
@@ -133,8 +96,7 @@ std::int16_t track::nextYin(const Song& song, std::int16_t col) const {
     return -1;
 }
 
-std::int16_t track::nextChar(const Song& song, std::int16_t col, PlaybackState& playback,
-                             UiHost& ui) const {
+std::int16_t track::findNextChar(const Song& song, std::int16_t col) const {
     const int limit = song.SongHeader.EndColumn + kNextCharEndSlack;
     int passed = 0;
     for (int c = col + 1;; ++c) {
@@ -142,16 +104,22 @@ std::int16_t track::nextChar(const Song& song, std::int16_t col, PlaybackState& 
             return -1;
         }
         if (c >= 0 && song.ScoreGrid.note(c, LineHao) != 0) {
-            if (c > playback.PlayColumn) {
-                playback.PlayColumn = static_cast<std::int16_t>(c);
-                ui.postColumnReached();
-            }
             return static_cast<std::int16_t>(c);
         }
         if (++passed > kNextCharMaxGap) {
             return -1;
         }
     }
+}
+
+std::int16_t track::nextChar(const Song& song, std::int16_t col, PlaybackState& playback,
+                             UiHost& ui) const {
+    const std::int16_t found = findNextChar(song, col);
+    if (found > playback.PlayColumn) {
+        playback.PlayColumn = found;
+        ui.postColumnReached();
+    }
+    return found;
 }
 
 }  // namespace lumora

@@ -7,6 +7,7 @@ namespace lumora {
 
 struct Song;
 struct PlaybackState;
+struct EditContext;
 class UiHost;
 
 // One score line: its properties and the walks over its cells in the song's
@@ -40,20 +41,29 @@ class track {
 
     // Next note or rest after col, across bar lines.
     std::int16_t nextYin(const Song& song, std::int16_t col) const;
-    // Next cell after col with a note byte; raises PlayColumn and posts
+    // Next cell after col with a note byte, or -1 after more than 100 empty
+    // columns or past EndColumn + 10.
+    std::int16_t findNextChar(const Song& song, std::int16_t col) const;
+    // The same; raises PlayColumn and posts
     // "column reached" when it goes further than any line so far.
     std::int16_t nextChar(const Song& song, std::int16_t col, PlaybackState& playback,
                           UiHost& ui) const;
+
+    // Appends the measure template of the song's time signature at EndColumn;
+    // EndColumn itself is left to the caller.
+    void AddXiaoJie(EditContext& ctx);
+    // Writes one character (note byte Myin, attribute byte Mtime) at col,
+    // keeping the measure whole, and lays the measure out again.
+    void writeYin(EditContext& ctx, std::int16_t col, std::uint8_t Myin, std::uint8_t Mtime);
+    // Writes a triplet group of three equal notes at col.
+    void write3LianYin(EditContext& ctx, std::int16_t col, std::uint8_t Myin, std::uint8_t Mtime);
 
     friend bool operator==(const track&, const track&) = default;
 
   private:
     std::int16_t getTimePai(const Song& song, std::int16_t col) const;
+    // Dissolves the triplet group of col's measure that covers col.
+    void break3LianYin(EditContext& ctx, std::int16_t col);
 };
-
-// 96 halved n times, each halving rounded half to even: 96 48 24 12 6 3 2 1 0.
-std::int16_t halvedTime(int value, int times);
-// Two thirds of a time, rounded to the nearest unit.
-std::int16_t tripletTime(int value);
 
 }  // namespace lumora

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SongFixtures.h"
+#include "model/CellTime.h"
 #include "model/LineKinds.h"
 #include "playback/PlaybackState.h"
 

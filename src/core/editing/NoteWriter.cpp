@@ -1,0 +1,391 @@
+#include "editing/NoteWriter.h"
+
+#include <array>
+#include <optional>
+#include <variant>
+
+#include "editing/EditContext.h"
+#include "editing/MeasureLayout.h"
+#include "model/CellTime.h"
+#include "model/LineKinds.h"
+#include "model/Song.h"
+#include "model/UiHost.h"
+
+namespace lumora {
+
+namespace {
+
+constexpr std::array<int, 8> kCodeUnits = {96, 48, 24, 12, 6, 3, 2, 1};
+constexpr int kMaxTripletColumns = 101;
+
+bool isNoteOrRest(std::uint8_t code) {
+    return code >= 1 && code <= 8;
+}
+
+bool isZeroTimeMark(std::uint8_t code) {
+    return code == kCodeSharp || code == kCodeFlat || code == kCodeNatural ||
+           (code >= kCodeInstrumentMark && code <= kCodeOctaveMark);
+}
+
+// Adds one measure to every line; refuses when the grid has no room for it.
+bool extendScore(EditContext& ctx) {
+    SongHeaderRecord& header = ctx.song.SongHeader;
+    const int width = measureTemplateWidth(header.TimeSignature);
+    if (width == 0) {
+        return false;
+    }
+    if (header.EndColumn + width > kLastColumn) {
+        ctx.ui.showMessage(kSongTooLongMessage, kEditorTitle);
+        return false;
+    }
+    for (track& t : ctx.song.Tracks) {
+        t.AddXiaoJie(ctx);
+    }
+    header.EndColumn = static_cast<std::int16_t>(header.EndColumn + width);
+    return true;
+}
+
+struct TripletInTheWay {
+    std::int16_t column;
+};
+
+// What a write makes of one line's measure (steps that cover, fold and split
+// cells), or the column of a triplet group that has to be dissolved first.
+class MeasureRewrite {
+  public:
+    MeasureRewrite(const Song& song, const track& line, int B, int N)
+        : song_(song), line_(line), B_(B), N_(N) {
+        const auto count = static_cast<std::size_t>(N - B + 1);
+        cells_.reserve(count);
+        times_.reserve(count);
+        for (int col = B; col <= N; ++col) {
+            cells_.push_back(song.ScoreGrid.cell(col, line.LineHao));
+            times_.push_back(line.getTime(song, static_cast<std::int16_t>(col)));
+        }
+    }
+
+    // Inserts `count` copies of `written` at column P, taking `units` of time
+    // from the cells from P on.
+    std::variant<std::vector<Cell>, TripletInTheWay> apply(int P, int units, Cell written,
+                                                           int count) {
+        const int F = P - B_;
+        if (units > 0) {
+            if (auto blocked = cover(F, units)) {
+                return *blocked;
+            }
+        }
+        std::vector<Cell> entries(cells_.begin(), cells_.begin() + F);
+        for (int i = 0; i < count; ++i) {
+            entries.push_back(written);
+        }
+        for (int j = F; j <= last(); ++j) {
+            appendEntries(entries, j);
+        }
+        std::erase_if(entries, [](const Cell& c) { return c.note == 0; });
+        // An accidental or mark whose notes were all covered would stand before
+        // the closing bar, where it means nothing and breaks the bar's alignment.
+        while (!entries.empty() && isZeroTimeMark(cellCode(entries.back().note))) {
+            entries.pop_back();
+        }
+        return entries;
+    }
+
+  private:
+    int last() const { return N_ - B_; }
+    Cell& cell(int k) { return cells_[static_cast<std::size_t>(k)]; }
+    int& time(int k) { return times_[static_cast<std::size_t>(k)]; }
+
+    std::optional<TripletInTheWay> cover(int F, int units) {
+        int k = F;
+        Cell remembered;
+        while (units > 0 && k <= last()) {
+            const int col = B_ + k;
+            if ((song_.ScoreGrid.note(col, line_.LineHao) & kFlagTriplet) != 0) {
+                return TripletInTheWay{static_cast<std::int16_t>(col)};
+            }
+            Cell& c = cell(k);
+            const std::uint8_t code = cellCode(c.note);
+            if (code == kCodeDot || code == kCodeDash) {
+                c.note = kCodeRest;
+            }
+            const int t = time(k);
+            if (t != 0 && units >= t) {
+                c = Cell{};
+            }
+            remembered = c;
+            units -= t;
+            ++k;
+        }
+        const int G = k - 1;
+        time(G) = -units;
+        // Dots after the last covered cell lengthen what is left of it.
+        for (int j = k; j <= last() && !isNoteOrRest(cellCode(cell(j).note)); ++j) {
+            if (cell(j).note == kCodeDot) {
+                time(G) += time(j);
+                time(j) = 0;
+                cell(j) = Cell{};
+            }
+        }
+        if (time(G) != 0) {
+            // A cell covered exactly keeps the time of its folded dots as a rest.
+            cell(G) = remembered.empty() ? Cell{kCodeRest, 0} : remembered;
+        }
+        return std::nullopt;
+    }
+
+    void appendEntries(std::vector<Cell>& entries, int j) {
+        const Cell c = cell(j);
+        const int t = time(j);
+        // Triplet cells are split by their plain value; they keep their flag.
+        const int units = (c.note & kFlagTriplet) != 0 ? t * 3 / 2 : t;
+        if (c.note == kCodeDot || (units == 0 && c.note != 0)) {
+            entries.push_back(c);
+            return;
+        }
+        for (std::uint8_t code : splitIntoTimeCodes(units)) {
+            entries.push_back(Cell{c.note, static_cast<std::uint8_t>((c.attr & 0xF0) | code)});
+        }
+    }
+
+    const Song& song_;
+    const track& line_;
+    int B_;
+    int N_;
+    std::vector<Cell> cells_;
+    std::vector<int> times_;
+};
+
+int timeOfWrittenCell(const Song& song, const track& line, int col, Cell written) {
+    const CellGrid& grid = song.ScoreGrid;
+    const int l = line.LineHao;
+    return cellTime(
+        isBeatKind(line.shuxing), [&](int c) { return c == col ? written : grid.cell(c, l); }, col);
+}
+
+int timeFrom(const Song& song, const track& line, int from, int to) {
+    int sum = 0;
+    for (int col = from; col <= to; ++col) {
+        sum += line.getTime(song, static_cast<std::int16_t>(col));
+    }
+    return sum;
+}
+
+}  // namespace
+
+int measureTemplateWidth(std::int16_t timeSignature) {
+    const int beats = measureUnits(timeSignature) / 96;
+    return beats == 0 ? 0 : 2 * beats + 1;
+}
+
+std::vector<std::uint8_t> splitIntoTimeCodes(int units) {
+    std::vector<std::uint8_t> codes;
+    for (std::size_t code = 0; code < kCodeUnits.size() && units > 0; ++code) {
+        while (units >= kCodeUnits[code]) {
+            codes.push_back(static_cast<std::uint8_t>(code));
+            units -= kCodeUnits[code];
+        }
+    }
+    return codes;
+}
+
+void track::AddXiaoJie(EditContext& ctx) {
+    Song& song = ctx.song;
+    const int E = song.SongHeader.EndColumn;
+    const int width = measureTemplateWidth(song.SongHeader.TimeSignature);
+    if (width == 0 || E + width > kLastColumn + 1) {
+        return;
+    }
+    for (int col = E; col < E + width - 1; col += 2) {
+        song.ScoreGrid.note(col, LineHao) = kCodeRest;
+    }
+    song.ScoreGrid.note(E + width - 1, LineHao) = kCodeBar;
+    if (shuxing == kKindLyrics) {
+        geci += FullWidthSpaces(width);
+    }
+}
+
+void track::writeYin(EditContext& ctx, std::int16_t col, std::uint8_t Myin, std::uint8_t Mtime) {
+    Song& song = ctx.song;
+    const CellGrid& grid = song.ScoreGrid;
+    if (isColumn(col) && cellCode(grid.note(col, LineHao)) == kCodeBar) {
+        ctx.ui.showMessage(kOnBarLineMessage, kEditorTitle);
+        return;
+    }
+    bool extended = false;
+    if (col >= song.SongHeader.EndColumn) {
+        const std::int16_t oldEnd = song.SongHeader.EndColumn;
+        if (!extendScore(ctx)) {
+            return;
+        }
+        extended = true;
+        col = oldEnd;
+    }
+    if ((Myin & kFlagTriplet) != 0) {
+        write3LianYin(ctx, col, Myin, Mtime);
+        return;
+    }
+    auto refuse = [&](const char* message) {
+        ctx.ui.showMessage(message, kEditorTitle);
+        if (extended) {
+            ctx.ui.redraw();
+        }
+    };
+
+    const std::uint8_t code = cellCode(Myin);
+    if (isZeroTimeMark(code)) {
+        const std::int16_t next = findNextChar(song, static_cast<std::int16_t>(col - 1));
+        if (next >= 0 && grid.note(next, LineHao) == kCodeBar) {
+            refuse(kBeforeBarLineMessage);
+            return;
+        }
+    }
+    if (isNoteOrRest(code) || code == kCodeDot || code == kCodeDash) {
+        break3LianYin(ctx, col);
+    }
+    if (col <= 0) {
+        refuse(kBadPositionMessage);
+        return;
+    }
+    const std::int16_t B = getXiaoJieBegin(song, col);
+    const std::int16_t N = getXiaoJieEnd(song, col);
+    if (B < 0 || N < B) {
+        refuse(kBadPositionMessage);
+        return;
+    }
+
+    // The character takes its time from the cells after it; when the rest of
+    // the measure is too short it moves left until it fits.
+    const Cell written{Myin, Mtime};
+    int P = col;
+    int T = 0;
+    for (;;) {
+        T = timeOfWrittenCell(song, *this, P, written);
+        // A dot lengthens a note of its own measure, never the last one of the measure before.
+        const bool dotStartsMeasure = code == kCodeDot && timeFrom(song, *this, B, P - 1) == 0;
+        if (code == kCodeDot && (T % 3 != 0 || T < 12 || dotStartsMeasure)) {
+            refuse(kBadDotMessage);
+            return;
+        }
+        if (timeFrom(song, *this, P, N) >= T) {
+            break;
+        }
+        if (--P <= B) {
+            refuse(kBadPositionMessage);
+            return;
+        }
+    }
+
+    MeasureRewrite rewrite(song, *this, B, N);
+    auto result = rewrite.apply(P, T, written, 1);
+    if (const auto* blocked = std::get_if<TripletInTheWay>(&result)) {
+        break3LianYin(ctx, blocked->column);
+        writeYin(ctx, col, Myin, Mtime);
+        return;
+    }
+    if (relayoutMeasureWith(ctx, B, N, LineHao, std::get<std::vector<Cell>>(result)) || extended) {
+        ctx.ui.redraw();
+    }
+}
+
+void track::write3LianYin(EditContext& ctx, std::int16_t col, std::uint8_t Myin,
+                          std::uint8_t Mtime) {
+    Song& song = ctx.song;
+    CellGrid& grid = song.ScoreGrid;
+    if (isColumn(col) && cellCode(grid.note(col, LineHao)) == kCodeBar) {
+        ctx.ui.showMessage(kOnBarLineMessage, kEditorTitle);
+        return;
+    }
+    bool extended = false;
+    if (col >= song.SongHeader.EndColumn) {
+        const std::int16_t oldEnd = song.SongHeader.EndColumn;
+        if (!extendScore(ctx)) {
+            return;
+        }
+        extended = true;
+        col = oldEnd;
+    }
+    auto refuse = [&](const char* message) {
+        ctx.ui.showMessage(message, kEditorTitle);
+        if (extended) {
+            ctx.ui.redraw();
+        }
+    };
+    // Another note of the same value on a group's note just changes that note.
+    if (isColumn(col) && (grid.note(col, LineHao) & kFlagTriplet) != 0 &&
+        (grid.attr(col, LineHao) & 0x0F) == (Mtime & 0x0F)) {
+        grid.setCell(col, LineHao, Cell{Myin, Mtime});
+        ctx.ui.redraw();
+        return;
+    }
+    break3LianYin(ctx, col);
+    if (col <= 0) {
+        refuse(kBadPositionMessage);
+        return;
+    }
+    const std::int16_t B = getXiaoJieBegin(song, col);
+    const std::int16_t N = getXiaoJieEnd(song, col);
+    if (B < 0 || N < B) {
+        refuse(kBadPositionMessage);
+        return;
+    }
+    // Three notes of two thirds of the nominal value each.
+    const int D = 3 * tripletTime(halvedTime(96, Mtime & 0x0F));
+    if (timeFrom(song, *this, col, N) < D) {
+        refuse(kTripletTooLongMessage);
+        return;
+    }
+
+    MeasureRewrite rewrite(song, *this, B, N);
+    auto result = rewrite.apply(col, D, Cell{Myin, Mtime}, 3);
+    if (const auto* blocked = std::get_if<TripletInTheWay>(&result)) {
+        break3LianYin(ctx, blocked->column);
+        writeYin(ctx, col, Myin, Mtime);
+        return;
+    }
+    if (relayoutMeasureWith(ctx, B, N, LineHao, std::get<std::vector<Cell>>(result)) || extended) {
+        ctx.ui.redraw();
+    }
+}
+
+void track::break3LianYin(EditContext& ctx, std::int16_t col) {
+    Song& song = ctx.song;
+    CellGrid& grid = song.ScoreGrid;
+    const std::int16_t B = getXiaoJieBegin(song, col);
+    const std::int16_t N = getXiaoJieEnd(song, col);
+    if (B < 0 || N < B) {
+        return;
+    }
+    std::vector<int> columns;
+    for (int c = B; c <= N && static_cast<int>(columns.size()) < kMaxTripletColumns; ++c) {
+        if ((grid.note(c, LineHao) & kFlagTriplet) != 0) {
+            columns.push_back(c);
+        }
+    }
+    for (std::size_t i = 0; i + 2 < columns.size(); i += 3) {
+        const int first = columns[i];
+        const int second = columns[i + 1];
+        const int third = columns[i + 2];
+        if (col < first || col > third) {
+            continue;
+        }
+        const int total = timeFrom(song, *this, first, first) +
+                          timeFrom(song, *this, second, second) +
+                          timeFrom(song, *this, third, third);
+        const auto timeCode = static_cast<std::uint8_t>(grid.attr(second, LineHao) & 0x0F);
+        std::array<Cell, 2> rests = {Cell{kCodeRest, timeCode}, Cell{kCodeRest, timeCode}};
+        if (total != 2 * halvedTime(96, timeCode)) {
+            // The shortest values do not halve evenly; keep the group's time all the same.
+            const std::vector<std::uint8_t> codes = splitIntoTimeCodes(total);
+            rests = {};
+            for (std::size_t k = 0; k < codes.size() && k < rests.size(); ++k) {
+                rests[k] = Cell{kCodeRest, codes[k]};
+            }
+        }
+        grid.setCell(first, LineHao, Cell{});
+        grid.setCell(second, LineHao, rests[0]);
+        grid.setCell(third, LineHao, rests[1]);
+        return;
+    }
+}
+
+}  // namespace lumora
