@@ -1,9 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "editing/LyricsLine.h"
 
 namespace lumora {
 
@@ -11,6 +15,14 @@ namespace lumora {
 inline constexpr char kEditorTitle[] = "简谱音乐";
 // Title of the other message boxes (file errors and the like).
 inline constexpr char kAppTitle[] = "Lumora";
+
+// What the chord dialog hands back when it is confirmed.
+struct ChordChoice {
+    std::uint8_t hexian = 0;  // chord code
+    std::uint8_t JieZou = 0;  // playing-pattern number
+
+    friend bool operator==(const ChordChoice&, const ChordChoice&) = default;
+};
 
 // How core routines reach the screen. The GUI implements it; the command-line
 // tool and the tests use RecordingUiHost. No call may block on the user beyond
@@ -31,6 +43,16 @@ class UiHost {
     virtual void fillTrackGrid() = 0;
     // Playback reached a new column; must only queue work for the GUI thread.
     virtual void postColumnReached() = 0;
+
+    // The chord dialog on a chord cell holding chord Hexian_zhi with pattern
+    // Jiezou_zhi; nothing when the user cancels.
+    virtual std::optional<ChordChoice> chooseChord(std::uint8_t Hexian_zhi,
+                                                   std::uint8_t Jiezou_zhi) = 0;
+    // The drum-pattern dialog on a drum cell holding pattern JieZou.
+    virtual std::optional<std::uint8_t> chooseDrumPattern(std::uint8_t JieZou) = 0;
+    // Shows the lyric edit box; when it loses the focus the GUI hands its
+    // text to closeLyricBox.
+    virtual void openLyricBox(const LyricBox& box) = 0;
 };
 
 struct UiMessage {
@@ -52,6 +74,17 @@ class RecordingUiHost : public UiHost {
     void showSongHeader() override { ++headerShows; }
     void fillTrackGrid() override { ++gridFills; }
     void postColumnReached() override { ++columnReachedPosts; }
+    // The dialogs answer from the queued answers, oldest first; with none
+    // queued they are cancelled.
+    std::optional<ChordChoice> chooseChord(std::uint8_t hexian, std::uint8_t pattern) override {
+        chordRequests.push_back({hexian, pattern});
+        return takeAnswer(chordAnswers);
+    }
+    std::optional<std::uint8_t> chooseDrumPattern(std::uint8_t pattern) override {
+        drumRequests.push_back(pattern);
+        return takeAnswer(drumAnswers);
+    }
+    void openLyricBox(const LyricBox& box) override { lyricBoxes.push_back(box); }
 
     std::vector<UiMessage> messages;
     std::string caption;
@@ -61,6 +94,23 @@ class RecordingUiHost : public UiHost {
     int columnReachedPosts = 0;
     std::int16_t scrollMax = 0;
     std::int16_t scrollValue = 0;
+
+    std::deque<std::optional<ChordChoice>> chordAnswers;
+    std::vector<ChordChoice> chordRequests;
+    std::deque<std::optional<std::uint8_t>> drumAnswers;
+    std::vector<std::uint8_t> drumRequests;
+    std::vector<LyricBox> lyricBoxes;
+
+  private:
+    template <typename T>
+    static std::optional<T> takeAnswer(std::deque<std::optional<T>>& answers) {
+        if (answers.empty()) {
+            return std::nullopt;
+        }
+        std::optional<T> answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
 };
 
 }  // namespace lumora

@@ -1,0 +1,102 @@
+#include "editing/ApplyTool.h"
+
+#include "editing/EditContext.h"
+#include "editing/LyricsLine.h"
+#include "model/LineKinds.h"
+#include "model/Song.h"
+#include "model/UiHost.h"
+
+namespace lumora {
+
+namespace {
+
+bool isErasable(std::uint8_t code) {
+    return code == kCodeSharp || code == kCodeFlat || code == kCodeNatural ||
+           (code >= kCodeInstrumentMark && code <= kCodeOctaveMark);
+}
+
+void applyToMelody(EditContext& ctx, const EditState& state, int line, int col) {
+    Song& song = ctx.song;
+    track& t = song.Tracks[static_cast<std::size_t>(line)];
+    if (state.ToolState < 100) {
+        auto note = static_cast<std::uint8_t>(state.ToolState);
+        if (state.TripletMode != 0 && state.ToolState >= 1 && state.ToolState <= 8) {
+            note |= kFlagTriplet;
+        }
+        t.writeYin(ctx, static_cast<std::int16_t>(col), note,
+                   composeAttribute(state.TimeCode, state.OctaveShift));
+    } else if (isColumn(col) && state.ToolState == kToolEraser) {
+        if (isErasable(cellCode(song.ScoreGrid.note(col, line)))) {
+            song.ScoreGrid.setCell(col, line, Cell{});
+        } else {
+            ctx.ui.showMessage(kCannotEraseMessage, kEditorTitle);
+        }
+    } else if (isColumn(col) && state.ToolState == kToolTie) {
+        std::uint8_t& note = song.ScoreGrid.note(col, line);
+        const std::uint8_t code = cellCode(note);
+        if (code >= 2 && code <= 8) {
+            note |= kFlagTie;
+        }
+    }
+    ctx.ui.redraw();
+}
+
+}  // namespace
+
+int lineOfRow(int row, const ScrollPosition& scroll) {
+    return row <= 1 ? row : scroll.VScroll + row;
+}
+
+void ApplyTool(EditContext& ctx, EditState& state, const ScrollPosition& scroll) {
+    Song& song = ctx.song;
+    const int R = state.CursorRow;
+    const int C = scroll.HScroll + state.CursorColumn;
+    const int L = lineOfRow(R, scroll);
+    const int end = song.SongHeader.EndColumn;
+    if (C > end) {
+        song.Tracks[kMainMelodyLine].writeYin(ctx, static_cast<std::int16_t>(C), 0, 0);
+        return;
+    }
+    if (!isLine(L)) {
+        return;
+    }
+    const std::string& kind = song.Tracks[static_cast<std::size_t>(L)].shuxing;
+    const bool insideScore = C >= 0 && C < end - 1;
+    if (kind == kKindMelody || R == kMainMelodyLine) {
+        applyToMelody(ctx, state, L, C);
+    }
+    if (kind == kKindLyrics && insideScore) {
+        if (auto box = openLyricBox(song, static_cast<std::int16_t>(L),
+                                    static_cast<std::int16_t>(R), static_cast<std::int16_t>(C))) {
+            ctx.ui.openLyricBox(*box);
+        }
+    }
+    if (R == kChordLine && insideScore) {
+        const Cell cell = song.ScoreGrid.cell(C, kChordLine);
+        if (cell.note != 0 && cell.note != kCodeBar) {
+            if (auto choice = ctx.ui.chooseChord(cell.note, cell.attr)) {
+                song.ScoreGrid.setCell(C, kChordLine, Cell{choice->hexian, choice->JieZou});
+                ctx.ui.redraw();
+            }
+        }
+    }
+    if (kind == kKindDrums && insideScore) {
+        const Cell cell = song.ScoreGrid.cell(C, L);
+        if (cell.note != 0 && cell.note != kCodeBar) {
+            if (auto pattern = ctx.ui.chooseDrumPattern(cell.attr)) {
+                song.ScoreGrid.attr(C, L) = *pattern;
+                ctx.ui.redraw();
+            }
+        }
+    }
+}
+
+void pressKey(EditContext& ctx, EditState& state, const ScrollPosition& scroll, EditKey key) {
+    if (key == EditKey::Space) {
+        ApplyTool(ctx, state, scroll);
+        ++state.CursorColumn;
+    }
+    applyKeyToState(state, key);
+}
+
+}  // namespace lumora

@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include "EditFixture.h"
+#include "editing/ApplyTool.h"
+#include "editing/LineProperties.h"
+#include "editing/LyricsLine.h"
+#include "editing/MeasureLayout.h"
+#include "harmony/HexianLayout.h"
+
+namespace lumora {
+namespace {
+
+using V = std::vector<int>;
+
+class Tools : public test::EditFixture {
+  protected:
+    Tools() { write(1, 1, 6, 0); }  // one measure: bars at 0 and 9, a 5 at column 1
+
+    void keys(std::initializer_list<EditKey> pressed) {
+        for (EditKey k : pressed) {
+            pressKey(ctx, state, scroll, k);
+        }
+    }
+    void clickAt(int row, int col) {
+        state.CursorRow = static_cast<std::int16_t>(row);
+        state.CursorColumn = static_cast<std::int16_t>(col - scroll.HScroll);
+        ApplyTool(ctx, state, scroll);
+    }
+
+    EditState state;
+    ScrollPosition scroll;
+};
+
+TEST_F(Tools, KeysChooseAndSpaceWrites) {
+    state.CursorRow = 1;
+    state.CursorColumn = 3;
+    keys({EditKey::Digit5, EditKey::E, EditKey::E, EditKey::F});
+    EXPECT_EQ(state.ToolState, 6);
+    EXPECT_EQ(state.OctaveShift, 2);
+    EXPECT_EQ(state.TimeCode, 1);
+    keys({EditKey::Space});
+    EXPECT_EQ(song.ScoreGrid.note(3, 1), 6);
+    EXPECT_EQ(song.ScoreGrid.attr(3, 1), 0x21);
+    EXPECT_EQ(state.CursorColumn, 4);
+    EXPECT_TRUE(test::scoreIsWhole(song));
+}
+
+TEST_F(Tools, OctaveKeysCycle) {
+    keys({EditKey::Digit1, EditKey::E});
+    EXPECT_EQ(state.OctaveShift, 0);  // degree 1 takes no dots from the keys
+    clickTool(state, "Y1");
+    clickToolDian(state, "S1Dian");
+    EXPECT_EQ(state.OctaveShift, 1);
+
+    keys({EditKey::Digit3});
+    std::vector<int> seen;
+    for (int i = 0; i < 4; ++i) {
+        keys({EditKey::D});
+        seen.push_back(state.OctaveShift);
+    }
+    EXPECT_EQ(seen, (V{-1, -2, -3, 0}));
+    keys({EditKey::D, EditKey::E});
+    EXPECT_EQ(state.OctaveShift, 1);
+    keys({EditKey::E, EditKey::E, EditKey::E});
+    EXPECT_EQ(state.OctaveShift, 0);
+
+    keys({EditKey::Digit0, EditKey::E});
+    EXPECT_EQ(state.OctaveShift, 0);
+    keys({EditKey::Digit8});
+    EXPECT_EQ(state.ToolState, kCodeSharp);
+    keys({EditKey::Q});
+    EXPECT_EQ(state.ToolState, kToolEraser);
+    keys({EditKey::Esc});
+    EXPECT_EQ(state.ToolState, kToolNone);
+}
+
+TEST_F(Tools, ToolbarsSetTheValues) {
+    clickTool(state, "Y5");
+    clickToolDian(state, "X2Dian");
+    EXPECT_EQ(state.OctaveShift, -2);
+    EXPECT_TRUE(clickToolTime(state, 4));
+    EXPECT_EQ(state.TimeCode, 2);
+    clickTool(state, "Y0");  // a new tool starts without underlines or dots
+    EXPECT_EQ(state.TimeCode, 0);
+    EXPECT_EQ(state.OctaveShift, 0);
+    clickToolDian(state, "S2Dian");
+    EXPECT_EQ(state.OctaveShift, 0);  // rests take no dots
+    clickTool(state, "YFuDian");
+    EXPECT_TRUE(clickToolTime(state, 3));
+    EXPECT_EQ(state.TimeCode, 0);  // nor do dots take underlines
+    EXPECT_FALSE(clickTool(state, "Y9"));
+    EXPECT_FALSE(clickToolDian(state, "S4Dian"));
+    EXPECT_FALSE(clickToolTime(state, 6));
+}
+
+TEST_F(Tools, TripletModeWritesGroups) {
+    clickTool(state, "Y3LianYin");
+    EXPECT_EQ(state.TripletMode, -1);
+    clickTool(state, "Y3");
+    EXPECT_FALSE(isThreeUnderlinesEnabled(state));
+    EXPECT_FALSE(clickToolTime(state, 5));
+    keys({EditKey::F, EditKey::F, EditKey::F});
+    EXPECT_EQ(state.TimeCode, 3);  // the key still reaches three underlines
+    EXPECT_TRUE(clickToolTime(state, 3));
+    EXPECT_EQ(state.ToolState, 4);
+    clickAt(1, 3);
+    EXPECT_EQ(notes(1, 3, 5), (V{0x44, 0x44, 0x44}));
+    EXPECT_TRUE(test::scoreIsWhole(song));
+    clickTool(state, "Y3LianYin");
+    EXPECT_EQ(state.TripletMode, 0);
+    EXPECT_TRUE(isThreeUnderlinesEnabled(state));
+}
+
+TEST_F(Tools, EraserTakesOnlyAccidentalsAndMarks) {
+    write(1, 1, kCodeSharp);
+    ASSERT_EQ(song.ScoreGrid.note(1, 1), kCodeSharp);
+    clickTool(state, "Rubber");
+    clickAt(1, 2);  // the note
+    EXPECT_EQ(messages(),
+              std::vector<std::string>{"你不能擦除该音符，但你可以在该位置写上休止符！"});
+    EXPECT_EQ(song.ScoreGrid.note(2, 1), 6);
+    clickAt(1, 1);
+    EXPECT_TRUE(song.ScoreGrid.isEmpty(1, 1));
+}
+
+TEST_F(Tools, TieMarksOnlyNotes) {
+    write(1, 5, kCodeDash);
+    const CellGrid before = song.ScoreGrid;
+    clickTool(state, "YLianYin");
+    clickAt(1, 3);  // a rest
+    clickAt(1, 0);  // the bar
+    EXPECT_TRUE(song.ScoreGrid == before);
+    clickAt(1, 1);
+    EXPECT_EQ(song.ScoreGrid.note(1, 1), 6 | kFlagTie);
+}
+
+TEST_F(Tools, ClickBeyondTheEndOnlyAddsAMeasure) {
+    clickTool(state, "Y7");
+    clickAt(4, 40);
+    EXPECT_EQ(song.SongHeader.EndColumn, 19);
+    EXPECT_EQ(notes(1, 9, 18), (V{12, 1, 0, 1, 0, 1, 0, 1, 0, 12}));
+    EXPECT_TRUE(test::scoreIsWhole(song));
+}
+
+TEST_F(Tools, ChordAndDrumCellsOpenTheirDialogs) {
+    ui.chordAnswers.push_back(ChordChoice{96, 3});
+    clickAt(0, 0);  // bar line: no dialog
+    clickAt(0, 2);  // empty cell: no dialog
+    EXPECT_TRUE(ui.chordRequests.empty());
+    clickAt(0, 3);
+    ASSERT_EQ(ui.chordRequests.size(), 1u);
+    EXPECT_EQ(ui.chordRequests[0], (ChordChoice{1, 0}));
+    EXPECT_EQ(song.ScoreGrid.cell(3, 0), (Cell{96, 3}));
+    clickAt(0, 3);  // cancelled this time
+    EXPECT_EQ(song.ScoreGrid.cell(3, 0), (Cell{96, 3}));
+
+    ASSERT_TRUE(setLineKind(ctx, 5, kKindDrums));
+    ui.drumAnswers.push_back(std::uint8_t{17});
+    clickAt(5, 2);
+    EXPECT_TRUE(ui.drumRequests.empty());
+    clickAt(5, 1);
+    EXPECT_EQ(song.ScoreGrid.cell(1, 5), (Cell{kCodeRest, 17}));
+    clickAt(5, 9);  // the closing bar of the last measure
+    EXPECT_EQ(ui.drumRequests.size(), 1u);
+}
+
+TEST_F(Tools, RowsFollowTheVerticalScroll) {
+    ASSERT_TRUE(setLineKind(ctx, 7, kKindMelody));
+    scroll.VScroll = 4;
+    clickTool(state, "Y2");
+    clickAt(3, 3);
+    EXPECT_EQ(song.ScoreGrid.note(3, 7), 3);
+    clickAt(1, 5);
+    EXPECT_EQ(song.ScoreGrid.note(5, 1), 3);
+    EXPECT_EQ(lineOfRow(0, scroll), 0);
+    EXPECT_TRUE(test::scoreIsWhole(song));
+}
+
+TEST_F(Tools, LyricBoxEditsOneMeasure) {
+    ASSERT_TRUE(setLineKind(ctx, 6, kKindLyrics));
+    EXPECT_EQ(song.Tracks[6].geci, FullWidthSpaces(11));
+    clickAt(6, 9);
+    clickAt(6, 10);
+    EXPECT_TRUE(ui.lyricBoxes.empty());  // nothing opens at or past the last bar
+    clickAt(6, 3);
+    ASSERT_EQ(ui.lyricBoxes.size(), 1u);
+    const LyricBox box = ui.lyricBoxes[0];
+    EXPECT_EQ(box.line, 6);
+    EXPECT_EQ(box.MeasureBegin, 0);
+    EXPECT_EQ(box.MeasureEnd, 8);
+    EXPECT_EQ(box.width, 10);
+    EXPECT_EQ(box.text, FullWidthSpaces(10));
+
+    closeLyricBox(song, box, toFullWidth(U"ab"), ui);
+    EXPECT_EQ(song.Tracks[6].geci, U"ａｂ" + FullWidthSpaces(9));
+    closeLyricBox(song, box, U"", ui);
+    EXPECT_EQ(song.Tracks[6].geci, FullWidthSpaces(11));
+
+    // A widening write keeps the words in place and pads before the closing bar.
+    closeLyricBox(song, box, U"我的歌", ui);
+    write(1, 3, 4, 1);
+    EXPECT_EQ(song.Tracks[6].geci, U"我的歌" + FullWidthSpaces(9));
+    EXPECT_EQ(song.SongHeader.EndColumn, 11);
+}
+
+TEST(FullWidth, ConvertsHalfWidthCharacters) {
+    EXPECT_EQ(toFullWidth(U"a Z~1!"), U"ａ\u3000Ｚ～１！");
+    EXPECT_EQ(toFullWidth(U"歌ａ"), U"歌ａ");
+}
+
+TEST_F(Tools, KindChangeStartsTheLineOver) {
+    write(1, 3, 4, 1);
+    test::setCell(song, 0, 1, 96, 3);
+    EXPECT_FALSE(setLineKind(ctx, 1, kKindMelody));
+    EXPECT_FALSE(setLineKind(ctx, 0, kKindLyrics));
+    EXPECT_FALSE(setLineKind(ctx, 4, "主旋律"));
+    ASSERT_TRUE(setLineKind(ctx, 4, kKindMelody));
+    song.Tracks[4].writeYin(ctx, 1, 2, 2);
+    ASSERT_TRUE(setLineKind(ctx, 4, kKindDrums));
+    // Only rests and bars are left, in the chord line's columns.
+    for (int col = 0; col <= song.SongHeader.EndColumn; ++col) {
+        const Cell cell = song.ScoreGrid.cell(col, 4);
+        EXPECT_TRUE(cell.empty() || cell == (Cell{kCodeRest, 0}) || cell == (Cell{kCodeBar, 0}))
+            << col;
+        EXPECT_EQ(cell.empty(), song.ScoreGrid.isEmpty(col, 0)) << col;
+    }
+    EXPECT_EQ(song.ScoreGrid.cell(1, 4), (Cell{kCodeRest, 0}));
+    EXPECT_TRUE(setLineKind(ctx, 4, kKindLyrics));
+    EXPECT_EQ(song.Tracks[4].geci, FullWidthSpaces(song.SongHeader.EndColumn + 1));
+}
+
+}  // namespace
+}  // namespace lumora
