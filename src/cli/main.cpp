@@ -15,9 +15,10 @@ struct CommandEntry {
     int (*run)(Args);
 };
 
-constexpr std::array<CommandEntry, 3> kCommands = {{
+constexpr std::array<CommandEntry, 4> kCommands = {{
     {"new", lumora::cli::runNew},
     {"dump", lumora::cli::runDump},
+    {"edit", lumora::cli::runEdit},
     {"tables", lumora::cli::runTables},
 }};
 
@@ -28,6 +29,22 @@ Commands:
         write a new, empty song (key as shown after "1=": C, #F, bB ...)
   dump IN.MUS
         print the song as JSON on stdout
+  edit IN.MUS -o OUT.MUS OP...
+        apply the operations in order and save the result:
+          --write LINE:COL:NOTE:ATTR   write a character (numbers decimal or 0x hex)
+          --cursor LINE:COL            put the edit cursor on a cell
+          --keys "K K ..."             press keys: Esc Q Space 0-9 D E F
+          --tool NAME                  click a toolbar button: Kong Rubber Y0..Y7 Y# Yb
+                                       YHuanYuan YFuDian YFuHeng YYueQi YSuDu YYinLiang
+                                       Y8Du Y3LianYin YLianYin KongDian X1Dian..X3Dian
+                                       S1Dian..S3Dian Time0..Time3
+          --apply                      apply the tool at the cursor
+          --kind LINE:KIND             give line 2..20 the kind 旋律, 打击乐器 or 歌词
+          --lyrics LINE:COL:TEXT       type TEXT into the lyrics of COL's measure
+          --chord COL:CODE:PATTERN     choose a chord for a cell of the chord line
+          --drum LINE:COL:PATTERN      choose a drum pattern for a cell of a drum line
+          --name LINE:TEXT  --volume LINE:N  --instrument LINE:N  --channel LINE:N
+          --title TEXT  --tempo N
   tables
         print the program's tables (instruments, chord and drum patterns,
         chord voicings, chord and key codes) as JSON on stdout

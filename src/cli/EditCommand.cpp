@@ -1,0 +1,336 @@
+#include <charconv>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include "cli/CliUiHost.h"
+#include "cli/Command.h"
+#include "editing/ApplyTool.h"
+#include "editing/EditContext.h"
+#include "editing/LineProperties.h"
+#include "editing/LyricsLine.h"
+#include "files/SongFileIO.h"
+#include "model/LineKinds.h"
+#include "model/SongLifecycle.h"
+#include "model/Utf8.h"
+#include "playback/PlaybackState.h"
+
+namespace lumora::cli {
+
+namespace {
+
+// Everything the operations of one edit work on.
+struct EditSession {
+    CliUiHost ui;
+    Song song;
+    PlaybackState playback;
+    EditState state;
+    ScrollPosition scroll;  // always at the top left
+    EditContext ctx{song, playback, ui};
+};
+
+using Operation = std::function<void(EditSession&)>;
+
+std::vector<std::string> splitFields(const std::string& text, std::size_t count) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    while (fields.size() + 1 < count) {
+        const std::size_t colon = text.find(':', start);
+        if (colon == std::string::npos) {
+            break;
+        }
+        fields.push_back(text.substr(start, colon - start));
+        start = colon + 1;
+    }
+    fields.push_back(text.substr(start));
+    if (fields.size() != count) {
+        throw UsageError{"'" + text + "' needs " + std::to_string(count) +
+                         " fields separated by ':'"};
+    }
+    return fields;
+}
+
+// A decimal or 0x-prefixed hexadecimal number within [lo, hi].
+int parseNumber(const std::string& text, int lo, int hi, const std::string& what) {
+    int base = 10;
+    std::string_view digits = text;
+    bool negative = false;
+    if (!digits.empty() && digits.front() == '-') {
+        negative = true;
+        digits.remove_prefix(1);
+    }
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        base = 16;
+        digits.remove_prefix(2);
+    }
+    long value = 0;
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
+        throw UsageError{what + " must be a number, not '" + text + "'"};
+    }
+    if (negative) {
+        value = -value;
+    }
+    if (value < lo || value > hi) {
+        throw UsageError{what + " must lie in " + std::to_string(lo) + ".." + std::to_string(hi) +
+                         ", not " + text};
+    }
+    return static_cast<int>(value);
+}
+
+int parseLine(const std::string& text) {
+    return parseNumber(text, 0, kLines - 1, "a line");
+}
+int parseColumn(const std::string& text) {
+    return parseNumber(text, -1000, kLastColumn + 1000, "a column");
+}
+
+std::u32string parseText(const std::string& text) {
+    auto decoded = fromUtf8(text);
+    if (!decoded) {
+        throw UsageError{"text must be UTF-8"};
+    }
+    return *decoded;
+}
+
+void placeCursor(EditSession& s, int line, int col) {
+    s.scroll = ScrollPosition{};
+    s.state.CursorRow = static_cast<std::int16_t>(line);
+    s.state.CursorColumn = static_cast<std::int16_t>(col);
+}
+
+void warn(const std::string& what) {
+    std::cerr << "lumora-cli edit: " << what << '\n';
+}
+
+Operation parseWrite(const std::string& arg) {
+    const auto f = splitFields(arg, 4);
+    const int line = parseLine(f[0]);
+    const int col = parseColumn(f[1]);
+    const auto note = static_cast<std::uint8_t>(parseNumber(f[2], 0, 255, "a note byte"));
+    const auto attr = static_cast<std::uint8_t>(parseNumber(f[3], 0, 255, "an attribute byte"));
+    return [=](EditSession& s) {
+        s.song.Tracks[static_cast<std::size_t>(line)].writeYin(
+            s.ctx, static_cast<std::int16_t>(col), note, attr);
+    };
+}
+
+Operation parseKeys(const std::string& arg) {
+    std::vector<EditKey> keys;
+    std::istringstream words(arg);
+    for (std::string word; words >> word;) {
+        const EditKey key = editKeyFromName(word);
+        if (key == EditKey::Other) {
+            throw UsageError{"unknown key '" + word + "' (Esc Q Space 0-9 D E F)"};
+        }
+        keys.push_back(key);
+    }
+    return [keys](EditSession& s) {
+        for (EditKey key : keys) {
+            pressKey(s.ctx, s.state, s.scroll, key);
+        }
+    };
+}
+
+Operation parseTool(const std::string& name) {
+    if (name.size() == 5 && name.starts_with("Time") && name[4] >= '0' && name[4] <= '3') {
+        const int button = name[4] - '0' + 2;
+        return [button](EditSession& s) {
+            if (!clickToolTime(s.state, button)) {
+                warn("the button for three underlines is disabled in triplet mode");
+            }
+        };
+    }
+    EditState probe;
+    if (!clickTool(probe, name) && !clickToolDian(probe, name)) {
+        throw UsageError{"unknown toolbar button '" + name + "'"};
+    }
+    return [name](EditSession& s) {
+        if (!clickTool(s.state, name)) {
+            clickToolDian(s.state, name);
+        }
+    };
+}
+
+Operation parseKind(const std::string& arg) {
+    const auto f = splitFields(arg, 2);
+    const int line = parseLine(f[0]);
+    const std::string kind = f[1];
+    if (!isSelectableKind(line, kind)) {
+        throw UsageError{"line " + f[0] + " cannot be given the kind '" + kind +
+                         "' (lines 2..20: 旋律, 打击乐器, 歌词)"};
+    }
+    return [line, kind](EditSession& s) { setLineKind(s.ctx, line, kind); };
+}
+
+Operation parseLyrics(const std::string& arg) {
+    const auto f = splitFields(arg, 3);
+    const int line = parseLine(f[0]);
+    const int col = parseColumn(f[1]);
+    const std::u32string typed = toFullWidth(parseText(f[2]));
+    return [=](EditSession& s) {
+        const std::size_t opened = s.ui.lyricBoxes.size();
+        placeCursor(s, line, col);
+        ApplyTool(s.ctx, s.state, s.scroll);
+        if (s.ui.lyricBoxes.size() == opened) {
+            warn("no lyric box opens at " + f[0] + ":" + f[1]);
+            return;
+        }
+        closeLyricBox(s.song, s.ui.lyricBoxes.back(), typed, s.ui);
+    };
+}
+
+Operation parseChord(const std::string& arg) {
+    const auto f = splitFields(arg, 3);
+    const int col = parseColumn(f[0]);
+    const ChordChoice choice{
+        static_cast<std::uint8_t>(parseNumber(f[1], 0, 255, "a chord code")),
+        static_cast<std::uint8_t>(parseNumber(f[2], 0, 255, "a pattern number"))};
+    return [=](EditSession& s) {
+        const std::size_t asked = s.ui.chordRequests.size();
+        s.ui.chordAnswers.assign(1, choice);
+        placeCursor(s, kChordLine, col);
+        ApplyTool(s.ctx, s.state, s.scroll);
+        s.ui.chordAnswers.clear();
+        if (s.ui.chordRequests.size() == asked) {
+            warn("no chord dialog opens at column " + f[0]);
+        }
+    };
+}
+
+Operation parseDrum(const std::string& arg) {
+    const auto f = splitFields(arg, 3);
+    const int line = parseLine(f[0]);
+    const int col = parseColumn(f[1]);
+    const auto pattern = static_cast<std::uint8_t>(parseNumber(f[2], 0, 255, "a pattern number"));
+    return [=](EditSession& s) {
+        const std::size_t asked = s.ui.drumRequests.size();
+        s.ui.drumAnswers.assign(1, pattern);
+        placeCursor(s, line, col);
+        ApplyTool(s.ctx, s.state, s.scroll);
+        s.ui.drumAnswers.clear();
+        if (s.ui.drumRequests.size() == asked) {
+            warn("no drum-pattern dialog opens at " + f[0] + ":" + f[1]);
+        }
+    };
+}
+
+// A property of one line, as the property grid sets it.
+Operation parseLineNumber(const std::string& arg, int lo, int hi, const std::string& what,
+                          void (*set)(track&, int)) {
+    const auto f = splitFields(arg, 2);
+    const int line = parseLine(f[0]);
+    const int value = parseNumber(f[1], lo, hi, what);
+    return [=](EditSession& s) { set(s.song.Tracks[static_cast<std::size_t>(line)], value); };
+}
+
+Operation parseOperation(Args args, std::size_t& i) {
+    const std::string& op = args[i];
+    if (op == "--apply") {
+        return [](EditSession& s) { ApplyTool(s.ctx, s.state, s.scroll); };
+    }
+    const std::string& value = optionValue(args, i);
+    if (op == "--write") {
+        return parseWrite(value);
+    }
+    if (op == "--cursor") {
+        const auto f = splitFields(value, 2);
+        const int line = parseLine(f[0]);
+        const int col = parseColumn(f[1]);
+        return [=](EditSession& s) { placeCursor(s, line, col); };
+    }
+    if (op == "--keys") {
+        return parseKeys(value);
+    }
+    if (op == "--tool") {
+        return parseTool(value);
+    }
+    if (op == "--kind") {
+        return parseKind(value);
+    }
+    if (op == "--lyrics") {
+        return parseLyrics(value);
+    }
+    if (op == "--chord") {
+        return parseChord(value);
+    }
+    if (op == "--drum") {
+        return parseDrum(value);
+    }
+    if (op == "--name") {
+        const auto f = splitFields(value, 2);
+        const int line = parseLine(f[0]);
+        const std::string name = f[1];
+        parseText(name);
+        return [=](EditSession& s) { s.song.Tracks[static_cast<std::size_t>(line)].name = name; };
+    }
+    if (op == "--volume") {
+        return parseLineNumber(value, 0, 127, "a volume",
+                               [](track& t, int v) { t.Volume = static_cast<std::int16_t>(v); });
+    }
+    if (op == "--instrument") {
+        return parseLineNumber(value, 0, 127, "an instrument", [](track& t, int v) {
+            t.yueqi_bianhao = static_cast<std::int16_t>(v);
+        });
+    }
+    if (op == "--channel") {
+        return parseLineNumber(value, 0, 15, "a channel",
+                               [](track& t, int v) { t.Chanel = static_cast<std::uint8_t>(v); });
+    }
+    if (op == "--title") {
+        parseText(value);
+        return [title = value](EditSession& s) { s.song.SongHeader.Title = title; };
+    }
+    if (op == "--tempo") {
+        const int tempo = parseNumber(value, 60, 200, "the tempo");
+        return
+            [tempo](EditSession& s) { s.song.SongHeader.Tempo = static_cast<std::int16_t>(tempo); };
+    }
+    throw UsageError{"unknown operation '" + op + "'"};
+}
+
+}  // namespace
+
+int runEdit(Args args) {
+    std::optional<std::string> in;
+    std::optional<std::string> out;
+    std::vector<Operation> operations;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "-o" || arg == "--output") {
+            out = optionValue(args, i);
+        } else if (arg.starts_with("-")) {
+            operations.push_back(parseOperation(args, i));
+        } else if (!in) {
+            in = arg;
+        } else {
+            throw UsageError{"unexpected argument '" + arg + "'"};
+        }
+    }
+    if (!in || !out) {
+        throw UsageError{"edit needs a song file and an output file (-o OUT.MUS)"};
+    }
+
+    EditSession session;
+    InitSong(session.song, session.ui);
+    const FileOutcome opened = OpenSong(session.song, *in, session.ui);
+    if (!opened.ok) {
+        std::cerr << "lumora-cli edit: " << opened.detail << '\n';
+        return kExitFileError;
+    }
+    for (const Operation& operation : operations) {
+        operation(session);
+    }
+    const FileOutcome saved =
+        SaveSong(session.song, *out, session.song.SongHeader.Title, session.ui);
+    if (!saved.ok) {
+        std::cerr << "lumora-cli edit: " << saved.detail << '\n';
+        return kExitFileError;
+    }
+    return kExitOk;
+}
+
+}  // namespace lumora::cli
