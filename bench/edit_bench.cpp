@@ -1,0 +1,72 @@
+// Times one note written into the first measure of a long song, with the
+// re-layout that moves the other 999 measures of all 21 lines.
+#include <benchmark/benchmark.h>
+
+#include "editing/EditContext.h"
+#include "model/LineKinds.h"
+#include "model/SongLifecycle.h"
+#include "model/UiHost.h"
+#include "playback/PlaybackState.h"
+
+namespace {
+
+using namespace lumora;
+
+constexpr int kMeasures = 1000;
+
+Song longSong() {
+    Song song;
+    RecordingUiHost ui;
+    InitSong(song, ui);
+    for (int line = 2; line < kLines; ++line) {
+        song.Tracks[static_cast<std::size_t>(line)].shuxing = kKindMelody;
+    }
+    PlaybackState playback;
+    EditContext ctx{song, playback, ui};
+    for (int m = 0; m < kMeasures; ++m) {
+        for (track& t : song.Tracks) {
+            t.AddXiaoJie(ctx);
+        }
+        song.SongHeader.EndColumn = static_cast<std::int16_t>(song.SongHeader.EndColumn + 9);
+    }
+    return song;
+}
+
+void BM_WriteEighthIntoFirstMeasure(benchmark::State& state) {
+    const Song original = longSong();
+    PlaybackState playback;
+    RecordingUiHost ui;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Song song = original;
+        EditContext ctx{song, playback, ui};
+        state.ResumeTiming();
+        // An eighth on the first quarter rest: the measure gets one column wider.
+        song.Tracks[kMainMelodyLine].writeYin(ctx, 1, 6, 1);
+        benchmark::DoNotOptimize(song.SongHeader.EndColumn);
+        state.PauseTiming();
+        if (song.SongHeader.EndColumn != original.SongHeader.EndColumn + 1) {
+            state.SkipWithError("the write did not widen the measure");
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_WriteEighthIntoFirstMeasure)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
+void BM_RewriteSameValue(benchmark::State& state) {
+    Song song = longSong();
+    PlaybackState playback;
+    RecordingUiHost ui;
+    EditContext ctx{song, playback, ui};
+    song.Tracks[kMainMelodyLine].writeYin(ctx, 1, 6, 1);
+    for (auto _ : state) {
+        // Same value over the note: nothing moves.
+        song.Tracks[kMainMelodyLine].writeYin(ctx, 1, 5, 1);
+        benchmark::DoNotOptimize(song.ScoreGrid.note(1, kMainMelodyLine));
+    }
+}
+BENCHMARK(BM_RewriteSameValue)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
