@@ -3,6 +3,7 @@
 #include <random>
 
 #include "EditFixture.h"
+#include "editing/ApplyTool.h"
 
 namespace lumora {
 namespace {
@@ -47,6 +48,16 @@ TEST_P(RandomWrites, KeepEveryMeasureWhole) {
                 break;
             default:
                 note = static_cast<std::uint8_t>(pick(1, 8));
+        }
+        if (pick(0, 19) == 0) {
+            // Now and then the eraser or the tie mark instead of a write.
+            EditState state;
+            clickTool(state, pick(0, 1) == 0 ? "Rubber" : "YLianYin");
+            state.CursorRow = static_cast<std::int16_t>(line == 1 ? 1 : line);
+            state.CursorColumn = static_cast<std::int16_t>(col);
+            ApplyTool(ctx, state, ScrollPosition{});
+            ASSERT_TRUE(test::scoreIsWhole(song)) << "after tool " << i;
+            continue;
         }
         const bool plainValue = note == kCodeDot || note == kCodeDash || pick(0, 1) == 0;
         write(line, col, note,
