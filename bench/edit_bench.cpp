@@ -14,11 +14,11 @@ using namespace lumora;
 
 constexpr int kMeasures = 1000;
 
-Song longSong() {
+Song longSong(bool allLinesInUse = true) {
     Song song;
     RecordingUiHost ui;
     InitSong(song, ui);
-    for (int line = 2; line < kLines; ++line) {
+    for (int line = 2; line < kLines && allLinesInUse; ++line) {
         song.Tracks[static_cast<std::size_t>(line)].shuxing = kKindMelody;
     }
     PlaybackState playback;
@@ -29,11 +29,19 @@ Song longSong() {
         }
         song.SongHeader.EndColumn = static_cast<std::int16_t>(song.SongHeader.EndColumn + 9);
     }
+    if (!allLinesInUse) {
+        // As an opened file leaves them: lines without a kind hold no cells.
+        for (int line = 2; line < kLines; ++line) {
+            for (int col = 0; col < kColumns; ++col) {
+                song.ScoreGrid.setCell(col, line, Cell{});
+            }
+        }
+    }
     return song;
 }
 
 void BM_WriteEighthIntoFirstMeasure(benchmark::State& state) {
-    const Song original = longSong();
+    const Song original = longSong(state.range(0) != 0);
     PlaybackState playback;
     RecordingUiHost ui;
     for (auto _ : state) {
@@ -51,7 +59,14 @@ void BM_WriteEighthIntoFirstMeasure(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_WriteEighthIntoFirstMeasure)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+// Argument 1: all 21 lines in use; 0: only the chord line and the melody, the
+// other lines empty as after opening a file.
+BENCHMARK(BM_WriteEighthIntoFirstMeasure)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_RewriteSameValue(benchmark::State& state) {
     Song song = longSong();
