@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <functional>
 #include <iostream>
@@ -231,6 +233,12 @@ Operation parseOperation(Args args, std::size_t& i) {
     const std::string& op = args[i];
     if (op == "--apply") {
         return [](EditSession& s) { ApplyTool(s.ctx, s.state, s.scroll); };
+    }
+    static constexpr std::array<std::string_view, 14> kWithValue = {
+        "--write", "--cursor", "--keys",   "--tool",       "--kind",    "--lyrics", "--chord",
+        "--drum",  "--name",   "--volume", "--instrument", "--channel", "--title",  "--tempo"};
+    if (std::find(kWithValue.begin(), kWithValue.end(), op) == kWithValue.end()) {
+        throw UsageError{"unknown operation '" + op + "'"};
     }
     const std::string& value = optionValue(args, i);
     if (op == "--write") {

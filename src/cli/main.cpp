@@ -41,8 +41,10 @@ Commands:
           --apply                      apply the tool at the cursor
           --kind LINE:KIND             give line 2..20 the kind 旋律, 打击乐器 or 歌词
           --lyrics LINE:COL:TEXT       type TEXT into the lyrics of COL's measure
-          --chord COL:CODE:PATTERN     choose a chord for a cell of the chord line
-          --drum LINE:COL:PATTERN      choose a drum pattern for a cell of a drum line
+          --chord COL:CODE:PATTERN     click a cell of the chord line and choose a chord
+          --drum LINE:COL:PATTERN      click a cell of a drum line and choose a pattern
+                                       (--lyrics, --chord and --drum click like --apply:
+                                       on a melody line the current tool is applied)
           --name LINE:TEXT  --volume LINE:N  --instrument LINE:N  --channel LINE:N
           --title TEXT  --tempo N
   tables

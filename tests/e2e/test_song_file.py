@@ -2,10 +2,8 @@
 """lumora-cli new and dump against the .MUS song file, byte by byte."""
 
 import os
-import tempfile
-import unittest
 
-from lumora_e2e import (CANNOT_OPEN, SAVE_FAILED, SIGNATURE, WRONG_FORMAT, cell_block,
+from lumora_e2e import (CANNOT_OPEN, SAVE_FAILED, SIGNATURE, WRONG_FORMAT, WorkDir, cell_block,
                         expected_line, header, iconv_from_gbk, line_map, line_properties,
                         main, run_cli, run_json, string)
 
@@ -32,28 +30,6 @@ STARTUP_SONG = b"".join([
 
 # The header of the start-up song ends here; the rest does not depend on it.
 STARTUP_HEADER_END = 20
-
-
-class WorkDir(unittest.TestCase):
-    def setUp(self):
-        self._dir = tempfile.TemporaryDirectory(prefix="lumora-e2e-")
-        self.dir = self._dir.name
-
-    def tearDown(self):
-        self._dir.cleanup()
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def write(self, name, data):
-        path = self.path(name)
-        with open(path, "wb") as f:
-            f.write(data)
-        return path
-
-    def read(self, name):
-        with open(self.path(name), "rb") as f:
-            return f.read()
 
 
 class NewSong(WorkDir):
