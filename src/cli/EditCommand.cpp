@@ -104,6 +104,19 @@ void placeCursor(EditSession& s, int line, int col) {
     s.state.CursorColumn = static_cast<std::int16_t>(col);
 }
 
+// What the editor itself can hand to the note writer: no bar lines, no unknown
+// codes, flags only where they mean something.
+bool isWritableNoteByte(std::uint8_t note) {
+    const std::uint8_t code = cellCode(note);
+    if (code > kCodeOctaveMark || code == kCodeBar) {
+        return false;
+    }
+    if ((note & kFlagTriplet) != 0 && (code < 1 || code > 8)) {
+        return false;
+    }
+    return (note & kFlagTie) == 0 || (code >= 2 && code <= 8);
+}
+
 void warn(const std::string& what) {
     std::cerr << "lumora-cli edit: " << what << '\n';
 }
@@ -113,6 +126,11 @@ Operation parseWrite(const std::string& arg) {
     const int line = parseLine(f[0]);
     const int col = parseColumn(f[1]);
     const auto note = static_cast<std::uint8_t>(parseNumber(f[2], 0, 255, "a note byte"));
+    if (!isWritableNoteByte(note)) {
+        throw UsageError{"note byte " + f[2] +
+                         " is no character the editor writes (0..18 but 12; triplet flag 0x40 "
+                         "on rests and notes, tie flag 0x20 on notes only)"};
+    }
     const auto attr = static_cast<std::uint8_t>(parseNumber(f[3], 0, 255, "an attribute byte"));
     return [=](EditSession& s) {
         s.song.Tracks[static_cast<std::size_t>(line)].writeYin(

@@ -21,18 +21,18 @@ namespace {
 constexpr int kStepUnits = 1;
 constexpr int kStepsPerBeat = 96 / kStepUnits;
 constexpr int kLastStep = 4 * kStepsPerBeat;
-constexpr int kScanLimit = 101;
 
 // One line as the layout reads it: the grid, or the grid with the measure's
 // columns replaced by new cells (which may need more columns than there were).
 class LineCells {
   public:
-    LineCells(const CellGrid& grid, int line, int B, int N, std::span<const Cell> replacement,
-              bool replaced)
+    LineCells(const CellGrid& grid, int line, int B, int N, int endColumn,
+              std::span<const Cell> replacement, bool replaced)
         : grid_(grid), line_(line), begin_(B), replaced_(replaced), replacement_(replacement) {
         const int oldSpan = N - B + 1;
         span_ = std::max<int>(oldSpan, static_cast<int>(replacement.size()));
         shift_ = replaced ? span_ - oldSpan : 0;
+        end_ = std::min(endColumn, kLastColumn + 1) + shift_;
     }
 
     Cell at(int col) const {
@@ -50,17 +50,17 @@ class LineCells {
         return isColumn(real) ? grid_.cell(real, line_) : Cell{};
     }
 
-    // The next non-empty cell from position on, examining at most 101 columns.
+    // The next non-empty cell from position on. Nothing lies at or after the
+    // song's end, so the scan stops there; it has no other limit, so that a
+    // long run of columns that other lines fill never holds a line back.
     int next(int& position) const {
-        for (int examined = 0;; ++examined) {
-            if (examined == kScanLimit || position >= kLastColumn + shift_) {
-                return -1;
-            }
+        while (position < end_) {
             const int c = position++;
             if (!at(c).empty()) {
                 return c;
             }
         }
+        return -1;
     }
 
   private:
@@ -71,6 +71,7 @@ class LineCells {
     std::span<const Cell> replacement_;
     int span_ = 0;
     int shift_ = 0;
+    int end_ = 0;
 };
 
 struct LineWalk {
@@ -113,7 +114,8 @@ LayoutPlan planLayout(const Song& song, int B, int N, int replacedLine,
     std::array<bool, kLines> beatRule{};
     lines.reserve(kLines);
     for (int l = 0; l < kLines; ++l) {
-        lines.emplace_back(song.ScoreGrid, l, B, N, replacement, l == replacedLine);
+        lines.emplace_back(song.ScoreGrid, l, B, N, song.SongHeader.EndColumn, replacement,
+                           l == replacedLine);
         beatRule[static_cast<std::size_t>(l)] =
             isBeatKind(song.Tracks[static_cast<std::size_t>(l)].shuxing);
     }
@@ -194,10 +196,10 @@ void adjustLyrics(std::u32string& geci, int B, int N, int W, int D) {
     }
 }
 
-bool commitLayout(EditContext& ctx, const LayoutPlan& plan, int B, int N) {
+LayoutResult commitLayout(EditContext& ctx, const LayoutPlan& plan, int B, int N) {
     Song& song = ctx.song;
     if (plan.closingOffset < 0) {
-        return false;
+        return LayoutResult::Unclosed;
     }
     const int Z = plan.closingOffset;
     const int W = Z - 1;
@@ -206,7 +208,7 @@ bool commitLayout(EditContext& ctx, const LayoutPlan& plan, int B, int N) {
     const int newEnd = oldEnd + D;
     if (newEnd > kLastColumn || B + Z - 1 > kLastColumn) {
         ctx.ui.showMessage(kSongTooLongMessage, kEditorTitle);
-        return false;
+        return LayoutResult::TooLong;
     }
 
     CellGrid& grid = song.ScoreGrid;
@@ -230,7 +232,7 @@ bool commitLayout(EditContext& ctx, const LayoutPlan& plan, int B, int N) {
         song.ScanColumn[i] = static_cast<std::int16_t>(std::min(plan.scanEnd[i], kLastColumn));
         ctx.playback.TrackPlayState[i] = -1;
     }
-    return true;
+    return LayoutResult::Done;
 }
 
 }  // namespace
@@ -244,13 +246,13 @@ bool RelayoutMeasure(EditContext& ctx, std::int16_t B, std::int16_t N) {
         return false;
     }
     const LayoutPlan plan = planLayout(ctx.song, B, N, -1, {});
-    return commitLayout(ctx, plan, B, N);
+    return commitLayout(ctx, plan, B, N) == LayoutResult::Done;
 }
 
-bool relayoutMeasureWith(EditContext& ctx, std::int16_t B, std::int16_t N, int line,
-                         std::span<const Cell> cells) {
+LayoutResult relayoutMeasureWith(EditContext& ctx, std::int16_t B, std::int16_t N, int line,
+                                 std::span<const Cell> cells) {
     if (!isColumn(B) || !isColumn(N) || N < B || !isLine(line)) {
-        return false;
+        return LayoutResult::Unclosed;
     }
     const LayoutPlan plan = planLayout(ctx.song, B, N, line, cells);
     return commitLayout(ctx, plan, B, N);

@@ -23,10 +23,16 @@ std::u32string FullWidthSpaces(int n);
 // the grid (the message is shown) or the measure has no closing bar.
 bool RelayoutMeasure(EditContext& ctx, std::int16_t B, std::int16_t N);
 
+enum class LayoutResult {
+    Done,
+    TooLong,   // the score would pass the end of the grid; the message was shown
+    Unclosed,  // the chord line's measure has no closing bar
+};
+
 // The same, laying out `cells` (the opening bar first, then the measure's
 // characters) in place of columns B..N of `line`; there may be more cells
-// than the measure has columns.
-bool relayoutMeasureWith(EditContext& ctx, std::int16_t B, std::int16_t N, int line,
-                         std::span<const Cell> cells);
+// than the measure has columns. Nothing changes unless the result is Done.
+LayoutResult relayoutMeasureWith(EditContext& ctx, std::int16_t B, std::int16_t N, int line,
+                                 std::span<const Cell> cells);
 
 }  // namespace lumora

@@ -172,6 +172,60 @@ int timeFrom(const Song& song, const track& line, int from, int to) {
 
 }  // namespace
 
+// One write as it goes: what a refusal must put back (the cells of the
+// measure whose triplet group the write dissolved first) and what the screen
+// must learn at the end (a measure added on the way stays added).
+class WriteAttempt {
+  public:
+    WriteAttempt(EditContext& ctx, int line, bool extended)
+        : ctx_(ctx), line_(line), extended_(extended) {}
+
+    void keepMeasureOf(const track& t, int col) {
+        if (!kept_.empty()) {
+            return;
+        }
+        begin_ = t.getXiaoJieBegin(ctx_.song, static_cast<std::int16_t>(col));
+        const int end = t.getXiaoJieEnd(ctx_.song, static_cast<std::int16_t>(col));
+        for (int c = begin_; begin_ >= 0 && c <= end; ++c) {
+            kept_.push_back(ctx_.song.ScoreGrid.cell(c, line_));
+        }
+    }
+
+    void refuse(const char* message) {
+        for (std::size_t i = 0; i < kept_.size(); ++i) {
+            ctx_.song.ScoreGrid.setCell(begin_ + static_cast<int>(i), line_, kept_[i]);
+        }
+        if (message != nullptr) {
+            ctx_.ui.showMessage(message, kEditorTitle);
+        }
+        if (extended_) {
+            ctx_.ui.setScrollMax(ctx_.song.SongHeader.EndColumn);
+            ctx_.ui.redraw();
+        }
+    }
+
+    void finish(LayoutResult result) {
+        switch (result) {
+            case LayoutResult::Done:
+                ctx_.ui.redraw();
+                break;
+            case LayoutResult::TooLong:
+                refuse(nullptr);  // the layout has said why
+                break;
+            case LayoutResult::Unclosed:
+                refuse(kBadPositionMessage);
+                break;
+        }
+    }
+
+  private:
+    EditContext& ctx_;
+    int line_;
+    bool extended_;
+    int begin_ = -1;
+    std::vector<Cell> kept_;
+};
+
 int measureTemplateWidth(std::int16_t timeSignature) {
     const int beats = measureUnits(timeSignature) / 96;
     return beats == 0 ? 0 : 2 * beats + 1;
@@ -205,13 +259,22 @@ void track::AddXiaoJie(EditContext& ctx) {
 }
 
 void track::writeYin(EditContext& ctx, std::int16_t col, std::uint8_t Myin, std::uint8_t Mtime) {
+    writeCharacter(ctx, col, Myin, Mtime, false);
+}
+
+void track::write3LianYin(EditContext& ctx, std::int16_t col, std::uint8_t Myin,
+                          std::uint8_t Mtime) {
+    writeTripletGroup(ctx, col, Myin, Mtime, false);
+}
+
+void track::writeCharacter(EditContext& ctx, std::int16_t col, std::uint8_t Myin,
+                           std::uint8_t Mtime, bool extended) {
     Song& song = ctx.song;
     const CellGrid& grid = song.ScoreGrid;
     if (isColumn(col) && cellCode(grid.note(col, LineHao)) == kCodeBar) {
         ctx.ui.showMessage(kOnBarLineMessage, kEditorTitle);
         return;
     }
-    bool extended = false;
     if (col >= song.SongHeader.EndColumn) {
         const std::int16_t oldEnd = song.SongHeader.EndColumn;
         if (!extendScore(ctx)) {
@@ -221,35 +284,31 @@ void track::writeYin(EditContext& ctx, std::int16_t col, std::uint8_t Myin, std:
         col = oldEnd;
     }
     if ((Myin & kFlagTriplet) != 0) {
-        write3LianYin(ctx, col, Myin, Mtime);
+        writeTripletGroup(ctx, col, Myin, Mtime, extended);
         return;
     }
-    auto refuse = [&](const char* message) {
-        ctx.ui.showMessage(message, kEditorTitle);
-        if (extended) {
-            ctx.ui.redraw();
-        }
-    };
+    WriteAttempt attempt(ctx, LineHao, extended);
 
     const std::uint8_t code = cellCode(Myin);
     if (isZeroTimeMark(code)) {
         const std::int16_t next = findNextChar(song, static_cast<std::int16_t>(col - 1));
         if (next >= 0 && grid.note(next, LineHao) == kCodeBar) {
-            refuse(kBeforeBarLineMessage);
+            attempt.refuse(kBeforeBarLineMessage);
             return;
         }
     }
     if (isNoteOrRest(code) || code == kCodeDot || code == kCodeDash) {
+        attempt.keepMeasureOf(*this, col);
         break3LianYin(ctx, col);
     }
     if (col <= 0) {
-        refuse(kBadPositionMessage);
+        attempt.refuse(kBadPositionMessage);
         return;
     }
     const std::int16_t B = getXiaoJieBegin(song, col);
     const std::int16_t N = getXiaoJieEnd(song, col);
     if (B < 0 || N < B) {
-        refuse(kBadPositionMessage);
+        attempt.refuse(kBadPositionMessage);
         return;
     }
 
@@ -263,14 +322,14 @@ void track::writeYin(EditContext& ctx, std::int16_t col, std::uint8_t Myin, std:
         // A dot lengthens a note of its own measure, never the last one of the measure before.
         const bool dotStartsMeasure = code == kCodeDot && timeFrom(song, *this, B, P - 1) == 0;
         if (code == kCodeDot && (T % 3 != 0 || T < 12 || dotStartsMeasure)) {
-            refuse(kBadDotMessage);
+            attempt.refuse(kBadDotMessage);
             return;
         }
         if (timeFrom(song, *this, P, N) >= T) {
             break;
         }
         if (--P <= B) {
-            refuse(kBadPositionMessage);
+            attempt.refuse(kBadPositionMessage);
             return;
         }
     }
@@ -278,24 +337,22 @@ void track::writeYin(EditContext& ctx, std::int16_t col, std::uint8_t Myin, std:
     MeasureRewrite rewrite(song, *this, B, N);
     auto result = rewrite.apply(P, T, written, 1);
     if (const auto* blocked = std::get_if<TripletInTheWay>(&result)) {
-        break3LianYin(ctx, blocked->column);
-        writeYin(ctx, col, Myin, Mtime);
+        if (dissolveAndRetry(ctx, attempt, blocked->column)) {
+            writeCharacter(ctx, col, Myin, Mtime, extended);
+        }
         return;
     }
-    if (relayoutMeasureWith(ctx, B, N, LineHao, std::get<std::vector<Cell>>(result)) || extended) {
-        ctx.ui.redraw();
-    }
+    attempt.finish(relayoutMeasureWith(ctx, B, N, LineHao, std::get<std::vector<Cell>>(result)));
 }
 
-void track::write3LianYin(EditContext& ctx, std::int16_t col, std::uint8_t Myin,
-                          std::uint8_t Mtime) {
+void track::writeTripletGroup(EditContext& ctx, std::int16_t col, std::uint8_t Myin,
+                              std::uint8_t Mtime, bool extended) {
     Song& song = ctx.song;
     CellGrid& grid = song.ScoreGrid;
     if (isColumn(col) && cellCode(grid.note(col, LineHao)) == kCodeBar) {
         ctx.ui.showMessage(kOnBarLineMessage, kEditorTitle);
         return;
     }
-    bool extended = false;
     if (col >= song.SongHeader.EndColumn) {
         const std::int16_t oldEnd = song.SongHeader.EndColumn;
         if (!extendScore(ctx)) {
@@ -304,47 +361,53 @@ void track::write3LianYin(EditContext& ctx, std::int16_t col, std::uint8_t Myin,
         extended = true;
         col = oldEnd;
     }
-    auto refuse = [&](const char* message) {
-        ctx.ui.showMessage(message, kEditorTitle);
-        if (extended) {
-            ctx.ui.redraw();
-        }
-    };
+    WriteAttempt attempt(ctx, LineHao, extended);
     // Another note of the same value on a group's note just changes that note.
     if (isColumn(col) && (grid.note(col, LineHao) & kFlagTriplet) != 0 &&
         (grid.attr(col, LineHao) & 0x0F) == (Mtime & 0x0F)) {
         grid.setCell(col, LineHao, Cell{Myin, Mtime});
-        ctx.ui.redraw();
+        attempt.finish(LayoutResult::Done);
         return;
     }
+    attempt.keepMeasureOf(*this, col);
     break3LianYin(ctx, col);
     if (col <= 0) {
-        refuse(kBadPositionMessage);
+        attempt.refuse(kBadPositionMessage);
         return;
     }
     const std::int16_t B = getXiaoJieBegin(song, col);
     const std::int16_t N = getXiaoJieEnd(song, col);
     if (B < 0 || N < B) {
-        refuse(kBadPositionMessage);
+        attempt.refuse(kBadPositionMessage);
         return;
     }
     // Three notes of two thirds of the nominal value each.
     const int D = 3 * tripletTime(halvedTime(96, Mtime & 0x0F));
     if (timeFrom(song, *this, col, N) < D) {
-        refuse(kTripletTooLongMessage);
+        attempt.refuse(kTripletTooLongMessage);
         return;
     }
 
     MeasureRewrite rewrite(song, *this, B, N);
     auto result = rewrite.apply(col, D, Cell{Myin, Mtime}, 3);
     if (const auto* blocked = std::get_if<TripletInTheWay>(&result)) {
-        break3LianYin(ctx, blocked->column);
-        writeYin(ctx, col, Myin, Mtime);
+        if (dissolveAndRetry(ctx, attempt, blocked->column)) {
+            writeCharacter(ctx, col, Myin, Mtime, extended);
+        }
         return;
     }
-    if (relayoutMeasureWith(ctx, B, N, LineHao, std::get<std::vector<Cell>>(result)) || extended) {
-        ctx.ui.redraw();
+    attempt.finish(relayoutMeasureWith(ctx, B, N, LineHao, std::get<std::vector<Cell>>(result)));
+}
+
+bool track::dissolveAndRetry(EditContext& ctx, WriteAttempt& attempt, std::int16_t col) {
+    break3LianYin(ctx, col);
+    // A triplet cell outside any whole group (only a damaged song holds one)
+    // cannot be dissolved; writing on stops there instead of trying forever.
+    if ((ctx.song.ScoreGrid.note(col, LineHao) & kFlagTriplet) != 0) {
+        attempt.refuse(kBadPositionMessage);
+        return false;
     }
+    return true;
 }
 
 void track::break3LianYin(EditContext& ctx, std::int16_t col) {
@@ -368,12 +431,11 @@ void track::break3LianYin(EditContext& ctx, std::int16_t col) {
         if (col < first || col > third) {
             continue;
         }
-        const int total = timeFrom(song, *this, first, first) +
-                          timeFrom(song, *this, second, second) +
-                          timeFrom(song, *this, third, third);
-        const auto timeCode = static_cast<std::uint8_t>(grid.attr(second, LineHao) & 0x0F);
-        std::array<Cell, 2> rests = {Cell{kCodeRest, timeCode}, Cell{kCodeRest, timeCode}};
-        if (total != 2 * halvedTime(96, timeCode)) {
+        const int total = timeFrom(song, *this, first, third);
+        std::array<Cell, 2> rests = {
+            Cell{kCodeRest, static_cast<std::uint8_t>(grid.attr(second, LineHao) & 0x0F)},
+            Cell{kCodeRest, static_cast<std::uint8_t>(grid.attr(third, LineHao) & 0x0F)}};
+        if (total != halvedTime(96, rests[0].attr) + halvedTime(96, rests[1].attr)) {
             // The shortest values do not halve evenly; keep the group's time all the same.
             const std::vector<std::uint8_t> codes = splitIntoTimeCodes(total);
             rests = {};

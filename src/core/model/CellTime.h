@@ -11,31 +11,53 @@ std::int16_t halvedTime(int value, int times);
 // Two thirds of a time, rounded to the nearest unit.
 std::int16_t tripletTime(int value);
 
-// Time of the cell at col by the melody rule, reading cells through cellAt(col),
-// so that a measure can be timed before it is written into the grid.
-template <typename CellAt>
-int melodyCellTime(const CellAt& cellAt, int col) {
-    const Cell cell = cellAt(col);
+namespace detail {
+
+// Time of a cell that is not a dot, by the melody rule.
+inline int plainCellTime(Cell cell) {
     const std::uint8_t code = cellCode(cell.note);
     int time = 0;
     if (code >= 1 && code <= 8) {
         time = halvedTime(96, cell.attr & 0x0F);
     } else if (code == kCodeDash) {
         time = 96;
-    } else if (code == kCodeDot) {
-        // Half of the nearest timed cell to the left; a dot after a dot is half that dot.
-        for (int c = col - 1; c >= 0; --c) {
-            const int before = melodyCellTime(cellAt, c);
-            if (before != 0) {
-                time = halvedTime(before, 1);
-                break;
+    }
+    return (cell.note & kFlagTriplet) != 0 ? tripletTime(time) : time;
+}
+
+inline int dotTime(int before, Cell dot) {
+    const int time = halvedTime(before, 1);
+    return (dot.note & kFlagTriplet) != 0 ? tripletTime(time) : time;
+}
+
+}  // namespace detail
+
+// Time of the cell at col by the melody rule, reading cells through cellAt(col),
+// so that a measure can be timed before it is written into the grid. A dot is
+// half of the nearest timed cell to its left, and a dot after a dot half of
+// that dot: the dots between that cell and col are timed left to right.
+template <typename CellAt>
+int melodyCellTime(const CellAt& cellAt, int col) {
+    const Cell cell = cellAt(col);
+    if (cellCode(cell.note) != kCodeDot) {
+        return detail::plainCellTime(cell);
+    }
+    int base = col - 1;
+    while (base >= 0 &&
+           (cellCode(cellAt(base).note) == kCodeDot || detail::plainCellTime(cellAt(base)) == 0)) {
+        --base;
+    }
+    int before = base >= 0 ? detail::plainCellTime(cellAt(base)) : 0;
+    for (int c = base + 1; c < col; ++c) {
+        const Cell between = cellAt(c);
+        if (cellCode(between.note) == kCodeDot) {
+            // A dot of no time is passed over by the dots after it.
+            if (const int t = detail::dotTime(before, between); t != 0) {
+                before = t;
             }
         }
     }
-    if ((cell.note & kFlagTriplet) != 0) {
-        time = tripletTime(time);
-    }
-    return time;
+    return detail::dotTime(before, cell);
 }
 
 // Time of a cell of a chord or drum line: one beat, or nothing for a bar line.

@@ -9,6 +9,7 @@ struct Song;
 struct PlaybackState;
 struct EditContext;
 class UiHost;
+class WriteAttempt;
 
 // One score line: its properties and the walks over its cells in the song's
 // grid. The object holds no cells of its own; every walk reads line LineHao.
@@ -64,6 +65,14 @@ class track {
     std::int16_t getTimePai(const Song& song, std::int16_t col) const;
     // Dissolves the triplet group of col's measure that covers col.
     void break3LianYin(EditContext& ctx, std::int16_t col);
+    // The writes behind writeYin and write3LianYin; extended tells whether
+    // this write has already added a measure.
+    void writeCharacter(EditContext& ctx, std::int16_t col, std::uint8_t Myin, std::uint8_t Mtime,
+                        bool extended);
+    void writeTripletGroup(EditContext& ctx, std::int16_t col, std::uint8_t Myin,
+                           std::uint8_t Mtime, bool extended);
+    // Dissolves the group in a write's way; false (refused) when it cannot.
+    bool dissolveAndRetry(EditContext& ctx, WriteAttempt& attempt, std::int16_t col);
 };
 
 }  // namespace lumora
