@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -8,6 +9,7 @@ namespace lumora {
 struct Song;
 struct PlaybackState;
 struct EditContext;
+struct PlayContext;
 class UiHost;
 class WriteAttempt;
 
@@ -24,6 +26,21 @@ class track {
     std::uint8_t Chanel = 0;
     std::string name;  // UTF-8
     std::int16_t CurrentPlayCOL = 0;
+
+    // Playback state of the line's player.
+    static constexpr std::size_t kVoices = 21;
+    std::int16_t TimeLeft = 0;  // hundredths of a unit still to run of the current cell
+    std::int16_t TieNext = 0;   // -1: the next note carries on the sounding one
+    std::uint8_t CurKey = 0;
+    std::uint8_t LastKey = 0;
+    std::array<std::int16_t, 9> Accidentals{};  // semitones for codes 2..8 until the next bar
+    std::uint8_t ChordCode = 0;
+    std::int16_t PatternNo = 0;
+    std::array<std::int32_t, kVoices> VoiceWait{};
+    std::array<std::int16_t, kVoices> VoiceStep{};
+    std::array<std::int16_t, kVoices> VoiceOn{};
+    std::array<std::uint8_t, kVoices> VoiceNewKey{};
+    std::array<std::uint8_t, kVoices> VoiceKey{};
 
     // MIDI key of the cell at col, before the song's key is applied.
     std::uint8_t getYinGao(const Song& song, std::int16_t col) const;
@@ -59,6 +76,18 @@ class track {
     // Writes a triplet group of three equal notes at col.
     void write3LianYin(EditContext& ctx, std::int16_t col, std::uint8_t Myin, std::uint8_t Mtime);
 
+    // -1 when the cell at col is one the melody player stops at: a rest, a
+    // note, a dot or a dash.
+    std::int16_t IsYinPlay(const Song& song, std::int16_t col) const;
+    // Prepares the line for playback and sends its program change.
+    void init(PlayContext& ctx);
+    // The same for the MIDI file export, which also records the program change.
+    void init_savemidi(PlayContext& ctx);
+    // Advances the line by one tick.
+    void Play(PlayContext& ctx);
+    // Switches off every pattern group's key and restarts the groups at step 0.
+    void init_hexian(PlayContext& ctx);
+
     friend bool operator==(const track&, const track&) = default;
 
   private:
@@ -73,6 +102,18 @@ class track {
                            std::uint8_t Mtime, bool extended);
     // Dissolves the group in a write's way; false (refused) when it cannot.
     bool dissolveAndRetry(EditContext& ctx, WriteAttempt& attempt, std::int16_t col);
+
+    void resetPlayState();
+    void PlayXuanLiu(PlayContext& ctx);
+    void PlayHexianYinFu(PlayContext& ctx);
+    void PlayDaJiYinFu(PlayContext& ctx);
+    void PlayHexian(PlayContext& ctx);
+    void PlayDaJi(PlayContext& ctx);
+    // Advances the line to its next cell; false when it has none left.
+    bool walkToNextCell(PlayContext& ctx);
+    // The groups of the pattern in force; chord groups sound voicing slots, drum groups keys.
+    void playGroups(PlayContext& ctx, bool chords);
+    std::int16_t getKeyShift(const Song& song) const;
 };
 
 }  // namespace lumora

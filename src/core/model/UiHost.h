@@ -43,6 +43,9 @@ class UiHost {
     virtual void fillTrackGrid() = 0;
     // Playback reached a new column; must only queue work for the GUI thread.
     virtual void postColumnReached() = 0;
+    // Playback ended by itself (or was stopped); may come from the playback
+    // thread and must only queue work for the GUI thread.
+    virtual void postPlaybackStopped() = 0;
 
     // The chord dialog on a chord cell holding chord Hexian_zhi with pattern
     // Jiezou_zhi; nothing when the user cancels.
@@ -74,6 +77,7 @@ class RecordingUiHost : public UiHost {
     void showSongHeader() override { ++headerShows; }
     void fillTrackGrid() override { ++gridFills; }
     void postColumnReached() override { ++columnReachedPosts; }
+    void postPlaybackStopped() override { ++playbackStoppedPosts; }
     // The dialogs answer from the queued answers, oldest first; with none
     // queued they are cancelled.
     std::optional<ChordChoice> chooseChord(std::uint8_t hexian, std::uint8_t pattern) override {
@@ -92,6 +96,7 @@ class RecordingUiHost : public UiHost {
     int headerShows = 0;
     int gridFills = 0;
     int columnReachedPosts = 0;
+    int playbackStoppedPosts = 0;
     std::int16_t scrollMax = 0;
     std::int16_t scrollValue = 0;
 

@@ -1,0 +1,92 @@
+#include "files/MidiExport.h"
+
+#include <algorithm>
+
+#include "files/AtomicFile.h"
+#include "model/Song.h"
+#include "model/UiHost.h"
+#include "playback/PlaybackState.h"
+#include "playback/Transport.h"
+
+namespace lumora {
+
+namespace {
+
+constexpr std::uint8_t kFillerAfter = 96;        // a filler event keeps every delta below 98
+constexpr std::int16_t kExportTempoTicks = 100;  // one tick is one time unit, 96 to a quarter
+
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.push_back(static_cast<std::uint8_t>((v >> shift) & 0xFF));
+    }
+}
+
+}  // namespace
+
+void WriteMidiHeader(MidiExportBuffer& buffer, std::int16_t tempo) {
+    // Microseconds per quarter note; a tempo the header could not hold is taken as the slowest.
+    const double perQuarter = 60'000'000.0 / std::max<int>(tempo, 4);
+    const auto v = static_cast<std::uint32_t>(perQuarter);
+    const auto t1 = static_cast<std::uint8_t>(v / 65536);
+    const auto t2 = static_cast<std::uint8_t>((v - 65536u * t1) / 256);
+    const auto t3 = static_cast<std::uint8_t>(v % 256);
+    buffer.append({0x00, 0xFF, 0x51, 0x03, t1, t2, t3});
+    buffer.append({0x00, 0xFF, 0x01, static_cast<std::uint8_t>(sizeof(kMidiMakerText) - 1)});
+    for (const char c : std::string_view(kMidiMakerText)) {
+        buffer.append({static_cast<std::uint8_t>(c)});
+    }
+}
+
+MidiExportBuffer ExportMidi(Song& song, PlaybackState& playback, MidiOut& out, UiHost& ui) {
+    MidiExportBuffer buffer;
+    buffer.MidiBuffer.reserve(1 << 16);
+    PlayContext ctx{song, playback, out, ui, &buffer};
+    playback.ExportMode = -1;
+    ui.setScrollValue(0);
+    const std::int16_t savedTempo = song.SongHeader.Tempo;
+    playback.TempoTicks = kExportTempoTicks;
+    playback.IsPlaying = -1;
+    buffer.DeltaTicks = 0;
+    WriteMidiHeader(buffer, savedTempo);
+    for (track& line : song.Tracks) {
+        if (takesPart(line)) {
+            line.init_savemidi(ctx);
+            playback.TrackPlayState[static_cast<std::size_t>(line.LineHao)] = -1;
+        }
+    }
+    playback.PlayColumn = 0;
+    while (playback.IsPlaying == -1 && !buffer.overflowed) {
+        if (buffer.DeltaTicks > kFillerAfter) {
+            buffer.append({buffer.DeltaTicks, 0xFF, 0x01, 0x04, 'O', 'r', 'v', 'y'});
+            buffer.DeltaTicks = 0;
+        }
+        PlayTick(ctx);
+        ++buffer.DeltaTicks;
+    }
+    playback.IsPlaying = 0;
+    playback.ExportMode = 0;
+    return buffer;
+}
+
+std::vector<std::uint8_t> midiFileImage(MidiExportBuffer& buffer, std::string& error) {
+    buffer.append({buffer.DeltaTicks, 0xFF, 0x2F, 0x00});
+    if (buffer.overflowed) {
+        error = "the song's MIDI track is longer than 6400001 bytes";
+        return {};
+    }
+    std::vector<std::uint8_t> file = {'M', 'T', 'h', 'd', 0,    0,   0,   6,   0,
+                                      0,   0,   1,   0,   0x60, 'M', 'T', 'r', 'k'};
+    put32(file, static_cast<std::uint32_t>(buffer.MidiWritePos()));
+    file.insert(file.end(), buffer.MidiBuffer.begin(), buffer.MidiBuffer.end());
+    return file;
+}
+
+bool SaveMidiFile(const std::string& path, MidiExportBuffer& buffer, std::string& error) {
+    const std::vector<std::uint8_t> file = midiFileImage(buffer, error);
+    if (file.empty()) {
+        return false;
+    }
+    return writeFileAtomically(path, file, error);
+}
+
+}  // namespace lumora
