@@ -21,6 +21,7 @@ struct UsageError {
 int runNew(Args args);
 int runDump(Args args);
 int runEdit(Args args);
+int runExportMidi(Args args);
 int runTables(Args args);
 
 // The value after an option, or a usage error when there is none.

@@ -15,10 +15,11 @@ struct CommandEntry {
     int (*run)(Args);
 };
 
-constexpr std::array<CommandEntry, 4> kCommands = {{
+constexpr std::array<CommandEntry, 5> kCommands = {{
     {"new", lumora::cli::runNew},
     {"dump", lumora::cli::runDump},
     {"edit", lumora::cli::runEdit},
+    {"export-midi", lumora::cli::runExportMidi},
     {"tables", lumora::cli::runTables},
 }};
 
@@ -47,6 +48,9 @@ Commands:
                                        on a melody line the current tool is applied)
           --name LINE:TEXT  --volume LINE:N  --instrument LINE:N  --channel LINE:N
           --title TEXT  --tempo N
+  export-midi IN.MUS OUT.mid [--resume-column N]
+        write the song as a Standard MIDI File (format 0, 96 ticks per quarter);
+        with --resume-column, the notes before that column are left out
   tables
         print the program's tables (instruments, chord and drum patterns,
         chord voicings, chord and key codes) as JSON on stdout

@@ -1,0 +1,69 @@
+#include <iostream>
+#include <optional>
+
+#include "cli/CliUiHost.h"
+#include "cli/Command.h"
+#include "files/MidiExport.h"
+#include "files/SongFileIO.h"
+#include "model/SongLifecycle.h"
+#include "playback/MidiOut.h"
+#include "playback/PlaybackState.h"
+
+namespace lumora::cli {
+
+namespace {
+
+// The export sends its program changes to the device too; here there is none.
+class NoDevice : public MidiOut {
+  public:
+    void open() override {}
+    void close() override {}
+    void send(std::uint32_t) override {}
+};
+
+}  // namespace
+
+int runExportMidi(Args args) {
+    std::vector<std::string> files;
+    std::int16_t resumeColumn = 0;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--resume-column") {
+            const std::string& value = optionValue(args, i);
+            try {
+                const int n = std::stoi(value);
+                if (n < 0 || n > kLastColumn) {
+                    throw UsageError{"--resume-column must lie in 0..10000"};
+                }
+                resumeColumn = static_cast<std::int16_t>(n);
+            } catch (const std::logic_error&) {
+                throw UsageError{"--resume-column needs a number, not '" + value + "'"};
+            }
+        } else {
+            files.push_back(args[i]);
+        }
+    }
+    if (files.size() != 2) {
+        throw UsageError{"export-midi takes a song file and a MIDI file"};
+    }
+
+    CliUiHost ui;
+    Song song;
+    InitSong(song, ui);
+    const FileOutcome opened = OpenSong(song, files[0], ui);
+    if (!opened.ok) {
+        std::cerr << "lumora-cli export-midi: " << opened.detail << '\n';
+        return kExitFileError;
+    }
+    PlaybackState playback;
+    playback.ResumeColumn = resumeColumn;
+    NoDevice device;
+    MidiExportBuffer buffer = ExportMidi(song, playback, device, ui);
+    std::string error;
+    if (!SaveMidiFile(files[1], buffer, error)) {
+        std::cerr << error << '\n';
+        return kExitFileError;
+    }
+    return kExitOk;
+}
+
+}  // namespace lumora::cli
