@@ -24,6 +24,10 @@ int runEdit(Args args);
 int runExportMidi(Args args);
 int runTables(Args args);
 
+// A decimal or 0x-prefixed hexadecimal number within [lo, hi]; a usage error
+// names `what` otherwise.
+int parseNumber(const std::string& text, int lo, int hi, const std::string& what);
+
 // The value after an option, or a usage error when there is none.
 const std::string& optionValue(Args args, std::size_t& i);
 

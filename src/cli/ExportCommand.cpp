@@ -28,16 +28,8 @@ int runExportMidi(Args args) {
     std::int16_t resumeColumn = 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--resume-column") {
-            const std::string& value = optionValue(args, i);
-            try {
-                const int n = std::stoi(value);
-                if (n < 0 || n > kLastColumn) {
-                    throw UsageError{"--resume-column must lie in 0..10000"};
-                }
-                resumeColumn = static_cast<std::int16_t>(n);
-            } catch (const std::logic_error&) {
-                throw UsageError{"--resume-column needs a number, not '" + value + "'"};
-            }
+            resumeColumn = static_cast<std::int16_t>(
+                parseNumber(optionValue(args, i), 0, kLastColumn, "--resume-column"));
         } else {
             files.push_back(args[i]);
         }

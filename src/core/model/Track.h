@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "model/LineKinds.h"
+
 namespace lumora {
 
 struct Song;
@@ -85,6 +87,8 @@ class track {
     void init_savemidi(PlayContext& ctx);
     // Advances the line by one tick.
     void Play(PlayContext& ctx);
+    // The same, with the line's kind already looked at (see lineRole).
+    void Play(PlayContext& ctx, LineRole role);
     // Switches off every pattern group's key and restarts the groups at step 0.
     void init_hexian(PlayContext& ctx);
 

@@ -90,22 +90,26 @@ void track::init_hexian(PlayContext& ctx) {
 }
 
 void track::Play(PlayContext& ctx) {
+    Play(ctx, lineRole(shuxing));
+}
+
+void track::Play(PlayContext& ctx, LineRole role) {
     if (playState(ctx, *this) == 0) {
         return;
     }
-    if (shuxing == kKindMelody || LineHao == kMainMelodyLine) {
+    if (role == LineRole::Melody || LineHao == kMainMelodyLine) {
         PlayXuanLiu(ctx);
     }
     if (LineHao == kChordLine) {
         PlayHexianYinFu(ctx);
         PlayHexian(ctx);
     }
-    if (shuxing == kKindDrums) {
+    if (role == LineRole::Drums) {
         Chanel = kDrumChannel;
         PlayDaJiYinFu(ctx);
         PlayDaJi(ctx);
     }
-    if (shuxing.empty()) {
+    if (role == LineRole::Unused) {
         playState(ctx, *this) = 0;
     }
 }

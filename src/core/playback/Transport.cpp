@@ -1,6 +1,7 @@
 #include "playback/Transport.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "model/LineKinds.h"
@@ -18,8 +19,16 @@ std::int16_t tempoTicksFor(std::int16_t tempo) {
     return static_cast<std::int16_t>(std::max(1L, ticks));
 }
 
+namespace {
+
+bool sounds(LineRole role) {
+    return role != LineRole::Unused && role != LineRole::Lyrics;
+}
+
+}  // namespace
+
 bool takesPart(const track& line) {
-    return !line.shuxing.empty() && line.shuxing != kKindLyrics;
+    return sounds(lineRole(line.shuxing));
 }
 
 void beginPlayback(PlayContext& ctx) {
@@ -50,20 +59,19 @@ void pausePlayback(PlayContext& ctx) {
 
 void PlayTick(PlayContext& ctx) {
     Song& song = ctx.song;
+    std::array<LineRole, kLines> roles{};
     bool any = false;
-    for (const track& line : song.Tracks) {
-        if (takesPart(line) &&
-            ctx.playback.TrackPlayState[static_cast<std::size_t>(line.LineHao)] != 0) {
-            any = true;
-        }
+    for (std::size_t i = 0; i < roles.size(); ++i) {
+        roles[i] = lineRole(song.Tracks[i].shuxing);
+        any = any || (sounds(roles[i]) && ctx.playback.TrackPlayState[i] != 0);
     }
     if (!any) {
         StopSong(ctx);
         return;
     }
-    for (track& line : song.Tracks) {
-        if (takesPart(line)) {
-            line.Play(ctx);
+    for (std::size_t i = 0; i < roles.size(); ++i) {
+        if (sounds(roles[i])) {
+            song.Tracks[i].Play(ctx, roles[i]);
         }
     }
 }
