@@ -22,6 +22,8 @@ int runNew(Args args);
 int runDump(Args args);
 int runEdit(Args args);
 int runExportMidi(Args args);
+int runPlay(Args args);
+int runRenderWav(Args args);
 int runTables(Args args);
 
 // A decimal or 0x-prefixed hexadecimal number within [lo, hi]; a usage error

@@ -15,11 +15,13 @@ struct CommandEntry {
     int (*run)(Args);
 };
 
-constexpr std::array<CommandEntry, 5> kCommands = {{
+constexpr std::array<CommandEntry, 7> kCommands = {{
     {"new", lumora::cli::runNew},
     {"dump", lumora::cli::runDump},
     {"edit", lumora::cli::runEdit},
     {"export-midi", lumora::cli::runExportMidi},
+    {"render-wav", lumora::cli::runRenderWav},
+    {"play", lumora::cli::runPlay},
     {"tables", lumora::cli::runTables},
 }};
 
@@ -51,6 +53,11 @@ Commands:
   export-midi IN.MUS OUT.mid [--resume-column N]
         write the song as a Standard MIDI File (format 0, 96 ticks per quarter);
         with --resume-column, the notes before that column are left out
+  render-wav IN.MUS OUT.wav [--soundfont F] [--rate 44100]
+        render the song through the embedded synthesiser into a WAV file
+  play IN.MUS [--out fluidsynth|alsa|null|record:FILE] [--resume-column N] [--seconds S]
+        play the song in real time; record:FILE writes every message sent,
+        one line each: microseconds and the message in hexadecimal
   tables
         print the program's tables (instruments, chord and drum patterns,
         chord voicings, chord and key codes) as JSON on stdout

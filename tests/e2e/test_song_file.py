@@ -222,7 +222,7 @@ class UsageErrors(WorkDir):
         out = self.path("out.MUS")
         cases = [
             [],
-            ["play", song],
+            ["replay", song],
             ["dump"],
             ["dump", song, song],
             ["new"],

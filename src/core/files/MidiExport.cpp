@@ -5,6 +5,7 @@
 #include "files/AtomicFile.h"
 #include "model/Song.h"
 #include "model/UiHost.h"
+#include "playback/MidiOut.h"
 #include "playback/PlaybackState.h"
 #include "playback/Transport.h"
 
@@ -66,6 +67,33 @@ MidiExportBuffer ExportMidi(Song& song, PlaybackState& playback, MidiOut& out, U
     playback.IsPlaying = 0;
     playback.ExportMode = 0;
     return buffer;
+}
+
+std::vector<TimedMessage> exportedMessages(const MidiExportBuffer& buffer, std::int16_t tempo) {
+    const double microsPerTick = 60'000'000.0 / std::max<int>(tempo, 4) / 96.0;
+    const std::vector<std::uint8_t>& b = buffer.MidiBuffer;
+    std::vector<TimedMessage> messages;
+    long ticks = 0;
+    std::size_t i = 0;
+    while (i + 2 < b.size()) {
+        ticks += b[i];
+        const std::uint8_t status = b[i + 1];
+        if (status == 0xFF) {
+            i += 4 + static_cast<std::size_t>(b[i + 3]);  // meta event: tempo, text, filler
+            continue;
+        }
+        const auto micros = static_cast<std::int64_t>(static_cast<double>(ticks) * microsPerTick);
+        if ((status & 0xF0) == 0xC0) {
+            messages.push_back({micros, shortMessage(status, b[i + 2], b[i + 2])});
+            i += 3;
+        } else if (i + 3 < b.size()) {
+            messages.push_back({micros, shortMessage(status, b[i + 2], b[i + 3])});
+            i += 4;
+        } else {
+            break;
+        }
+    }
+    return messages;
 }
 
 std::vector<std::uint8_t> midiFileImage(MidiExportBuffer& buffer, std::string& error) {

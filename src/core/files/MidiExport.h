@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "playback/PlayContext.h"
+#include "playback/TimedMessage.h"
 
 namespace lumora {
 
@@ -20,6 +21,10 @@ inline constexpr char kMidiMakerText[] = "made by Lumora";
 // with every note event going into the returned track data. The song, its
 // tempo and the file name are left as they were.
 MidiExportBuffer ExportMidi(Song& song, PlaybackState& playback, MidiOut& out, UiHost& ui);
+
+// The channel messages of exported track data with the moment each sounds,
+// at the song's tempo: what a synthesiser must hear to play the file.
+std::vector<TimedMessage> exportedMessages(const MidiExportBuffer& buffer, std::int16_t tempo);
 
 // Track bytes 0..24: the tempo and text events.
 void WriteMidiHeader(MidiExportBuffer& buffer, std::int16_t tempo);

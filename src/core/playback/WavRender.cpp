@@ -1,0 +1,152 @@
+#include "playback/WavRender.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "playback/FluidSynthConfig.h"
+#include "playback/FluidSynthSupport.h"
+
+namespace lumora {
+
+namespace {
+
+constexpr int kMinRate = 8000;
+constexpr int kMaxRate = 96000;
+constexpr int kChannels = 2;
+constexpr int kBytesPerFrame = kChannels * 2;
+constexpr std::int64_t kChunkFrames = 4096;
+constexpr std::uint32_t kHeaderBytes = 44;
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+std::int64_t frameOf(std::int64_t micros, int rate) {
+    return micros <= 0 ? 0 : (micros * rate + 500'000) / 1'000'000;
+}
+
+void putLe(std::uint8_t* at, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
+std::array<std::uint8_t, kHeaderBytes> wavHeader(std::uint32_t dataBytes, int rate) {
+    std::array<std::uint8_t, kHeaderBytes> h{};
+    std::memcpy(&h[0], "RIFF", 4);
+    putLe(&h[4], kHeaderBytes - 8 + dataBytes, 4);
+    std::memcpy(&h[8], "WAVEfmt ", 8);
+    putLe(&h[16], 16, 4);  // size of the format chunk
+    putLe(&h[20], 1, 2);   // PCM
+    putLe(&h[22], kChannels, 2);
+    putLe(&h[24], static_cast<std::uint32_t>(rate), 4);
+    putLe(&h[28], static_cast<std::uint32_t>(rate * kBytesPerFrame), 4);
+    putLe(&h[32], kBytesPerFrame, 2);
+    putLe(&h[34], 16, 2);  // bits per sample
+    std::memcpy(&h[36], "data", 4);
+    putLe(&h[40], dataBytes, 4);
+    return h;
+}
+
+// Renders frames [from, to) of the synthesiser into the file.
+bool renderFrames(fluid_synth_t* synth, std::FILE* file, std::int64_t from, std::int64_t to,
+                  std::vector<std::int16_t>& buffer) {
+    while (from < to) {
+        const auto frames = static_cast<int>(std::min(kChunkFrames, to - from));
+        fluid_synth_write_s16(synth, frames, buffer.data(), 0, 2, buffer.data(), 1, 2);
+        // WAV samples are little-endian, as is every machine Lumora runs on.
+        const auto count = static_cast<std::size_t>(frames) * kChannels;
+        if (std::fwrite(buffer.data(), sizeof(std::int16_t), count, file) != count) {
+            return false;
+        }
+        from += frames;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool renderWav(std::span<const TimedMessage> messages, const std::string& path,
+               const WavRenderOptions& options, std::string& error) {
+    const int rate = options.sampleRate;
+    if (rate < kMinRate || rate > kMaxRate) {
+        error = "sample rate " + std::to_string(rate) + " is outside " + std::to_string(kMinRate) +
+                ".." + std::to_string(kMaxRate);
+        return false;
+    }
+    std::vector<TimedMessage> ordered(messages.begin(), messages.end());
+    std::stable_sort(
+        ordered.begin(), ordered.end(),
+        [](const TimedMessage& a, const TimedMessage& b) { return a.micros < b.micros; });
+    const std::int64_t lastFrame = ordered.empty() ? 0 : frameOf(ordered.back().micros, rate);
+    const std::int64_t totalFrames =
+        lastFrame + std::max(0, options.releaseMillis) * static_cast<std::int64_t>(rate) / 1000;
+    const std::int64_t dataBytes = totalFrames * kBytesPerFrame;
+    if (dataBytes > std::numeric_limits<std::uint32_t>::max() - kHeaderBytes) {
+        error = "the song is too long for a WAV file";
+        return false;
+    }
+
+    fluid::SettingsPtr settings = fluid::makeSettings();
+    if (!settings) {
+        error = "FluidSynth could not create its settings";
+        return false;
+    }
+    fluid_settings_setnum(settings.get(), "synth.sample-rate", rate);
+    fluid::SynthPtr synth(new_fluid_synth(settings.get()));
+    if (!synth) {
+        error = "FluidSynth could not create a synthesiser";
+        return false;
+    }
+    const std::vector<std::string> soundFonts = options.soundFont.empty()
+                                                    ? FluidSynthConfig::fromEnvironment().soundFonts
+                                                    : std::vector<std::string>{options.soundFont};
+    if (fluid::loadFirstSoundFont(synth.get(), soundFonts, error).empty()) {
+        return false;
+    }
+
+    // Written beside the target and renamed over it, so a failure leaves any old file alone.
+    const std::string partPath = path + ".part";
+    FilePtr file(std::fopen(partPath.c_str(), "wb"));
+    if (!file) {
+        error = "cannot create " + partPath + ": " + std::strerror(errno);
+        return false;
+    }
+    const auto header = wavHeader(static_cast<std::uint32_t>(dataBytes), rate);
+    bool ok = std::fwrite(header.data(), 1, header.size(), file.get()) == header.size();
+    std::vector<std::int16_t> buffer(static_cast<std::size_t>(kChunkFrames) * kChannels);
+    std::int64_t frame = 0;
+    for (const TimedMessage& m : ordered) {
+        if (!ok) {
+            break;
+        }
+        const std::int64_t due = frameOf(m.micros, rate);
+        ok = renderFrames(synth.get(), file.get(), frame, due, buffer);
+        frame = std::max(frame, due);
+        fluid::apply(synth.get(), m.message);
+    }
+    ok = ok && renderFrames(synth.get(), file.get(), frame, totalFrames, buffer);
+    if (std::fclose(file.release()) != 0) {
+        ok = false;
+    }
+    if (!ok) {
+        error = "cannot write " + partPath + ": " + std::strerror(errno);
+    } else if (std::rename(partPath.c_str(), path.c_str()) != 0) {
+        ok = false;
+        error = "cannot replace " + path + ": " + std::strerror(errno);
+    }
+    if (!ok) {
+        std::remove(partPath.c_str());
+    }
+    return ok;
+}
+
+}  // namespace lumora
