@@ -75,4 +75,8 @@ void sendProgramChange(PlayContext& ctx, std::uint8_t channel, std::int16_t prog
     ctx.out.send(shortMessage(static_cast<std::uint8_t>(kStatusProgramChange + channel), p, p));
 }
 
+void sendPreviewNote(MidiOut& out, std::uint8_t channel) {
+    out.send(shortMessage(static_cast<std::uint8_t>(0x90 + channel), 60, 100));
+}
+
 }  // namespace lumora

@@ -44,4 +44,7 @@ void WriteMidiEvent(PlayContext& ctx, std::uint8_t status, std::uint8_t channel,
 // A program change straight to the device, whatever the fast-forward does.
 void sendProgramChange(PlayContext& ctx, std::uint8_t channel, std::int16_t program);
 
+// The instrument dialog's preview: middle C at velocity 100, straight to the device.
+void sendPreviewNote(MidiOut& out, std::uint8_t channel);
+
 }  // namespace lumora

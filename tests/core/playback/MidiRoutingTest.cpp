@@ -54,6 +54,16 @@ TEST_F(Routing, ExportModeFillsTheBufferInstead) {
     EXPECT_EQ(buffer.DeltaTicks, 0);
 }
 
+TEST(ExportBuffer, DataPastItsEndStopsTheExport) {
+    MidiExportBuffer buffer;
+    buffer.MidiBuffer.resize(MidiExportBuffer::kCapacity - 2);
+    buffer.append({1, 2});
+    EXPECT_FALSE(buffer.overflowed);
+    buffer.append({3});
+    EXPECT_TRUE(buffer.overflowed);
+    EXPECT_EQ(buffer.MidiWritePos(), MidiExportBuffer::kCapacity);
+}
+
 TEST_F(Routing, KeysMidiCannotCarryAreDropped) {
     SendMidiEvent(ctx, 0x90, 1, 125, 100, 0, 5);
     SendMidiEvent(ctx, 0x90, 0, 5, 100, -1, 0);

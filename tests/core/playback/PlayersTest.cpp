@@ -120,6 +120,18 @@ TEST_F(Players, ChordPatternRunsOverContinueMarksAndRestartsAtBars) {
     EXPECT_TRUE(restarted);
 }
 
+TEST_F(Players, PatternNumbersBeyondTheTablesStopTheGroups) {
+    EditContext edit{song, playback, ui};
+    write(kMelody, 1, 1);
+    song.ScoreGrid.setCell(1, 0, Cell{96, 99});  // only a damaged file holds these
+    ASSERT_TRUE(setLineKind(edit, 4, kKindDrums));
+    song.ScoreGrid.attr(1, 4) = 200;
+    playThrough();
+    for (const Msg& m : out.notes()) {
+        EXPECT_NE(m.value & 0xF0, 0x90u) << std::hex << m.value;
+    }
+}
+
 TEST_F(Players, DrumLinesPlayOnChannelNine) {
     EditContext edit{song, playback, ui};
     write(kMelody, 1, 1);
