@@ -14,6 +14,8 @@
 #include "editing/LineProperties.h"
 #include "editing/LyricsLine.h"
 #include "files/SongFileIO.h"
+#include "harmony/Accompaniment.h"
+#include "harmony/KeyChordCodes.h"
 #include "model/LineKinds.h"
 #include "model/SongLifecycle.h"
 #include "model/Utf8.h"
@@ -30,6 +32,7 @@ struct EditSession {
     PlaybackState playback;
     EditState state;
     ScrollPosition scroll;  // always at the top left
+    MelodyTally tally;
     EditContext ctx{song, playback, ui};
 };
 
@@ -223,9 +226,19 @@ Operation parseOperation(Args args, std::size_t& i) {
     if (op == "--apply") {
         return [](EditSession& s) { ApplyTool(s.ctx, s.state, s.scroll); };
     }
-    static constexpr std::array<std::string_view, 14> kWithValue = {
-        "--write", "--cursor", "--keys",   "--tool",       "--kind",    "--lyrics", "--chord",
-        "--drum",  "--name",   "--volume", "--instrument", "--channel", "--title",  "--tempo"};
+    if (op == "--auto-chords") {
+        return [](EditSession& s) { autoHexian(s.ctx, s.tally); };
+    }
+    if (op == "--auto-bass") {
+        return [](EditSession& s) { autoBassLine(s.ctx, s.tally); };
+    }
+    if (op == "--auto-drums") {
+        return [](EditSession& s) { AutoDrums(s.ctx); };
+    }
+    static constexpr std::array<std::string_view, 15> kWithValue = {
+        "--write",      "--cursor",  "--keys",  "--tool",  "--kind",
+        "--lyrics",     "--chord",   "--drum",  "--name",  "--volume",
+        "--instrument", "--channel", "--title", "--tempo", "--set-key"};
     if (std::find(kWithValue.begin(), kWithValue.end(), op) == kWithValue.end()) {
         throw UsageError{"unknown operation '" + op + "'"};
     }
@@ -280,6 +293,14 @@ Operation parseOperation(Args args, std::size_t& i) {
     if (op == "--title") {
         parseText(value);
         return [title = value](EditSession& s) { s.song.SongHeader.Title = title; };
+    }
+    if (op == "--set-key") {
+        const int diao = diaoFromName(value);
+        if (diao < 0) {
+            throw UsageError{"unknown key '" + value +
+                             "' (write it as after \"1=\": C, #F, bB ...)"};
+        }
+        return [diao](EditSession& s) { changeSongKey(s.ctx, static_cast<std::uint8_t>(diao)); };
     }
     if (op == "--tempo") {
         const int tempo = parseNumber(value, 60, 200, "the tempo");

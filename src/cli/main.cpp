@@ -49,7 +49,8 @@ Commands:
                                        (--lyrics, --chord and --drum click like --apply:
                                        on a melody line the current tool is applied)
           --name LINE:TEXT  --volume LINE:N  --instrument LINE:N  --channel LINE:N
-          --title TEXT  --tempo N
+          --title TEXT  --tempo N  --set-key K (chords move with the key)
+          --auto-chords  --auto-bass  --auto-drums   the automatic accompaniment
   export-midi IN.MUS OUT.mid [--resume-column N]
         write the song as a Standard MIDI File (format 0, 96 ticks per quarter);
         with --resume-column, the notes before that column are left out
