@@ -4,6 +4,11 @@
 #include <string>
 #include <string_view>
 
+namespace lumora {
+struct Song;
+class UiHost;
+}  // namespace lumora
+
 namespace lumora::cli {
 
 inline constexpr int kExitOk = 0;
@@ -29,6 +34,10 @@ int runTables(Args args);
 // A decimal or 0x-prefixed hexadecimal number within [lo, hi]; a usage error
 // names `what` otherwise.
 int parseNumber(const std::string& text, int lo, int hi, const std::string& what);
+
+// The start-up song replaced by the song file at path; on failure the reason
+// goes to stderr after the message and false comes back.
+bool openSongFile(Song& song, UiHost& ui, const std::string& path, std::string_view command);
 
 // The value after an option, or a usage error when there is none.
 const std::string& optionValue(Args args, std::size_t& i);

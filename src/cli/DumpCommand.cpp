@@ -14,10 +14,7 @@ int runDump(Args args) {
     }
     CliUiHost ui;
     Song song;
-    InitSong(song, ui);
-    const FileOutcome opened = OpenSong(song, args[0], ui);
-    if (!opened.ok) {
-        std::cerr << "lumora-cli dump: " << opened.detail << '\n';
+    if (!openSongFile(song, ui, args[0], "dump")) {
         return kExitFileError;
     }
     std::cout << songToJson(song).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)

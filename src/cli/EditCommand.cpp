@@ -333,10 +333,7 @@ int runEdit(Args args) {
     }
 
     EditSession session;
-    InitSong(session.song, session.ui);
-    const FileOutcome opened = OpenSong(session.song, *in, session.ui);
-    if (!opened.ok) {
-        std::cerr << "lumora-cli edit: " << opened.detail << '\n';
+    if (!openSongFile(session.song, session.ui, *in, "edit")) {
         return kExitFileError;
     }
     for (const Operation& operation : operations) {

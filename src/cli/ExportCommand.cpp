@@ -40,10 +40,7 @@ int runExportMidi(Args args) {
 
     CliUiHost ui;
     Song song;
-    InitSong(song, ui);
-    const FileOutcome opened = OpenSong(song, files[0], ui);
-    if (!opened.ok) {
-        std::cerr << "lumora-cli export-midi: " << opened.detail << '\n';
+    if (!openSongFile(song, ui, files[0], "export-midi")) {
         return kExitFileError;
     }
     PlaybackState playback;

@@ -1,5 +1,10 @@
 #include "cli/Command.h"
 
+#include <iostream>
+
+#include "files/SongFileIO.h"
+#include "model/SongLifecycle.h"
+
 #include <charconv>
 #include <string_view>
 
@@ -32,6 +37,15 @@ int parseNumber(const std::string& text, int lo, int hi, const std::string& what
                          ", not " + text};
     }
     return static_cast<int>(value);
+}
+
+bool openSongFile(Song& song, UiHost& ui, const std::string& path, std::string_view command) {
+    InitSong(song, ui);
+    const FileOutcome opened = OpenSong(song, path, ui);
+    if (!opened.ok) {
+        std::cerr << "lumora-cli " << command << ": " << opened.detail << '\n';
+    }
+    return opened.ok;
 }
 
 const std::string& optionValue(Args args, std::size_t& i) {

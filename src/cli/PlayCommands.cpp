@@ -47,15 +47,6 @@ class PlaybackUiHost : public CliUiHost {
     bool stopped_ = false;
 };
 
-bool openSong(Song& song, CliUiHost& ui, const std::string& path, const char* command) {
-    InitSong(song, ui);
-    const FileOutcome opened = OpenSong(song, path, ui);
-    if (!opened.ok) {
-        std::cerr << "lumora-cli " << command << ": " << opened.detail << '\n';
-    }
-    return opened.ok;
-}
-
 }  // namespace
 
 int runPlay(Args args) {
@@ -99,7 +90,7 @@ int runPlay(Args args) {
 
     PlaybackUiHost ui;
     Song song;
-    if (!openSong(song, ui, *in, "play")) {
+    if (!openSongFile(song, ui, *in, "play")) {
         return kExitFileError;
     }
     PlaybackState playback;
@@ -139,7 +130,7 @@ int runRenderWav(Args args) {
     }
     CliUiHost ui;
     Song song;
-    if (!openSong(song, ui, files[0], "render-wav")) {
+    if (!openSongFile(song, ui, files[0], "render-wav")) {
         return kExitFileError;
     }
     PlaybackState playback;

@@ -45,6 +45,25 @@ bool extendScore(EditContext& ctx) {
     return true;
 }
 
+// What every write does first: nothing goes onto a bar line, and a write past
+// the end adds one measure and goes into its first column.
+bool openWrite(EditContext& ctx, int line, std::int16_t& col, bool& extended) {
+    Song& song = ctx.song;
+    if (isColumn(col) && cellCode(song.ScoreGrid.note(col, line)) == kCodeBar) {
+        ctx.ui.showMessage(kOnBarLineMessage, kEditorTitle);
+        return false;
+    }
+    if (col >= song.SongHeader.EndColumn) {
+        const std::int16_t oldEnd = song.SongHeader.EndColumn;
+        if (!extendScore(ctx)) {
+            return false;
+        }
+        extended = true;
+        col = oldEnd;
+    }
+    return true;
+}
+
 struct TripletInTheWay {
     std::int16_t column;
 };
@@ -271,17 +290,8 @@ void track::writeCharacter(EditContext& ctx, std::int16_t col, std::uint8_t Myin
                            std::uint8_t Mtime, bool extended) {
     Song& song = ctx.song;
     const CellGrid& grid = song.ScoreGrid;
-    if (isColumn(col) && cellCode(grid.note(col, LineHao)) == kCodeBar) {
-        ctx.ui.showMessage(kOnBarLineMessage, kEditorTitle);
+    if (!openWrite(ctx, LineHao, col, extended)) {
         return;
-    }
-    if (col >= song.SongHeader.EndColumn) {
-        const std::int16_t oldEnd = song.SongHeader.EndColumn;
-        if (!extendScore(ctx)) {
-            return;
-        }
-        extended = true;
-        col = oldEnd;
     }
     if ((Myin & kFlagTriplet) != 0) {
         writeTripletGroup(ctx, col, Myin, Mtime, extended);
@@ -349,17 +359,8 @@ void track::writeTripletGroup(EditContext& ctx, std::int16_t col, std::uint8_t M
                               std::uint8_t Mtime, bool extended) {
     Song& song = ctx.song;
     CellGrid& grid = song.ScoreGrid;
-    if (isColumn(col) && cellCode(grid.note(col, LineHao)) == kCodeBar) {
-        ctx.ui.showMessage(kOnBarLineMessage, kEditorTitle);
+    if (!openWrite(ctx, LineHao, col, extended)) {
         return;
-    }
-    if (col >= song.SongHeader.EndColumn) {
-        const std::int16_t oldEnd = song.SongHeader.EndColumn;
-        if (!extendScore(ctx)) {
-            return;
-        }
-        extended = true;
-        col = oldEnd;
     }
     WriteAttempt attempt(ctx, LineHao, extended);
     // Another note of the same value on a group's note just changes that note.

@@ -115,6 +115,8 @@ class track {
     void PlayDaJi(PlayContext& ctx);
     // Advances the line to its next cell; false when it has none left.
     bool walkToNextCell(PlayContext& ctx);
+    // The same for chord and drum lines, restarting the pattern at every bar line.
+    bool walkToNextBeat(PlayContext& ctx);
     // The groups of the pattern in force; chord groups sound voicing slots, drum groups keys.
     void playGroups(PlayContext& ctx, bool chords);
     std::int16_t getKeyShift(const Song& song) const;

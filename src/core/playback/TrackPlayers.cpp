@@ -180,16 +180,22 @@ void track::PlayXuanLiu(PlayContext& ctx) {
     TimeLeft = static_cast<std::int16_t>(TimeLeft - ctx.playback.TempoTicks);
 }
 
+bool track::walkToNextBeat(PlayContext& ctx) {
+    for (;;) {
+        if (!walkToNextCell(ctx)) {
+            return false;
+        }
+        if (ctx.song.ScoreGrid.note(CurrentPlayCOL, LineHao) != kCodeBar) {
+            return true;
+        }
+        init_hexian(ctx);  // every bar line restarts the pattern
+    }
+}
+
 void track::PlayHexianYinFu(PlayContext& ctx) {
     if (TimeLeft <= 0) {
-        for (;;) {
-            if (!walkToNextCell(ctx)) {
-                return;
-            }
-            if (ctx.song.ScoreGrid.note(CurrentPlayCOL, LineHao) != kCodeBar) {
-                break;
-            }
-            init_hexian(ctx);  // every bar line restarts the pattern
+        if (!walkToNextBeat(ctx)) {
+            return;
         }
         const Cell cell = ctx.song.ScoreGrid.cell(CurrentPlayCOL, LineHao);
         if (cell.note != kChordContinue) {
@@ -207,14 +213,8 @@ void track::PlayHexianYinFu(PlayContext& ctx) {
 
 void track::PlayDaJiYinFu(PlayContext& ctx) {
     if (TimeLeft <= 0) {
-        for (;;) {
-            if (!walkToNextCell(ctx)) {
-                return;
-            }
-            if (ctx.song.ScoreGrid.note(CurrentPlayCOL, LineHao) != kCodeBar) {
-                break;
-            }
-            init_hexian(ctx);
+        if (!walkToNextBeat(ctx)) {
+            return;
         }
         const std::uint8_t pattern = ctx.song.ScoreGrid.attr(CurrentPlayCOL, LineHao);
         if (pattern != 0) {
