@@ -189,11 +189,14 @@ void writeBassNote(Song& song, const MelodyTally& tally, int measure, int line) 
     }
     const std::uint8_t code = song.ScoreGrid.note(col, kChordLine);
     const int key = tables().ChordVoicings(5, code);
-    // A beat without a chord (or with one that has no voicing) keeps its rest.
-    if (code <= kLastNonChordValue || key <= 1) {
+    // A beat without a chord, with a chord that has no voicing, or whose bass
+    // key is no degree of C keeps its rest: an empty cell there would take the
+    // beat's time out of the measure.
+    const std::uint8_t value = key > 1 ? kBassNoteValue[static_cast<std::size_t>(key % 12)] : 0;
+    if (code <= kLastNonChordValue || value == 0) {
         return;
     }
-    song.ScoreGrid.note(col, line) = kBassNoteValue[static_cast<std::size_t>(key % 12)];
+    song.ScoreGrid.note(col, line) = value;
     song.ScoreGrid.attr(col, line) = static_cast<std::uint8_t>(128 + 16 * (6 - key / 12));
 }
 

@@ -109,6 +109,12 @@ TEST_F(Accompaniment, BassNotesComeFromSlotFive) {
         EXPECT_EQ(song.ScoreGrid.attr(1 + 9 * m, 3), expected[m].second) << m;
         EXPECT_EQ(song.ScoreGrid.note(3 + 9 * m, 3), kCodeRest);
     }
+    // "#C" has a bass key off the scale of C: its beat keeps the rest.
+    song.ScoreGrid.note(10, 0) = 112;
+    autoBassLine(ctx, tally);
+    EXPECT_EQ(song.ScoreGrid.cell(10, 3), (Cell{kCodeRest, 0}));
+    EXPECT_TRUE(test::scoreIsWhole(song));
+    song.ScoreGrid.note(10, 0) = 192;
     // Run again: the same line is rebuilt.
     song.Tracks[4].shuxing.clear();
     autoBassLine(ctx, tally);
