@@ -56,13 +56,12 @@ void tallyMelody(const Song& song, MelodyTally& tally) {
     int cursor = 0;
     int measure = 0;
     int pitch = 0;
-    int remaining = 0;
     bool tied = false;
     std::array<int, 9> accidentals{};
     // Measures past the last number are walked but not counted.
-    auto count = [&] {
+    auto count = [&](int units) {
         if (pitch != 1 && measure < kMeasureSlots) {
-            tally.pitch(pitchClassOf(pitch), measure) += 1;
+            tally.pitch(pitchClassOf(pitch), measure) += units;
         }
     };
     for (const track& t : song.Tracks) {
@@ -71,11 +70,6 @@ void tallyMelody(const Song& song, MelodyTally& tally) {
         }
         const int line = t.LineHao;
         for (;;) {
-            if (remaining > 0) {
-                --remaining;
-                count();
-                continue;
-            }
             cursor = t.findNextChar(song, static_cast<std::int16_t>(cursor));
             if (cursor < 0) {
                 break;
@@ -99,7 +93,7 @@ void tallyMelody(const Song& song, MelodyTally& tally) {
                 }
                 continue;
             }
-            remaining = t.getTime(song, col);
+            const int units = t.getTime(song, col);
             const std::uint8_t c = grid.note(col, line);
             if (code != kCodeDot && code != kCodeDash) {
                 if (tied) {
@@ -117,8 +111,8 @@ void tallyMelody(const Song& song, MelodyTally& tally) {
                     tied = true;
                 }
             }
-            --remaining;
-            count();
+            // Every unit of the event counts in its measure, at least one.
+            count(std::max(units, 1));
         }
         cursor = -1;
     }
@@ -144,16 +138,22 @@ void autoHexian(EditContext& ctx, MelodyTally& tally) {
     tally.clearPitches();
     tallyMelody(song, tally);
     const auto& candidates = isMajorMelody(tally, ctx.ui) ? kMajorOrder : kMinorOrder;
-    for (int d = 0; d < kMeasureSlots; ++d) {
+    // The pitch classes each candidate scores: root, third, fifth and any seventh.
+    std::array<std::vector<int>, 8> tones;
+    for (std::size_t k = 1; k < candidates.size(); ++k) {
+        for (int part = 1; part <= 4; ++part) {
+            if (const int key = getHexianYin(candidates[k], part); key != kNoNote) {
+                tones[k].push_back(pitchClassOf(key));
+            }
+        }
+    }
+    // The tally was cleared above, so measures past the walk score nothing.
+    for (int d = 0; d <= tally.lastMeasure; ++d) {
         std::array<int, 8> score{};
         for (std::size_t k = 1; k < candidates.size(); ++k) {
             double sum = 0;
-            for (int part = 1; part <= 3; ++part) {
-                sum = std::round(sum +
-                                 tally.pitch(pitchClassOf(getHexianYin(candidates[k], part)), d));
-            }
-            if (const int seventh = getHexianYin(candidates[k], 4); seventh != kNoNote) {
-                sum = std::round(sum + tally.pitch(pitchClassOf(seventh), d));
+            for (int pc : tones[k]) {
+                sum = std::round(sum + tally.pitch(pc, d));
             }
             score[k] = static_cast<int>(sum);
         }
