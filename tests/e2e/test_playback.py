@@ -25,7 +25,8 @@ class Playback(WorkDir):
         record = self.path("play.txt")
         result = run_cli("play", song, "--out", f"record:{record}")
         self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
-        lines = [line.split() for line in open(record, encoding="ascii").read().splitlines()]
+        with open(record, encoding="ascii") as f:
+            lines = [line.split() for line in f.read().splitlines()]
         messages = [(int(t), int(v, 16)) for t, v in lines]
         # The program changes of the chord line and the melody come first.
         self.assertEqual([v for _, v in messages[:2]], [0xC0, 0xC1])
@@ -43,8 +44,9 @@ class Playback(WorkDir):
         record = self.path("play.txt")
         result = run_cli("play", song, "--out", f"record:{record}", "--resume-column", "5")
         self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
-        ons = [int(v, 16) for _, v in (line.split() for line in open(record).read().splitlines())
-               if int(v, 16) & 0xF0 == 0x90]
+        with open(record, encoding="ascii") as f:
+            values = [int(line.split()[1], 16) for line in f.read().splitlines()]
+        ons = [v for v in values if v & 0xF0 == 0x90]
         self.assertEqual(ons, [0x644091, 0x644191])
 
     def test_usage(self):
