@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "editing/EditContext.h"
+#include "editing/NoteWriter.h"
 #include "harmony/Accompaniment.h"
 #include "model/LineKinds.h"
 #include "model/SongLifecycle.h"
@@ -29,10 +30,7 @@ Song melodySong() {
     EditContext ctx{song, playback, ui};
     for (int m = 0; m < kMeasures; ++m) {
         const int start = song.SongHeader.EndColumn;
-        for (track& t : song.Tracks) {
-            t.AddXiaoJie(ctx);
-        }
-        song.SongHeader.EndColumn = static_cast<std::int16_t>(start + 9);
+        extendScore(ctx);
         for (int beat = 0; beat < 4; ++beat) {
             const int col = start + 2 * beat;
             for (int line = 1; line <= kLastMelodyLine; ++line) {

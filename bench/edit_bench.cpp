@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "editing/EditContext.h"
+#include "editing/NoteWriter.h"
 #include "model/LineKinds.h"
 #include "model/SongLifecycle.h"
 #include "model/UiHost.h"
@@ -24,10 +25,7 @@ Song longSong(bool allLinesInUse = true) {
     PlaybackState playback;
     EditContext ctx{song, playback, ui};
     for (int m = 0; m < kMeasures; ++m) {
-        for (track& t : song.Tracks) {
-            t.AddXiaoJie(ctx);
-        }
-        song.SongHeader.EndColumn = static_cast<std::int16_t>(song.SongHeader.EndColumn + 9);
+        extendScore(ctx);
     }
     if (!allLinesInUse) {
         // As an opened file leaves them: lines without a kind hold no cells.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "editing/EditContext.h"
+#include "editing/NoteWriter.h"
 #include "files/MidiExport.h"
 #include "model/LineKinds.h"
 #include "model/SongLifecycle.h"
@@ -35,10 +36,7 @@ Song sixteenths(int measures) {
     EditContext ctx{song, playback, ui};
     for (int m = 0; m < measures; ++m) {
         const int start = song.SongHeader.EndColumn;
-        for (track& t : song.Tracks) {
-            t.AddXiaoJie(ctx);
-        }
-        song.SongHeader.EndColumn = static_cast<std::int16_t>(start + 9);
+        extendScore(ctx);
         // Sixteen sixteenths written one after another fill the measure.
         for (int i = 0; i < 16; ++i) {
             song.Tracks[kMainMelodyLine].writeYin(ctx, static_cast<std::int16_t>(start + i),

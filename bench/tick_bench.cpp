@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "editing/EditContext.h"
+#include "editing/NoteWriter.h"
 #include "files/MidiExport.h"
 #include "model/LineKinds.h"
 #include "model/SongLifecycle.h"
@@ -37,10 +38,7 @@ Song busySong(int measures) {
     EditContext ctx{song, playback, ui};
     for (int m = 0; m < measures; ++m) {
         const int start = song.SongHeader.EndColumn;
-        for (track& t : song.Tracks) {
-            t.AddXiaoJie(ctx);
-        }
-        song.SongHeader.EndColumn = static_cast<std::int16_t>(start + 9);
+        extendScore(ctx);
         for (int beat = 0; beat < 4; ++beat) {
             const int col = start + 2 * beat;
             song.ScoreGrid.setCell(

@@ -27,24 +27,6 @@ bool isZeroTimeMark(std::uint8_t code) {
            (code >= kCodeInstrumentMark && code <= kCodeOctaveMark);
 }
 
-// Adds one measure to every line; refuses when the grid has no room for it.
-bool extendScore(EditContext& ctx) {
-    SongHeaderRecord& header = ctx.song.SongHeader;
-    const int width = measureTemplateWidth(header.TimeSignature);
-    if (width == 0) {
-        return false;
-    }
-    if (header.EndColumn + width > kLastColumn) {
-        ctx.ui.showMessage(kSongTooLongMessage, kEditorTitle);
-        return false;
-    }
-    for (track& t : ctx.song.Tracks) {
-        t.AddXiaoJie(ctx);
-    }
-    header.EndColumn = static_cast<std::int16_t>(header.EndColumn + width);
-    return true;
-}
-
 // What every write does first: nothing goes onto a bar line, and a write past
 // the end adds one measure and goes into its first column.
 bool openWrite(EditContext& ctx, int line, std::int16_t& col, bool& extended) {
@@ -210,6 +192,20 @@ class WriteAttempt {
         }
     }
 
+    // The bounds of the measure a write goes into; refuses a column at or
+    // before the song's opening bar, or one in no measure.
+    bool findMeasure(const track& t, std::int16_t col, std::int16_t& B, std::int16_t& N) {
+        if (col > 0) {
+            B = t.getXiaoJieBegin(ctx_.song, col);
+            N = t.getXiaoJieEnd(ctx_.song, col);
+            if (B >= 0 && N >= B) {
+                return true;
+            }
+        }
+        refuse(kBadPositionMessage);
+        return false;
+    }
+
     void refuse(const char* message) {
         for (std::size_t i = 0; i < kept_.size(); ++i) {
             ctx_.song.ScoreGrid.setCell(begin_ + static_cast<int>(i), line_, kept_[i]);
@@ -244,6 +240,23 @@ class WriteAttempt {
     int begin_ = -1;
     std::vector<Cell> kept_;
 };
+
+bool extendScore(EditContext& ctx) {
+    SongHeaderRecord& header = ctx.song.SongHeader;
+    const int width = measureTemplateWidth(header.TimeSignature);
+    if (width == 0) {
+        return false;
+    }
+    if (header.EndColumn + width > kLastColumn) {
+        ctx.ui.showMessage(kSongTooLongMessage, kEditorTitle);
+        return false;
+    }
+    for (track& t : ctx.song.Tracks) {
+        t.AddXiaoJie(ctx);
+    }
+    header.EndColumn = static_cast<std::int16_t>(header.EndColumn + width);
+    return true;
+}
 
 int measureTemplateWidth(std::int16_t timeSignature) {
     const int beats = measureUnits(timeSignature) / 96;
@@ -311,14 +324,9 @@ void track::writeCharacter(EditContext& ctx, std::int16_t col, std::uint8_t Myin
         attempt.keepMeasureOf(*this, col);
         break3LianYin(ctx, col);
     }
-    if (col <= 0) {
-        attempt.refuse(kBadPositionMessage);
-        return;
-    }
-    const std::int16_t B = getXiaoJieBegin(song, col);
-    const std::int16_t N = getXiaoJieEnd(song, col);
-    if (B < 0 || N < B) {
-        attempt.refuse(kBadPositionMessage);
+    std::int16_t B = 0;
+    std::int16_t N = 0;
+    if (!attempt.findMeasure(*this, col, B, N)) {
         return;
     }
 
@@ -372,14 +380,9 @@ void track::writeTripletGroup(EditContext& ctx, std::int16_t col, std::uint8_t M
     }
     attempt.keepMeasureOf(*this, col);
     break3LianYin(ctx, col);
-    if (col <= 0) {
-        attempt.refuse(kBadPositionMessage);
-        return;
-    }
-    const std::int16_t B = getXiaoJieBegin(song, col);
-    const std::int16_t N = getXiaoJieEnd(song, col);
-    if (B < 0 || N < B) {
-        attempt.refuse(kBadPositionMessage);
+    std::int16_t B = 0;
+    std::int16_t N = 0;
+    if (!attempt.findMeasure(*this, col, B, N)) {
         return;
     }
     // Three notes of two thirds of the nominal value each.

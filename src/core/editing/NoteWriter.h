@@ -12,6 +12,12 @@ inline constexpr char kBadDotMessage[] = "该位置不能写入附点音符。";
 inline constexpr char kTripletTooLongMessage[] =
     "从该位置到该小节末的总时值小于你想输入的音符时值，所以不能输入成功！请将输入位置向前移";
 
+struct EditContext;
+
+// Adds one measure of the time signature's template to every line at the
+// end of the song; refuses, with the message, when the grid has no room.
+bool extendScore(EditContext& ctx);
+
 // Columns the measure template takes: 9, 7 or 5 for 4/4, 3/4 and 2/4.
 int measureTemplateWidth(std::int16_t timeSignature);
 

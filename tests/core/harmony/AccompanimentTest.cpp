@@ -2,6 +2,7 @@
 
 #include "EditFixture.h"
 #include "editing/LineProperties.h"
+#include "editing/NoteWriter.h"
 #include "harmony/Accompaniment.h"
 #include "harmony/KeyChordCodes.h"
 
@@ -217,10 +218,7 @@ TEST_F(Accompaniment, LongSongsStayInsideTheTally) {
     }
     for (int m = 0; m < 700; ++m) {
         const int start = song.SongHeader.EndColumn;
-        for (track& t : song.Tracks) {
-            t.AddXiaoJie(ctx);
-        }
-        song.SongHeader.EndColumn = static_cast<std::int16_t>(start + 9);
+        ASSERT_TRUE(extendScore(ctx));
         for (int l = 1; l < 20; ++l) {
             song.ScoreGrid.note(start, l) = static_cast<std::uint8_t>(2 + (m + l) % 7);
         }
