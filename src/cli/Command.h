@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,6 +35,9 @@ int runTables(Args args);
 // A decimal or 0x-prefixed hexadecimal number within [lo, hi]; a usage error
 // names `what` otherwise.
 int parseNumber(const std::string& text, int lo, int hi, const std::string& what);
+
+// A key written as after "1=" ("C", "#F", "bB"), or a usage error.
+std::uint8_t parseKeyName(const std::string& text);
 
 // The start-up song replaced by the song file at path; on failure the reason
 // goes to stderr after the message and false comes back.

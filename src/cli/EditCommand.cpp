@@ -15,7 +15,6 @@
 #include "editing/LyricsLine.h"
 #include "files/SongFileIO.h"
 #include "harmony/Accompaniment.h"
-#include "harmony/KeyChordCodes.h"
 #include "model/LineKinds.h"
 #include "model/SongLifecycle.h"
 #include "model/Utf8.h"
@@ -221,91 +220,99 @@ Operation parseLineNumber(const std::string& arg, int lo, int hi, const std::str
     return [=](EditSession& s) { set(s.song.Tracks[static_cast<std::size_t>(line)], value); };
 }
 
+Operation parseCursor(const std::string& value) {
+    const auto f = splitFields(value, 2);
+    const int line = parseLine(f[0]);
+    const int col = parseColumn(f[1]);
+    return [=](EditSession& s) { placeCursor(s, line, col); };
+}
+
+Operation parseName(const std::string& value) {
+    const auto f = splitFields(value, 2);
+    const int line = parseLine(f[0]);
+    const std::string name = f[1];
+    parseText(name);
+    return [=](EditSession& s) { s.song.Tracks[static_cast<std::size_t>(line)].name = name; };
+}
+
+Operation parseVolume(const std::string& value) {
+    return parseLineNumber(value, 0, 127, "a volume",
+                           [](track& t, int v) { t.Volume = static_cast<std::int16_t>(v); });
+}
+
+Operation parseInstrument(const std::string& value) {
+    return parseLineNumber(value, 0, 127, "an instrument",
+                           [](track& t, int v) { t.yueqi_bianhao = static_cast<std::int16_t>(v); });
+}
+
+Operation parseChannel(const std::string& value) {
+    return parseLineNumber(value, 0, 15, "a channel",
+                           [](track& t, int v) { t.Chanel = static_cast<std::uint8_t>(v); });
+}
+
+Operation parseTitle(const std::string& value) {
+    parseText(value);
+    return [title = value](EditSession& s) { s.song.SongHeader.Title = title; };
+}
+
+Operation parseSetKey(const std::string& value) {
+    const std::uint8_t diao = parseKeyName(value);
+    return [diao](EditSession& s) { changeSongKey(s.ctx, diao); };
+}
+
+Operation parseTempo(const std::string& value) {
+    const int tempo = parseNumber(value, 60, 200, "the tempo");
+    return [tempo](EditSession& s) { s.song.SongHeader.Tempo = static_cast<std::int16_t>(tempo); };
+}
+
+// Operations that take a value, by name.
+struct ValueOperation {
+    std::string_view name;
+    Operation (*parse)(const std::string& value);
+};
+
+constexpr std::array<ValueOperation, 15> kValueOperations = {{
+    {"--write", parseWrite},
+    {"--cursor", parseCursor},
+    {"--keys", parseKeys},
+    {"--tool", parseTool},
+    {"--kind", parseKind},
+    {"--lyrics", parseLyrics},
+    {"--chord", parseChord},
+    {"--drum", parseDrum},
+    {"--name", parseName},
+    {"--volume", parseVolume},
+    {"--instrument", parseInstrument},
+    {"--channel", parseChannel},
+    {"--title", parseTitle},
+    {"--tempo", parseTempo},
+    {"--set-key", parseSetKey},
+}};
+
+// Operations without a value, by name.
+struct PlainOperation {
+    std::string_view name;
+    void (*run)(EditSession& s);
+};
+
+constexpr std::array<PlainOperation, 4> kPlainOperations = {{
+    {"--apply", [](EditSession& s) { ApplyTool(s.ctx, s.state, s.scroll); }},
+    {"--auto-chords", [](EditSession& s) { autoHexian(s.ctx, s.tally); }},
+    {"--auto-bass", [](EditSession& s) { autoBassLine(s.ctx, s.tally); }},
+    {"--auto-drums", [](EditSession& s) { AutoDrums(s.ctx); }},
+}};
+
 Operation parseOperation(Args args, std::size_t& i) {
     const std::string& op = args[i];
-    if (op == "--apply") {
-        return [](EditSession& s) { ApplyTool(s.ctx, s.state, s.scroll); };
-    }
-    if (op == "--auto-chords") {
-        return [](EditSession& s) { autoHexian(s.ctx, s.tally); };
-    }
-    if (op == "--auto-bass") {
-        return [](EditSession& s) { autoBassLine(s.ctx, s.tally); };
-    }
-    if (op == "--auto-drums") {
-        return [](EditSession& s) { AutoDrums(s.ctx); };
-    }
-    static constexpr std::array<std::string_view, 15> kWithValue = {
-        "--write",      "--cursor",  "--keys",  "--tool",  "--kind",
-        "--lyrics",     "--chord",   "--drum",  "--name",  "--volume",
-        "--instrument", "--channel", "--title", "--tempo", "--set-key"};
-    if (std::find(kWithValue.begin(), kWithValue.end(), op) == kWithValue.end()) {
-        throw UsageError{"unknown operation '" + op + "'"};
-    }
-    const std::string& value = optionValue(args, i);
-    if (op == "--write") {
-        return parseWrite(value);
-    }
-    if (op == "--cursor") {
-        const auto f = splitFields(value, 2);
-        const int line = parseLine(f[0]);
-        const int col = parseColumn(f[1]);
-        return [=](EditSession& s) { placeCursor(s, line, col); };
-    }
-    if (op == "--keys") {
-        return parseKeys(value);
-    }
-    if (op == "--tool") {
-        return parseTool(value);
-    }
-    if (op == "--kind") {
-        return parseKind(value);
-    }
-    if (op == "--lyrics") {
-        return parseLyrics(value);
-    }
-    if (op == "--chord") {
-        return parseChord(value);
-    }
-    if (op == "--drum") {
-        return parseDrum(value);
-    }
-    if (op == "--name") {
-        const auto f = splitFields(value, 2);
-        const int line = parseLine(f[0]);
-        const std::string name = f[1];
-        parseText(name);
-        return [=](EditSession& s) { s.song.Tracks[static_cast<std::size_t>(line)].name = name; };
-    }
-    if (op == "--volume") {
-        return parseLineNumber(value, 0, 127, "a volume",
-                               [](track& t, int v) { t.Volume = static_cast<std::int16_t>(v); });
-    }
-    if (op == "--instrument") {
-        return parseLineNumber(value, 0, 127, "an instrument", [](track& t, int v) {
-            t.yueqi_bianhao = static_cast<std::int16_t>(v);
-        });
-    }
-    if (op == "--channel") {
-        return parseLineNumber(value, 0, 15, "a channel",
-                               [](track& t, int v) { t.Chanel = static_cast<std::uint8_t>(v); });
-    }
-    if (op == "--title") {
-        parseText(value);
-        return [title = value](EditSession& s) { s.song.SongHeader.Title = title; };
-    }
-    if (op == "--set-key") {
-        const int diao = diaoFromName(value);
-        if (diao < 0) {
-            throw UsageError{"unknown key '" + value +
-                             "' (write it as after \"1=\": C, #F, bB ...)"};
+    for (const PlainOperation& plain : kPlainOperations) {
+        if (plain.name == op) {
+            return plain.run;
         }
-        return [diao](EditSession& s) { changeSongKey(s.ctx, static_cast<std::uint8_t>(diao)); };
     }
-    if (op == "--tempo") {
-        const int tempo = parseNumber(value, 60, 200, "the tempo");
-        return
-            [tempo](EditSession& s) { s.song.SongHeader.Tempo = static_cast<std::int16_t>(tempo); };
+    for (const ValueOperation& withValue : kValueOperations) {
+        if (withValue.name == op) {
+            return withValue.parse(optionValue(args, i));
+        }
     }
     throw UsageError{"unknown operation '" + op + "'"};
 }

@@ -6,22 +6,10 @@
 #include "files/MidiExport.h"
 #include "files/SongFileIO.h"
 #include "model/SongLifecycle.h"
-#include "playback/MidiOut.h"
+#include "playback/NullOut.h"
 #include "playback/PlaybackState.h"
 
 namespace lumora::cli {
-
-namespace {
-
-// The export sends its program changes to the device too; here there is none.
-class NoDevice : public MidiOut {
-  public:
-    void open() override {}
-    void close() override {}
-    void send(std::uint32_t) override {}
-};
-
-}  // namespace
 
 int runExportMidi(Args args) {
     std::vector<std::string> files;
@@ -45,7 +33,7 @@ int runExportMidi(Args args) {
     }
     PlaybackState playback;
     playback.ResumeColumn = resumeColumn;
-    NoDevice device;
+    NullOut device;  // the export also sends its program changes to the device
     MidiExportBuffer buffer = ExportMidi(song, playback, device, ui);
     std::string error;
     if (!SaveMidiFile(files[1], buffer, error)) {

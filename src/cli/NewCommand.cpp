@@ -4,7 +4,6 @@
 #include "cli/CliUiHost.h"
 #include "cli/Command.h"
 #include "files/SongFileIO.h"
-#include "harmony/KeyChordCodes.h"
 #include "model/SongLifecycle.h"
 
 namespace lumora::cli {
@@ -20,14 +19,6 @@ std::int16_t parseTime(const std::string& text) {
     throw UsageError{"time signature must be 4/4, 3/4 or 2/4, not '" + text + "'"};
 }
 
-std::uint8_t parseKey(const std::string& text) {
-    const int diao = diaoFromName(text);
-    if (diao < 0) {
-        throw UsageError{"unknown key '" + text + "' (write it as after \"1=\": C, #F, bB ...)"};
-    }
-    return static_cast<std::uint8_t>(diao);
-}
-
 }  // namespace
 
 int runNew(Args args) {
@@ -40,7 +31,7 @@ int runNew(Args args) {
         } else if (arg == "--time") {
             choice.JiePai = parseTime(optionValue(args, i));
         } else if (arg == "--key") {
-            choice.Diao = parseKey(optionValue(args, i));
+            choice.Diao = parseKeyName(optionValue(args, i));
         } else if (arg == "-o" || arg == "--output") {
             out = optionValue(args, i);
         } else {

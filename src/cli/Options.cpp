@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "files/SongFileIO.h"
+#include "harmony/KeyChordCodes.h"
 #include "model/SongLifecycle.h"
 
 #include <charconv>
@@ -37,6 +38,14 @@ int parseNumber(const std::string& text, int lo, int hi, const std::string& what
                          ", not " + text};
     }
     return static_cast<int>(value);
+}
+
+std::uint8_t parseKeyName(const std::string& text) {
+    const int diao = diaoFromName(text);
+    if (diao < 0) {
+        throw UsageError{"unknown key '" + text + "' (write it as after \"1=\": C, #F, bB ...)"};
+    }
+    return static_cast<std::uint8_t>(diao);
 }
 
 bool openSongFile(Song& song, UiHost& ui, const std::string& path, std::string_view command) {
