@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace lumora {
+
+// Pictures of the note-symbol list ImageList1, numbered from 1 as the note
+// toolbar and the renderer use them.
+enum class SymbolPicture : std::uint8_t {
+    Arrow = 1,  // the "no tool" button
+    Rest = 2,   // "0"; digits 1..7 follow as 3..9
+    Digit1 = 3,
+    Digit7 = 9,
+    Sharp = 10,
+    Flat = 11,
+    Natural = 12,
+    BarLine = 13,
+    Dot = 14,
+    Dash = 15,
+    InstrumentMark = 16,
+    TempoMark = 17,
+    VolumeMark = 18,
+    OctaveMark = 19,
+    Triplet = 20,
+    Tie = 21,
+    Eraser = 22,
+};
+inline constexpr int kSymbolPictureCount = 22;
+
+// The drawing operations the score needs from an off-screen picture. Text and
+// lines are placed in pixels, pictures in twips (15 twips to a pixel).
+class Canvas {
+  public:
+    virtual ~Canvas() = default;
+
+    // Fills the picture with its background colour.
+    virtual void clear() = 0;
+    // Size in points of the score font; later text uses it.
+    virtual void setFontSize(double points) = 0;
+    virtual double fontSize() const = 0;
+    // UTF-8 text with its top-left corner at pixel (x, y), transparent background.
+    virtual void text(int x, int y, std::string_view utf8) = 0;
+    // A one-pixel line from (x1, y1) towards (x2, y2); the end point itself is not drawn.
+    virtual void line(int x1, int y1, int x2, int y2) = 0;
+    // Picture number `picture` of ImageList1 stretched into the box, in twips.
+    virtual void picture(SymbolPicture picture, int xTwips, int yTwips, int widthTwips,
+                         int heightTwips) = 0;
+    // The triplet mark of ImageList3 at its natural size, top-left corner in twips.
+    virtual void tripletMark(int xTwips, int yTwips) = 0;
+    // Inverts every pixel of the box, in twips; doing it twice restores the picture.
+    virtual void invertBox(int xTwips, int yTwips, int widthTwips, int heightTwips) = 0;
+};
+
+}  // namespace lumora

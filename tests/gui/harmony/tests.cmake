@@ -1,0 +1,1 @@
+# Qt Test programs of gui/harmony.
