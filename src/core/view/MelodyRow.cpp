@@ -1,0 +1,158 @@
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string>
+
+#include "model/Song.h"
+#include "view/Renderer.h"
+#include "view/ScorePaint.h"
+#include "view/ViewGeometry.h"
+
+namespace lumora {
+
+namespace {
+
+// Ties and triplet groups that begin up to this many columns left of the view
+// still show where their arcs reach into it.
+constexpr int kArcLookBehind = 15;
+// The code of a melody cell: the note byte without the tie and triplet flags.
+constexpr std::uint8_t kMelodyCodeMask = 0x9F;
+constexpr int kArcHeight = 10;         // pixels
+constexpr int kArcHalfColumn = 6;      // pixels of half-width per column spanned
+constexpr int kArcFeetDrop = 6;        // pixels below the top of the view row
+constexpr int kTripletMarkRight = 75;  // twips right of the group's midpoint
+constexpr int kTripletMarkDrop = 60;   // twips below the top of the view row
+
+// Pass 1: the digit or symbol of every column, its underlines and octave dots.
+void paintCells(const ScorePaint& paint, int row, int line) {
+    const ViewLayout& layout = paint.layout;
+    Canvas& canvas = paint.canvas;
+    const int columnWidth = layout.ColumnWidth;
+    const int gap = UnderlineGap(layout.DigitHeight);
+    // Top of the symbol box inside the view, in twips.
+    const double boxTop = row * layout.LineHeight + layout.DigitHeight * 0.5;
+    const int A = roundPixel(boxTop);
+    // Underlines and the dots below share one ladder of steps under the digit.
+    const auto stepY = [&](int i) {
+        return layout.TopMargin + roundPixel((A + layout.DigitHeight + i * gap) / 15.0);
+    };
+
+    for (int k = 0; k <= paint.view.LastViewColumn; ++k) {
+        paint.yieldWithinRow();
+        const Cell cell = viewCell(paint.song.ScoreGrid, paint.view.F + k, line);
+        const int v = cell.note & kMelodyCodeMask;
+        const int x = k * columnWidth;
+
+        if (v > 8) {
+            // Codes past the picture list (a damaged song) show nothing.
+            if (v + 1 <= kSymbolPictureCount) {
+                // The bar line reaches down through the underlines.
+                const int height = v == kCodeBar ? 2 * layout.DigitHeight : layout.DigitHeight;
+                canvas.picture(static_cast<SymbolPicture>(v + 1), x,
+                               roundPixel(layout.TopMargin * 15 + boxTop), columnWidth, height);
+            }
+        } else if (v >= 1) {
+            canvas.text(roundPixel(x / 15.0), layout.TopMargin + roundPixel(boxTop / 15.0),
+                        std::string(1, static_cast<char>('0' + v - 1)));
+        }
+
+        const int left = roundPixel(x / 15.0);
+        const int right = roundPixel((x + columnWidth) / 15.0);
+        const int underlines = cell.attr & 0x0F;
+        for (int i = 0; i < underlines; ++i) {
+            paint.yieldWithinRow();
+            canvas.line(left, stepY(i), right, stepY(i));
+        }
+
+        // Octave dots: the middle fifth of the column.
+        const int dotLeft = roundPixel((x + columnWidth / 5.0 * 2) / 15.0);
+        const int dotRight = roundPixel((x + columnWidth / 5.0 * 3) / 15.0);
+        const int octave = cell.attr >> 4;
+        if (octave > 8) {
+            for (int i = underlines; i <= underlines + octave - 9; ++i) {
+                paint.yieldWithinRow();
+                canvas.line(dotLeft, stepY(i), dotRight, stepY(i));
+            }
+        } else if (octave < 8) {
+            // The lowest dot above lies one pixel below the top of the symbol box.
+            for (int i = 1 - octave; i <= 0; ++i) {
+                const int y = layout.TopMargin + (A + i * gap + 15) / 15;
+                canvas.line(dotLeft, y, dotRight, y);
+            }
+        }
+    }
+}
+
+// Pass 2: an arc from every tied note to the next note or rest of the line. A
+// tie with no note after it draws nothing.
+void paintTies(const ScorePaint& paint, int row, int line) {
+    const track& trk = paint.song.Tracks[static_cast<std::size_t>(line)];
+    const int F = paint.view.F;
+    for (int k = std::max(-kArcLookBehind, -F); k <= paint.view.LastViewColumn; ++k) {
+        const int c = F + k;
+        if ((viewCell(paint.song.ScoreGrid, c, line).note & kFlagTie) == 0) {
+            continue;
+        }
+        const int next = trk.nextYin(paint.song, static_cast<std::int16_t>(c));
+        if (next >= 0) {
+            MyArc(paint.canvas, paint.layout, row, k, next - c);
+        }
+    }
+}
+
+// Pass 3: the mark "3" and one arc over each triplet group, found by its first
+// note; the scan then goes on after the group's third note. A group whose
+// following notes are missing draws nothing.
+void paintTriplets(const ScorePaint& paint, int row, int line) {
+    const ViewLayout& layout = paint.layout;
+    const track& trk = paint.song.Tracks[static_cast<std::size_t>(line)];
+    const int F = paint.view.F;
+    int k = std::max(-kArcLookBehind, -F);
+    while (k <= paint.view.LastViewColumn) {
+        const int c = F + k;
+        if ((viewCell(paint.song.ScoreGrid, c, line).note & kFlagTriplet) != 0) {
+            const int second = trk.nextYin(paint.song, static_cast<std::int16_t>(c));
+            const int t =
+                second < 0 ? -1 : trk.nextYin(paint.song, static_cast<std::int16_t>(second));
+            if (t >= 0) {
+                paint.canvas.tripletMark(
+                    roundPixel((k + t - F) * layout.ColumnWidth / 2.0 + kTripletMarkRight),
+                    row * layout.LineHeight + kTripletMarkDrop);
+                MyArc(paint.canvas, layout, row, k, t - c);
+                k = t - F + 1;
+                continue;
+            }
+        }
+        ++k;
+    }
+}
+
+}  // namespace
+
+void paintMelodyRow(const ScorePaint& paint, int row, int line) {
+    paintCells(paint, row, line);
+    paintTies(paint, row, line);
+    paintTriplets(paint, row, line);
+}
+
+void MyArc(Canvas& canvas, const ViewLayout& layout, int row, int viewColumn, int span) {
+    if (span <= 0) {
+        return;
+    }
+    const int y0 = layout.TopMargin + roundPixel(row * layout.LineHeight / 15.0) + kArcFeetDrop;
+    const int w = kArcHalfColumn * span;
+    const int cx = roundPixel(viewColumn * layout.ColumnWidth / 15.0) + w + kArcHalfColumn;
+    int hPrev = kArcHeight;
+    int e = 0;
+    // Both halves at once, from the crest outwards.
+    for (int i = 0; i < w; ++i) {
+        const double fall = 100.0 / (static_cast<double>(w) * w) * (static_cast<double>(i) * i);
+        const int h = roundPixel(std::sqrt(kArcHeight * kArcHeight - fall));
+        canvas.line(cx + e, y0 - hPrev, cx + i, y0 - h);
+        canvas.line(cx - e, y0 - hPrev, cx - i, y0 - h);
+        e = i;
+        hPrev = h;
+    }
+}
+
+}  // namespace lumora

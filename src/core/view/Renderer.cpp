@@ -1,0 +1,138 @@
+#include "view/Renderer.h"
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "editing/ApplyTool.h"
+#include "editing/LyricsLine.h"
+#include "harmony/KeyChordCodes.h"
+#include "harmony/Tables.h"
+#include "model/LineKinds.h"
+#include "model/Song.h"
+#include "model/Utf8.h"
+#include "view/ScorePaint.h"
+#include "view/ViewGeometry.h"
+
+namespace lumora {
+
+namespace {
+
+constexpr int kPatternNameDrop = 15;  // pixels below the cell's text
+constexpr char32_t kFullWidthSpace = U'\u3000';
+
+using PatternNames = std::array<std::string, 101>;
+
+std::string fullWidth(const std::string& utf8) {
+    const std::optional<std::u32string> chars = fromUtf8(utf8);
+    return chars ? toUtf8(toFullWidth(*chars)) : utf8;
+}
+
+// The chord row and the drum rows: one cell text per column at the top of the
+// row, and the playing pattern's name below it, in the smaller font.
+void paintBeatRow(const ScorePaint& paint, int line, int y, const PatternNames& names) {
+    Canvas& canvas = paint.canvas;
+    canvas.setFontSize(canvas.fontSize() * 2.0 / 3.0);
+    for (int k = 0; k <= paint.view.LastViewColumn; ++k) {
+        const Cell cell = viewCell(paint.song.ScoreGrid, paint.view.F + k, line);
+        const int x = roundPixel(k * paint.layout.ColumnWidth / 15.0);
+        if (cell.note != 0) {
+            canvas.text(x, y, CellText(cell.note));
+        }
+        // Pattern numbers past the table (a damaged song) show no name.
+        if (cell.attr != 0 && cell.attr < names.size()) {
+            canvas.text(x, y + kPatternNameDrop, fullWidth(names[cell.attr]));
+        }
+    }
+    canvas.setFontSize(canvas.fontSize() * 3.0 / 2.0);
+}
+
+// The lyrics of columns F .. F + LastViewColumn - 1 as one text: at half the
+// size a full-width character is one column wide. Columns left of the score
+// (a page before column 0) are blank.
+void paintLyricsRow(const ScorePaint& paint, int row, int line) {
+    const ViewPort& view = paint.view;
+    const std::u32string& geci = paint.song.Tracks[static_cast<std::size_t>(line)].geci;
+    std::u32string shown;
+    const int count = view.LastViewColumn;
+    for (int k = 0; k < count; ++k) {
+        const int c = view.F + k;
+        if (c >= static_cast<int>(geci.size())) {
+            break;
+        }
+        shown += c < 0 ? kFullWidthSpace : geci[static_cast<std::size_t>(c)];
+    }
+    Canvas& canvas = paint.canvas;
+    canvas.setFontSize(canvas.fontSize() / 2.0);
+    if (!shown.empty()) {
+        const ViewLayout& layout = paint.layout;
+        const int y = layout.TopMargin +
+                      roundPixel((row * layout.LineHeight + layout.DigitHeight * 0.5) / 15.0);
+        canvas.text(0, y, toUtf8(shown));
+    }
+    canvas.setFontSize(canvas.fontSize() * 2.0);
+}
+
+void paintScore(const ScorePaint& paint) {
+    const Song& song = paint.song;
+    const ViewLayout& layout = paint.layout;
+    const ViewPort& view = paint.view;
+    Canvas& canvas = paint.canvas;
+
+    canvas.clear();
+    canvas.setFontSize(kScoreFontPoints);
+    if (song.Tracks[kChordLine].shuxing == kKindChord) {
+        paintBeatRow(paint, kChordLine, layout.TopMargin, tables().ChordPatternNames);
+    }
+    const ScrollPosition scroll{view.F, view.V};
+    for (int r = 1; r <= view.LastViewRow; ++r) {
+        const int line = lineOfRow(r, scroll);
+        paint.yieldForRow();
+        if (!isLine(line)) {
+            continue;
+        }
+        switch (lineRole(song.Tracks[static_cast<std::size_t>(line)].shuxing)) {
+            case LineRole::Unused:
+                break;
+            case LineRole::Lyrics:
+                paintLyricsRow(paint, r, line);
+                break;
+            case LineRole::Drums:
+                paintBeatRow(paint, line,
+                             layout.TopMargin + roundPixel(r * layout.LineHeight / 15.0),
+                             tables().DrumPatternNames);
+                break;
+            default:
+                paintMelodyRow(paint, r, line);
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+void MPaintAll(const Song& song, const ViewLayout& layout, const ViewPort& view, Canvas& canvas,
+               const std::function<void()>& yieldEvents) {
+    paintScore({song, layout, view, canvas, yieldEvents, true});
+}
+
+void MPaintAll_TEMP(const Song& song, const ViewLayout& layout, const ViewPort& view,
+                    std::int16_t beginColumn, Canvas& canvas,
+                    const std::function<void()>& yieldEvents) {
+    ViewPort page = view;
+    page.F = beginColumn;
+    paintScore({song, layout, page, canvas, yieldEvents, false});
+}
+
+std::string CellText(std::uint8_t code) {
+    if (code == kCodeBar) {
+        return "|";
+    }
+    if (code == kChordContinue) {
+        return ".";
+    }
+    return getHexianName(code);
+}
+
+}  // namespace lumora
