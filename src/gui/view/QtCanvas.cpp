@@ -1,0 +1,158 @@
+#include "gui/view/QtCanvas.h"
+
+#include <QFontMetrics>
+#include <QString>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "gui/view/ScoreFont.h"
+#include "gui/view/SymbolPictures.h"
+#include "view/ViewLayout.h"
+
+namespace lumora {
+
+namespace {
+
+// Twips to pixels, halves to the even neighbour.
+int toPixels(int twips) {
+    return static_cast<int>(std::nearbyint(static_cast<double>(twips) / kTwipsPerPixel));
+}
+
+// Rounds a / b (b > 0) to the nearest integer, halves upwards, for either sign of a.
+int roundedQuotient(int a, int b) {
+    const int twice = 2 * a + b;
+    const int divisor = 2 * b;
+    return twice >= 0 ? twice / divisor : -((-twice + divisor - 1) / divisor);
+}
+
+}  // namespace
+
+QtCanvas::QtCanvas(QSize size)
+    : image_(size, QImage::Format_RGB32),
+      font_(scoreFont(kScoreFontPoints)),
+      fontPoints_(kScoreFontPoints),
+      fontAscent_(QFontMetrics(font_).ascent()) {
+    image_.fill(Qt::white);
+}
+
+QtCanvas::~QtCanvas() = default;
+
+void QtCanvas::resize(QSize size) {
+    if (painter_.isActive()) {
+        painter_.end();
+    }
+    image_ = QImage(size, QImage::Format_RGB32);
+    image_.fill(Qt::white);
+}
+
+QImage& QtCanvas::image() {
+    if (painter_.isActive()) {
+        painter_.end();
+    }
+    return image_;
+}
+
+QPainter& QtCanvas::painter() {
+    if (!painter_.isActive()) {
+        painter_.begin(&image_);
+        painter_.setPen(Qt::black);
+        painter_.setFont(font_);
+    }
+    return painter_;
+}
+
+void QtCanvas::clear() {
+    if (painter_.isActive()) {
+        painter_.fillRect(image_.rect(), Qt::white);
+    } else {
+        image_.fill(Qt::white);
+    }
+}
+
+void QtCanvas::setFontSize(double points) {
+    fontPoints_ = points;
+    const int pixels = scoreFontPixelSize(points);
+    if (pixels == font_.pixelSize()) {
+        return;
+    }
+    font_.setPixelSize(pixels);
+    fontAscent_ = QFontMetrics(font_).ascent();
+    if (painter_.isActive()) {
+        painter_.setFont(font_);
+    }
+}
+
+void QtCanvas::text(int x, int y, std::string_view utf8) {
+    painter().drawText(QPoint(x, y + fontAscent_),
+                       QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+}
+
+// Steps along the longer axis and leaves the end point out; the pixels of each step that share
+// a row (or a column) are filled as one run, so straight lines are single rectangles.
+void QtCanvas::line(int x1, int y1, int x2, int y2) {
+    const int dx = x2 - x1;
+    const int dy = y2 - y1;
+    const int steps = std::max(std::abs(dx), std::abs(dy));
+    if (steps == 0) {
+        return;
+    }
+    QPainter& p = painter();
+    const bool alongX = std::abs(dx) >= std::abs(dy);
+    int runStart = 0;
+    int runMinor = alongX ? y1 : x1;
+    for (int i = 1; i <= steps; ++i) {
+        const int minor = i == steps ? runMinor + 1  // forces the last run out
+                                     : (alongX ? y1 + roundedQuotient(i * dy, steps)
+                                               : x1 + roundedQuotient(i * dx, steps));
+        if (minor == runMinor) {
+            continue;
+        }
+        // Pixels runStart..i-1 along the major axis, at runMinor.
+        const int length = i - runStart;
+        if (alongX) {
+            const int from = dx > 0 ? x1 + runStart : x1 - (i - 1);
+            p.fillRect(from, runMinor, length, 1, Qt::black);
+        } else {
+            const int from = dy > 0 ? y1 + runStart : y1 - (i - 1);
+            p.fillRect(runMinor, from, 1, length, Qt::black);
+        }
+        runStart = i;
+        runMinor = minor;
+    }
+}
+
+const QImage& QtCanvas::stretched(SymbolPicture picture, QSize size) {
+    for (const StretchedPicture& entry : stretched_) {
+        if (entry.picture == picture && entry.size == size) {
+            return entry.image;
+        }
+    }
+    stretched_.push_back(
+        {picture, size,
+         symbolPicture(picture).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)});
+    return stretched_.back().image;
+}
+
+void QtCanvas::picture(SymbolPicture picture, int xTwips, int yTwips, int widthTwips,
+                       int heightTwips) {
+    const QSize size(toPixels(widthTwips), toPixels(heightTwips));
+    if (size.isEmpty()) {
+        return;
+    }
+    painter().drawImage(QPoint(toPixels(xTwips), toPixels(yTwips)), stretched(picture, size));
+}
+
+void QtCanvas::tripletMark(int xTwips, int yTwips) {
+    painter().drawImage(QPoint(toPixels(xTwips), toPixels(yTwips)), tripletMarkPicture());
+}
+
+void QtCanvas::invertBox(int xTwips, int yTwips, int widthTwips, int heightTwips) {
+    QPainter& p = painter();
+    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    p.fillRect(toPixels(xTwips), toPixels(yTwips), toPixels(widthTwips), toPixels(heightTwips),
+               Qt::white);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+}  // namespace lumora

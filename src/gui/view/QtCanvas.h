@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QSize>
+#include <vector>
+
+#include "view/Canvas.h"
+
+namespace lumora {
+
+// The score's off-screen picture (TP1, TP2): a white QImage with black ink, drawn with QPainter.
+// Pictures placed in twips are rounded to pixels with halves to the even neighbour.
+class QtCanvas final : public Canvas {
+  public:
+    explicit QtCanvas(QSize size);
+    ~QtCanvas() override;
+    QtCanvas(const QtCanvas&) = delete;
+    QtCanvas& operator=(const QtCanvas&) = delete;
+
+    // A new white picture of the surface's size; the font size is kept.
+    void resize(QSize size);
+    QSize size() const { return image_.size(); }
+    // The picture with everything drawn so far.
+    QImage& image();
+
+    void clear() override;
+    void setFontSize(double points) override;
+    double fontSize() const override { return fontPoints_; }
+    void text(int x, int y, std::string_view utf8) override;
+    void line(int x1, int y1, int x2, int y2) override;
+    void picture(SymbolPicture picture, int xTwips, int yTwips, int widthTwips,
+                 int heightTwips) override;
+    void tripletMark(int xTwips, int yTwips) override;
+    void invertBox(int xTwips, int yTwips, int widthTwips, int heightTwips) override;
+
+  private:
+    // The painter stays open between operations; image() closes it.
+    QPainter& painter();
+    // A symbol picture stretched to a size, kept for the next cell of that size.
+    const QImage& stretched(SymbolPicture picture, QSize size);
+
+    struct StretchedPicture {
+        SymbolPicture picture;
+        QSize size;
+        QImage image;
+    };
+
+    QImage image_;
+    QPainter painter_;
+    QFont font_;
+    double fontPoints_;
+    int fontAscent_ = 0;
+    std::vector<StretchedPicture> stretched_;
+};
+
+}  // namespace lumora

@@ -1,0 +1,200 @@
+// QtCanvas on its QImage, pixel by pixel, and the layout values measured from the score font.
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QtTest>
+
+#include "gui/view/QtCanvas.h"
+#include "gui/view/ScoreFont.h"
+#include "gui/view/SymbolPictures.h"
+
+using namespace lumora;
+
+namespace {
+
+// Pixels darker than `below` (by default those at least half black), row by row.
+QList<QPoint> inkPixels(const QImage& image, int below = 128) {
+    QList<QPoint> ink;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < below) {
+                ink.append({x, y});
+            }
+        }
+    }
+    return ink;
+}
+
+// Everything not white, the faint edges of text included.
+QRect inkBounds(const QImage& image) {
+    QRect bounds;
+    for (const QPoint& p : inkPixels(image, 255)) {
+        bounds |= QRect(p, QSize(1, 1));
+    }
+    return bounds;
+}
+
+}  // namespace
+
+class QtCanvasTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void linesLeaveTheEndPointOut_data() {
+        QTest::addColumn<QLine>("line");
+        QTest::addColumn<QList<QPoint>>("pixels");
+        QTest::newRow("rightwards") << QLine(5, 3, 7, 3) << QList<QPoint>{{5, 3}, {6, 3}};
+        QTest::newRow("leftwards") << QLine(7, 3, 5, 3) << QList<QPoint>{{6, 3}, {7, 3}};
+        QTest::newRow("downwards") << QLine(4, 5, 4, 7) << QList<QPoint>{{4, 5}, {4, 6}};
+        QTest::newRow("upwards") << QLine(4, 7, 4, 5) << QList<QPoint>{{4, 6}, {4, 7}};
+        QTest::newRow("one step") << QLine(8, 8, 9, 8) << QList<QPoint>{{8, 8}};
+        QTest::newRow("no length") << QLine(4, 4, 4, 4) << QList<QPoint>{};
+        QTest::newRow("shallow") << QLine(0, 0, 3, 1) << QList<QPoint>{{0, 0}, {1, 0}, {2, 1}};
+        QTest::newRow("steep, leftwards")
+            << QLine(1, 0, 0, 3) << QList<QPoint>{{1, 0}, {1, 1}, {0, 2}};
+        QTest::newRow("diagonal") << QLine(3, 3, 0, 0) << QList<QPoint>{{1, 1}, {2, 2}, {3, 3}};
+        QTest::newRow("off the picture") << QLine(-5, 2, 2, 2) << QList<QPoint>{{0, 2}, {1, 2}};
+    }
+    void linesLeaveTheEndPointOut() {
+        QFETCH(QLine, line);
+        QFETCH(QList<QPoint>, pixels);
+        QtCanvas canvas(QSize(12, 12));
+        canvas.line(line.x1(), line.y1(), line.x2(), line.y2());
+        QCOMPARE(inkPixels(canvas.image()), pixels);
+    }
+
+    void textHangsFromItsTopLeftCorner() {
+        QtCanvas canvas(QSize(60, 80));
+        const QFontMetrics metrics(scoreFont(kScoreFontPoints));
+        canvas.text(10, 20, "2");
+        const QRect digit = inkBounds(canvas.image());
+        QVERIFY(!digit.isEmpty());
+        QVERIFY2(digit.top() >= 20 && digit.top() < 20 + metrics.ascent() / 2,
+                 qPrintable(QString::number(digit.top())));
+        QVERIFY(digit.bottom() < 20 + metrics.height());
+        QVERIFY(digit.left() >= 10 && digit.right() < 10 + metrics.horizontalAdvance('2'));
+
+        // Half the size: about half as tall, still hanging from the point.
+        canvas.clear();
+        canvas.setFontSize(kScoreFontPoints / 2);
+        QCOMPARE(canvas.fontSize(), kScoreFontPoints / 2);
+        canvas.text(10, 20, "2");
+        const QRect small = inkBounds(canvas.image());
+        QVERIFY(small.top() >= 20 && small.top() < digit.top());
+        QVERIFY2(
+            std::abs(2 * small.height() - digit.height()) <= 2,
+            qPrintable(QStringLiteral("%1 against %2").arg(small.height()).arg(digit.height())));
+    }
+
+    void textLeavesItsBackgroundAlone() {
+        QtCanvas canvas(QSize(40, 40));
+        canvas.invertBox(0, 0, 40 * kTwipsPerPixel, 40 * kTwipsPerPixel);
+        canvas.text(5, 5, "乐");
+        // Ink on black: the box stays black around the glyph and under it.
+        QCOMPARE(inkPixels(canvas.image()).size(), 40 * 40);
+    }
+
+    void invertBoxTwiceRestores() {
+        QtCanvas canvas(QSize(40, 40));
+        canvas.text(0, 0, "12");
+        canvas.line(0, 30, 40, 30);
+        const QImage before = canvas.image().copy();
+        // Pixels 2..11 across, 3..22 down.
+        const QRect box(2, 3, 10, 20);
+        canvas.invertBox(box.x() * 15, box.y() * 15, box.width() * 15, box.height() * 15);
+        const QImage& once = canvas.image();
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                const QRgb expected =
+                    box.contains(x, y) ? before.pixel(x, y) ^ 0x00FFFFFFu : before.pixel(x, y);
+                QCOMPARE(once.pixel(x, y), expected);
+            }
+        }
+        canvas.invertBox(box.x() * 15, box.y() * 15, box.width() * 15, box.height() * 15);
+        QCOMPARE(canvas.image(), before);
+    }
+
+    void barLineStretchesIntoANarrowBandOverTheWholeBox() {
+        QtCanvas canvas(QSize(40, 80));
+        // A 12 × 48 pixel box at (10, 20).
+        canvas.picture(SymbolPicture::BarLine, 10 * 15, 20 * 15, 180, 720);
+        const QList<QPoint> ink = inkPixels(canvas.image());
+        QSet<int> columns;
+        QSet<int> rows;
+        for (const QPoint& p : ink) {
+            columns.insert(p.x());
+            rows.insert(p.y());
+        }
+        QVERIFY2(columns.size() >= 1 && columns.size() <= 2,
+                 qPrintable(QString::number(columns.size())));
+        for (int x : columns) {
+            QVERIFY2(x >= 10 + 3 && x < 10 + 6, qPrintable(QString::number(x)));
+        }
+        QCOMPARE(rows.size(), 48);
+        QCOMPARE(inkBounds(canvas.image()).top(), 20);
+    }
+
+    void picturesKeepTheirTransparentParts() {
+        QtCanvas canvas(QSize(30, 30));
+        canvas.invertBox(0, 0, 30 * 15, 30 * 15);
+        canvas.picture(SymbolPicture::Sharp, 5 * 15, 5 * 15, 180, 390);
+        QCOMPARE(inkPixels(canvas.image()).size(), 30 * 30);
+    }
+
+    void tripletMarkAtItsNaturalSize() {
+        QtCanvas canvas(QSize(20, 20));
+        canvas.tripletMark(3 * 15, 4 * 15);
+        QList<QPoint> expected;
+        const QImage& mark = tripletMarkPicture();
+        for (int y = 0; y < mark.height(); ++y) {
+            for (int x = 0; x < mark.width(); ++x) {
+                if (qAlpha(mark.pixel(x, y)) > 128) {
+                    expected.append({x + 3, y + 4});
+                }
+            }
+        }
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(inkPixels(canvas.image()), expected);
+    }
+
+    void clearAndResizeGiveAWhitePicture() {
+        QtCanvas canvas(QSize(40, 40));
+        canvas.text(0, 0, "7");
+        canvas.clear();
+        QVERIFY(inkPixels(canvas.image()).isEmpty());
+        canvas.text(0, 0, "7");
+        canvas.resize(QSize(30, 50));
+        QCOMPARE(canvas.image().size(), QSize(30, 50));
+        QVERIFY(inkPixels(canvas.image()).isEmpty());
+        canvas.text(0, 0, "7");
+        QVERIFY(!inkPixels(canvas.image()).isEmpty());
+    }
+
+    void layoutComesFromTheScoreFont() {
+        QCOMPARE(QFontInfo(scoreFont(kScoreFontPoints)).family(), QString(kScoreFontFamily));
+        for (const auto& [points, pixels] : {std::pair{18.0, 24}, {12.0, 16}, {9.0, 12}}) {
+            QCOMPARE(QFontInfo(scoreFont(points)).pixelSize(), pixels);
+        }
+        const ViewLayout layout = measureViewLayout();
+        const int column = layout.ColumnWidth / kTwipsPerPixel;
+        QCOMPARE(column * kTwipsPerPixel, int{layout.ColumnWidth});
+        QCOMPARE(layout.DigitHeight % kTwipsPerPixel, 0);
+        // Digits written column by column line up: they share the column's width.
+        QCOMPARE(QFontMetrics(scoreFont(kScoreFontPoints)).horizontalAdvance("1234567"),
+                 7 * column);
+        // The lyrics row relies on a full-width character at half size filling one column.
+        QCOMPARE(
+            QFontMetrics(scoreFont(kScoreFontPoints / 2)).horizontalAdvance(QStringLiteral("歌")),
+            column);
+        // A digit drawn by the canvas fits its cell.
+        QtCanvas canvas(QSize(40, 60));
+        canvas.text(0, 0, "2");
+        const QRect digit = inkBounds(canvas.image());
+        QVERIFY(digit.right() < column && digit.bottom() < layout.DigitHeight / kTwipsPerPixel);
+    }
+};
+
+QTEST_MAIN(QtCanvasTest)
+#include "QtCanvasTest.moc"
