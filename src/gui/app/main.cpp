@@ -1,6 +1,33 @@
 #include <QApplication>
+#include <QScreen>
+#include <QStringList>
+#include <QTimer>
 
+#include "gui/app/MainWindow.h"
+#include "gui/app/SplashWindow.h"
+
+// lumora [--no-splash] [FILE.MUS]: starts with the default song, or opens the
+// file given.
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("Lumora"));
+    QApplication::setApplicationVersion(QStringLiteral(LUMORA_VERSION));
+
+    QStringList args = QApplication::arguments();
+    args.removeFirst();
+    const bool splash = !args.removeAll(QStringLiteral("--no-splash"));
+
+    lumora::gui::MainWindow window;
+    // Without a window manager to maximise it, the window still fills the screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        window.setGeometry(screen->availableGeometry());
+    }
+    window.showMaximized();
+    if (!args.isEmpty()) {
+        window.openSongFile(args.constFirst());
+    }
+    if (splash) {
+        QTimer::singleShot(0, &window, [&window] { lumora::SplashWindow::showModal(&window); });
+    }
+    return QApplication::exec();
 }

@@ -1,1 +1,9 @@
-set(LUMORA_GUI_APP_SOURCES)
+set(LUMORA_GUI_APP_SOURCES
+  app/FileCommands.cpp
+  app/GuiUiHost.cpp
+  app/MainMenus.cpp
+  app/MainToolBarPictures.cpp
+  app/MainWindow.cpp
+  app/SongCommands.cpp
+  app/WindowServices.cpp
+)

@@ -1,0 +1,323 @@
+#include "gui/app/MainWindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QToolBar>
+#include <QUrl>
+
+#include "files/SongFile.h"
+#include "gui/app/GbkText.h"
+#include "gui/app/GuiUiHost.h"
+#include "gui/app/MusicInfoForm.h"
+#include "gui/app/NewGequ.h"
+#include "gui/app/ScoreArea.h"
+#include "gui/harmony/SelectDiao.h"
+#include "gui/view/DrawingSurface.h"
+#include "gui/view/PropertyGrid.h"
+#include "gui/view/QtCanvas.h"
+#include "gui/view/ScoreFont.h"
+#include "model/SongLifecycle.h"
+#include "playback/LivePlayback.h"
+#include "playback/MidiOut.h"
+#include "playback/MidiOutFactory.h"
+#include "view/Renderer.h"
+#include "view/ViewGeometry.h"
+
+namespace lumora::gui {
+
+namespace {
+
+constexpr double kHeaderFontPoints = 12.0;
+constexpr int kTempoMin = 60;
+constexpr int kTempoMax = 200;
+constexpr int kTempoPageStep = 5;
+constexpr int kHScrollMaxAtStart = 10000;
+constexpr int kHScrollPageStep = 20;
+constexpr int kVScrollMax = 16;
+constexpr int kVScrollPageStep = 3;
+// Twips between the grid's left edge and the window, and between the
+// vertical scroll bar and the window's right edge.
+constexpr int kGridLeftTwips = 30;
+constexpr int kScrollBarGapTwips = 100;
+
+int twipsToPixels(int twips) {
+    return twips / kTwipsPerPixel;
+}
+
+std::unique_ptr<MidiOut> defaultMidiOut() {
+    const QByteArray name = qgetenv("LUMORA_MIDI_OUT");
+    std::unique_ptr<MidiOut> out = makeMidiOut(name.toStdString());
+    return out ? std::move(out) : makeMidiOut("");
+}
+
+}  // namespace
+
+MainWindow::MainWindow(std::unique_ptr<WindowServices> services, std::unique_ptr<MidiOut> out)
+    : services_(services ? std::move(services) : std::make_unique<QtWindowServices>(this)),
+      ui_(std::make_unique<GuiUiHost>(*this)),
+      out_(out ? std::move(out) : defaultMidiOut()) {
+    setObjectName(QStringLiteral("mainform"));
+    // The score's layout values come from the score font; the controls keep
+    // the desktop's own font.
+    layout_ = measureViewLayout();
+    tp1_ = std::make_unique<QtCanvas>(QSize(1, 1));
+    live_ = std::make_unique<LivePlayback>(song_, playback_, *out_, *ui_);
+
+    createMenus();
+    createMainToolBar();
+    createNoteToolBars();
+    createScoreArea();
+    createDialogs();
+
+    // Load: accept dropped files, then the song that every start-up creates.
+    setAcceptDrops(true);
+    InitSong(song_, *ui_);
+    markSaved();
+}
+
+MainWindow::~MainWindow() {
+    // The tick must be gone before the song it plays.
+    live_.reset();
+}
+
+QAction* MainWindow::action(const QString& objectName) const {
+    return findChild<QAction*>(objectName);
+}
+
+const QImage& MainWindow::scorePicture() const {
+    return EDITWINDOW->keptPicture();
+}
+
+void MainWindow::createNoteToolBars() {
+    const QFont headerFont = scoreFont(kHeaderFontPoints);
+    addToolBarBreak();
+    Tool = addToolBar(QStringLiteral("Tool"));
+    Tool->setObjectName(QStringLiteral("Tool"));
+    addToolBarBreak();
+    Tool_dian = addToolBar(QStringLiteral("Tool_dian"));
+    Tool_dian->setObjectName(QStringLiteral("Tool_dian"));
+    addToolBarBreak();
+    Tool_Time = addToolBar(QStringLiteral("Tool_Time"));
+    Tool_Time->setObjectName(QStringLiteral("Tool_Time"));
+    for (QToolBar* bar : {Tool, Tool_dian, Tool_Time}) {
+        bar->setMovable(false);
+    }
+
+    GeQuMingCheng = new QLineEdit(QStringLiteral("歌曲标题"), Tool_dian);
+    GeQuMingCheng->setObjectName(QStringLiteral("GeQuMingCheng"));
+    GeQuMingCheng->setFrame(false);
+    GeQuMingCheng->setAlignment(Qt::AlignCenter);
+    GeQuMingCheng->setFont(headerFont);
+    GeQuMingCheng->setMinimumWidth(240);
+    GeQuMingCheng->setMaximumWidth(480);
+    acceptOnlyGbk(GeQuMingCheng);
+    Tool_dian->addWidget(GeQuMingCheng);
+
+    Diao_button = new QPushButton(QStringLiteral("1=C"), Tool_Time);
+    Diao_button->setObjectName(QStringLiteral("Diao_button"));
+    Diao_button->setFont(headerFont);
+    connect(Diao_button, &QPushButton::clicked, this, &MainWindow::keyButtonCommand);
+    Tool_Time->addWidget(Diao_button);
+
+    JiePai = new QLineEdit(QStringLiteral("4/4"), Tool_Time);
+    JiePai->setObjectName(QStringLiteral("JiePai"));
+    JiePai->setFrame(false);
+    JiePai->setReadOnly(true);
+    JiePai->setFont(headerFont);
+    JiePai->setMaximumWidth(48);
+    Tool_Time->addWidget(JiePai);
+
+    SuDu_Text = new QLineEdit(QStringLiteral("100"), Tool_Time);
+    SuDu_Text->setObjectName(QStringLiteral("SuDu_Text"));
+    SuDu_Text->setFrame(false);
+    SuDu_Text->setReadOnly(true);
+    SuDu_Text->setFont(headerFont);
+    SuDu_Text->setMaximumWidth(120);
+    Tool_Time->addWidget(SuDu_Text);
+
+    SUDU_SLIDE = new QSlider(Qt::Horizontal, Tool_Time);
+    SUDU_SLIDE->setObjectName(QStringLiteral("SUDU_SLIDE"));
+    SUDU_SLIDE->setRange(kTempoMin, kTempoMax);
+    SUDU_SLIDE->setSingleStep(1);
+    SUDU_SLIDE->setPageStep(kTempoPageStep);
+    SUDU_SLIDE->setMaximumWidth(200);
+    connect(SUDU_SLIDE, &QSlider::valueChanged, this, &MainWindow::onTempoSlider);
+    Tool_Time->addWidget(SUDU_SLIDE);
+}
+
+// The dialogs are made once and hidden after each use.
+void MainWindow::createDialogs() {
+    selectDiao = new Select_Diao(this);
+    newGequ = new NewGequ(*selectDiao, this);
+    musicInfo = new music_info_form(this);
+}
+
+void MainWindow::createScoreArea() {
+    scoreArea_ = new ScoreArea(this);
+    setCentralWidget(scoreArea_);
+    grid = new PropertyGrid(twipsToPixels(layout_.LineHeight / 2), scoreArea_);
+    EDITWINDOW = new DrawingSurface(scoreArea_);
+    HSCROLL = new QScrollBar(Qt::Horizontal, scoreArea_);
+    HSCROLL->setObjectName(QStringLiteral("HSCROLL"));
+    HSCROLL->setRange(0, kHScrollMaxAtStart);
+    HSCROLL->setPageStep(kHScrollPageStep);
+    HSCROLL->setSingleStep(1);
+    VSCROLL = new QScrollBar(Qt::Vertical, scoreArea_);
+    VSCROLL->setObjectName(QStringLiteral("VSCROLL"));
+    VSCROLL->setRange(0, kVScrollMax);
+    VSCROLL->setPageStep(kVScrollPageStep);
+    VSCROLL->setSingleStep(1);
+    grid->setTopRow(PropertyGrid::kFixedGridRows);
+    connect(HSCROLL, &QScrollBar::valueChanged, this, &MainWindow::onHScroll);
+    connect(VSCROLL, &QScrollBar::valueChanged, this, &MainWindow::onVScroll);
+    connect(grid, &PropertyGrid::wheelScrolled, this,
+            [this](int steps) { VSCROLL->setValue(VSCROLL->value() + steps); });
+    scoreArea_->onResize = [this] { layoutControls(); };
+}
+
+// Places the grid, the surface and the scroll bars for the area's size. The
+// surface keeps its picture until the next paint.
+void MainWindow::layoutControls() {
+    const int w = scoreArea_->width();
+    const int h = scoreArea_->height();
+    const int gridLeft = twipsToPixels(kGridLeftTwips);
+    const int gap = twipsToPixels(kScrollBarGapTwips);
+    const int headerHeight = grid->headerHeight();
+
+    grid->move(gridLeft, 0);
+    layout_.ViewTop =
+        static_cast<std::int16_t>((grid->y() + grid->frameWidth() + headerHeight) * kTwipsPerPixel);
+    int viewLeft = gridLeft + grid->frameWidth();
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        viewLeft += grid->columnWidth(c);
+    }
+    layout_.ViewLeft = static_cast<std::int16_t>(viewLeft * kTwipsPerPixel);
+
+    const int vsWidth = VSCROLL->sizeHint().width();
+    const int hsHeight = HSCROLL->sizeHint().height();
+    HSCROLL->setGeometry(0, h - hsHeight, std::max(0, w - vsWidth - gap), hsHeight);
+    const int gridHeight = std::max(0, HSCROLL->y() - grid->y());
+    grid->resize(std::max(0, w - gridLeft), gridHeight);
+    VSCROLL->setGeometry(w - vsWidth - gap, grid->y(), vsWidth, gridHeight);
+    const int surfaceTop = layout_.ViewTop / kTwipsPerPixel;
+    EDITWINDOW->setGeometry(viewLeft, surfaceTop, std::max(0, VSCROLL->x() - viewLeft),
+                            std::max(0, grid->y() + gridHeight - surfaceTop - grid->frameWidth()));
+    EDITWINDOW->raise();
+}
+
+void MainWindow::MPaintAll() {
+    if (EDITWINDOW->width() <= 0 || EDITWINDOW->height() <= 0) {
+        return;
+    }
+    // The off-screen picture follows the surface's size.
+    if (tp1_->image().size() != EDITWINDOW->size()) {
+        tp1_->resize(EDITWINDOW->size());
+    }
+    const int roomWidth =
+        (scoreArea_->width() - VSCROLL->width()) * kTwipsPerPixel - layout_.ViewLeft;
+    const int roomHeight =
+        (scoreArea_->height() - HSCROLL->height()) * kTwipsPerPixel - layout_.ViewTop;
+    ViewPort view;
+    view.F = static_cast<std::int16_t>(HSCROLL->value());
+    view.V = static_cast<std::int16_t>(VSCROLL->value());
+    view.LastViewColumn = LastViewColumn(roomWidth, layout_.ColumnWidth);
+    view.LastViewRow = LastViewRow(roomHeight, layout_.LineHeight);
+    lumora::MPaintAll(song_, layout_, view, *tp1_);
+    EDITWINDOW->showPicture(tp1_->image());
+}
+
+void MainWindow::showSongHeader() {
+    const SongHeaderView header = ShowSongHeader(song_);
+    GeQuMingCheng->setText(QString::fromStdString(header.titleBox));
+    Diao_button->setText(QString::fromStdString(header.keyButton));
+    {
+        // Showing the header does not change the song's tempo, even when the
+        // stored tempo lies outside the slider's range.
+        const QSignalBlocker blocker(SUDU_SLIDE);
+        SUDU_SLIDE->setValue(header.tempoSlider);
+    }
+    SuDu_Text->setText(QString::fromStdString(header.tempoText));
+    JiePai->setText(QString::fromStdString(header.timeSignature));
+}
+
+void MainWindow::fillTrackGrid() {
+    grid->fill(FillTrackGrid(song_));
+}
+
+void MainWindow::onHScroll(int value) {
+    PageStart = static_cast<std::int16_t>(value);
+    if (playback_.IsPlaying == 0) {
+        MPaintAll();
+    }
+}
+
+void MainWindow::onVScroll(int value) {
+    grid->setTopRow(value * 2 + PropertyGrid::kFixedGridRows);
+    MPaintAll();
+}
+
+void MainWindow::onTempoSlider(int value) {
+    live_->setTempo(static_cast<std::int16_t>(value));
+    SuDu_Text->setText(QString::fromStdString(ShowSongHeader(song_).tempoText));
+}
+
+void MainWindow::markSaved() {
+    savedImage_ = encodeSongFile(song_, GeQuMingCheng->text().toStdString()).bytes;
+}
+
+bool MainWindow::isModified() const {
+    const EncodedSong now = encodeSongFile(song_, GeQuMingCheng->text().toStdString());
+    return !now.error.empty() || now.bytes != savedImage_;
+}
+
+void MainWindow::changeSong(const std::function<void()>& command) {
+    ui_->beginDeferring();
+    live_->withSong(command);
+    ui_->endDeferring();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!maySetSongAside()) {
+        event->ignore();
+        return;
+    }
+    live_->StopSong();
+    event->accept();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+    }
+}
+
+// Each dropped path is shown, in full; nothing is opened.
+void MainWindow::dropEvent(QDropEvent* event) {
+    for (const QUrl& url : event->mimeData()->urls()) {
+        const QString path = url.isLocalFile() ? url.toLocalFile() : url.toString();
+        services_->showMessage(path, QString::fromUtf8(kAppTitle));
+    }
+    event->acceptProposedAction();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        layoutControls();
+        MPaintAll();
+    }
+}
+
+void MainWindow::onColumnReached() {}
+
+void MainWindow::onPlaybackStopped() {
+    MPaintAll();
+}
+
+}  // namespace lumora::gui

@@ -1,0 +1,158 @@
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "editing/ToolState.h"
+#include "gui/app/WindowServices.h"
+#include "harmony/Accompaniment.h"
+#include "model/Song.h"
+#include "playback/MidiOut.h"
+#include "playback/PlaybackState.h"
+#include "view/ViewLayout.h"
+
+class QAction;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+class QSlider;
+class QToolBar;
+
+namespace lumora {
+class LivePlayback;
+class QtCanvas;
+class AboutWindow;
+class NewGequ;
+class Select_Diao;
+class music_info_form;
+}  // namespace lumora
+
+namespace lumora::gui {
+
+class DrawingSurface;
+class GuiUiHost;
+class PropertyGrid;
+class ScoreArea;
+
+// mainform: the one main window. It owns the open song, its playback and the
+// off-screen picture of the score, and routes every command to the core.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+  public:
+    // services and out default to the desktop's own (message boxes, file
+    // dialogs, browser) and the MIDI output named by LUMORA_MIDI_OUT.
+    explicit MainWindow(std::unique_ptr<WindowServices> services = {},
+                        std::unique_ptr<MidiOut> out = {});
+    ~MainWindow() override;
+
+    // The one full redraw of the score.
+    void MPaintAll();
+    // Opens a song file as "打开" does, without the dialog.
+    bool openSongFile(const QString& path);
+
+    // Whether the song differs from what was last saved, opened or created.
+    bool isModified() const;
+
+    Song& song() { return song_; }
+    PlaybackState& playback() { return playback_; }
+    const ViewLayout& layout() const { return layout_; }
+    WindowServices& services() { return *services_; }
+    QAction* action(const QString& objectName) const;
+    // The composed score as the surface shows it.
+    const QImage& scorePicture() const;
+
+    // Controls by the names the program gives them.
+    QToolBar* MainToolBar = nullptr;
+    QToolBar* Tool = nullptr;
+    QToolBar* Tool_dian = nullptr;
+    QToolBar* Tool_Time = nullptr;
+    QLineEdit* GeQuMingCheng = nullptr;
+    QPushButton* Diao_button = nullptr;
+    QLineEdit* JiePai = nullptr;
+    QLineEdit* SuDu_Text = nullptr;
+    QSlider* SUDU_SLIDE = nullptr;
+    PropertyGrid* grid = nullptr;
+    DrawingSurface* EDITWINDOW = nullptr;
+    QScrollBar* HSCROLL = nullptr;
+    QScrollBar* VSCROLL = nullptr;
+    NewGequ* newGequ = nullptr;
+    Select_Diao* selectDiao = nullptr;
+    music_info_form* musicInfo = nullptr;
+
+  public slots:
+    // 文件
+    void newSongCommand();
+    void openCommand();
+    bool saveCommand();
+    bool saveAsCommand();
+    void exportMidiCommand();
+    // 功能
+    void autoChordsCommand();
+    void autoDrumsCommand();
+    void autoBassCommand();
+    void playCommand();
+    void menuStopCommand();
+    void menuPauseCommand();
+    void toolbarStopCommand();
+    void toolbarPauseCommand();
+    // 帮助 and 网站
+    void helpCommand();
+    void websiteCommand();
+    void aboutCommand();
+    // The key button.
+    void keyButtonCommand();
+
+    // Queued from the playback thread.
+    void onColumnReached();
+    void onPlaybackStopped();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    friend class GuiUiHost;
+
+    void createMenus();
+    void createMainToolBar();
+    void createNoteToolBars();
+    void createScoreArea();
+    void createDialogs();
+    void layoutControls();
+
+    void showSongHeader();
+    void fillTrackGrid();
+    void onHScroll(int value);
+    void onVScroll(int value);
+    void onTempoSlider(int value);
+    void markSaved();
+    // Asks about unsaved changes; false when the command must not go on.
+    bool maySetSongAside();
+    // Runs a command that changes the song while no playback tick runs; the
+    // message boxes and the redraw it asks for come after the lock is released.
+    void changeSong(const std::function<void()>& command);
+    void stopPlaybackForNewSong();
+
+    std::unique_ptr<WindowServices> services_;
+    std::unique_ptr<GuiUiHost> ui_;
+    std::unique_ptr<MidiOut> out_;
+    Song song_;
+    PlaybackState playback_;
+    MelodyTally tally_;
+    EditState editState_;
+    ViewLayout layout_;
+    std::unique_ptr<LivePlayback> live_;
+    std::unique_ptr<QtCanvas> tp1_;
+    ScoreArea* scoreArea_ = nullptr;
+    std::vector<std::uint8_t> savedImage_;
+    std::int16_t PageStart = 0;
+    bool shownOnce_ = false;
+    AboutWindow* about_ = nullptr;
+};
+
+}  // namespace lumora::gui

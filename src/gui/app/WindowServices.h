@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+class QWidget;
+
+namespace lumora::gui {
+
+enum class SaveChangesAnswer { Save, Discard, Cancel };
+
+// What the main window asks of the desktop: message boxes, the file dialogs
+// and the browser. The program uses the Qt implementation; tests script the
+// answers instead of clicking through modal windows.
+class WindowServices {
+  public:
+    virtual ~WindowServices() = default;
+
+    // A modal box with one OK button.
+    virtual void showMessage(const QString& text, const QString& title) = 0;
+    // "歌曲已经修改，是否存盘？" with 是, 否 and 取消.
+    virtual SaveChangesAnswer askSaveChanges() = 0;
+    // The chosen path, or an empty string when the user cancelled.
+    virtual QString openFileName(const QString& title, const QString& filter) = 0;
+    virtual QString saveFileName(const QString& title, const QString& filter,
+                                 const QString& defaultSuffix) = 0;
+    virtual void openUrl(const QUrl& url) = 0;
+};
+
+inline constexpr char kSaveChangesQuestion[] = "歌曲已经修改，是否存盘？";
+
+class QtWindowServices : public WindowServices {
+  public:
+    explicit QtWindowServices(QWidget* parent) : parent_(parent) {}
+
+    void showMessage(const QString& text, const QString& title) override;
+    SaveChangesAnswer askSaveChanges() override;
+    QString openFileName(const QString& title, const QString& filter) override;
+    QString saveFileName(const QString& title, const QString& filter,
+                         const QString& defaultSuffix) override;
+    void openUrl(const QUrl& url) override;
+
+  private:
+    QWidget* parent_;
+};
+
+}  // namespace lumora::gui
