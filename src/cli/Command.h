@@ -30,6 +30,7 @@ int runEdit(Args args);
 int runExportMidi(Args args);
 int runPlay(Args args);
 int runRenderWav(Args args);
+int runRenderPng(Args args);
 int runTables(Args args);
 
 // A decimal or 0x-prefixed hexadecimal number within [lo, hi]; a usage error

@@ -15,12 +15,13 @@ struct CommandEntry {
     int (*run)(Args);
 };
 
-constexpr std::array<CommandEntry, 7> kCommands = {{
+constexpr std::array<CommandEntry, 8> kCommands = {{
     {"new", lumora::cli::runNew},
     {"dump", lumora::cli::runDump},
     {"edit", lumora::cli::runEdit},
     {"export-midi", lumora::cli::runExportMidi},
     {"render-wav", lumora::cli::runRenderWav},
+    {"render-png", lumora::cli::runRenderPng},
     {"play", lumora::cli::runPlay},
     {"tables", lumora::cli::runTables},
 }};
@@ -56,6 +57,10 @@ Commands:
         with --resume-column, the notes before that column are left out
   render-wav IN.MUS OUT.wav [--soundfont F] [--rate 44100]
         render the song through the embedded synthesiser into a WAV file
+  render-png IN.MUS OUT.png [--hscroll N] [--vscroll N] [--size WxH]
+        draw the score view as the window shows it into a PNG picture:
+        --hscroll is the first column shown (0..10000), --vscroll puts line N + 2
+        on the third row (0..16), --size the drawing surface in pixels (1280x720)
   play IN.MUS [--out fluidsynth|alsa|null|record:FILE] [--resume-column N] [--seconds S]
         play the song in real time; record:FILE writes every message sent,
         one line each: microseconds and the message in hexadecimal

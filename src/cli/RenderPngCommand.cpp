@@ -1,0 +1,100 @@
+#include <QBuffer>
+#include <QByteArray>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLoggingCategory>
+#include <iostream>
+#include <span>
+
+#include "cli/CliUiHost.h"
+#include "cli/Command.h"
+#include "files/AtomicFile.h"
+#include "gui/view/QtCanvas.h"
+#include "gui/view/ScoreFont.h"
+#include "model/Song.h"
+#include "view/Renderer.h"
+#include "view/ViewGeometry.h"
+
+namespace lumora::cli {
+
+namespace {
+
+constexpr int kDefaultWidth = 1280;
+constexpr int kDefaultHeight = 720;
+constexpr int kMaxSurfaceSide = 8192;
+constexpr int kMaxVScroll = 16;  // the vertical scroll bar's range: 16 brings line 20 onto row 4
+
+QSize parseSize(const std::string& text) {
+    const std::size_t x = text.find('x');
+    if (x == std::string::npos) {
+        throw UsageError{"--size must be WIDTHxHEIGHT in pixels, not '" + text + "'"};
+    }
+    return {parseNumber(text.substr(0, x), 1, kMaxSurfaceSide, "--size width"),
+            parseNumber(text.substr(x + 1), 1, kMaxSurfaceSide, "--size height")};
+}
+
+}  // namespace
+
+int runRenderPng(Args args) {
+    std::vector<std::string> files;
+    int hscroll = 0;
+    int vscroll = 0;
+    QSize size(kDefaultWidth, kDefaultHeight);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--hscroll") {
+            hscroll = parseNumber(optionValue(args, i), 0, kLastColumn, "--hscroll");
+        } else if (args[i] == "--vscroll") {
+            vscroll = parseNumber(optionValue(args, i), 0, kMaxVScroll, "--vscroll");
+        } else if (args[i] == "--size") {
+            size = parseSize(optionValue(args, i));
+        } else {
+            files.push_back(args[i]);
+        }
+    }
+    if (files.size() != 2) {
+        throw UsageError{"render-png takes a song file and a PNG file"};
+    }
+
+    CliUiHost ui;
+    Song song;
+    if (!openSongFile(song, ui, files[0], "render-png")) {
+        return kExitFileError;
+    }
+
+    // Fonts and pictures need a GUI application, but no screen. Qt's general warnings (such as
+    // a missing XDG_RUNTIME_DIR, which the offscreen platform does not need) would only clutter
+    // stderr, which carries the command's own messages.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QLoggingCategory::setFilterRules(QStringLiteral("default.warning=false"));
+    int argc = 1;
+    char name[] = "lumora-cli";
+    char* argv[] = {name, nullptr};
+    const QGuiApplication app(argc, argv);
+
+    const ViewLayout layout = measureViewLayout();
+    QtCanvas canvas(size);
+    const ViewPort view{static_cast<std::int16_t>(hscroll), static_cast<std::int16_t>(vscroll),
+                        LastViewColumn(size.width() * kTwipsPerPixel, layout.ColumnWidth),
+                        LastViewRow(size.height() * kTwipsPerPixel, layout.LineHeight)};
+    MPaintAll(song, layout, view, canvas);
+
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!canvas.image().save(&buffer, "PNG")) {
+        std::cerr << "lumora-cli render-png: the picture could not be encoded as PNG\n";
+        return kExitFileError;
+    }
+    std::string error;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(png.constData());
+    if (!writeFileAtomically(files[1], std::span(bytes, static_cast<std::size_t>(png.size())),
+                             error)) {
+        std::cerr << "lumora-cli render-png: " << error << '\n';
+        return kExitFileError;
+    }
+    return kExitOk;
+}
+
+}  // namespace lumora::cli

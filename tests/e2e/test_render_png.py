@@ -1,0 +1,176 @@
+#!/usr/bin/env python3
+"""lumora-cli render-png: the score view of a song as a PNG picture, read back with a PNG
+decoder of the test's own (zlib and struct), row by row of the view."""
+
+import os
+import struct
+import tempfile
+import unittest
+import zlib
+
+from lumora_e2e import WorkDir, main, run_cli
+
+SIZE = (640, 360)
+# View row r starts at 70 r + 10 pixels: the chord row, the melody, then lines 2 and up.
+CHORD_ROW = range(10, 80)
+MELODY_ROW = range(80, 150)
+LINE2_ROW = range(150, 220)
+LOWER_ROWS = range(220, SIZE[1])
+
+
+def read_png(path):
+    """(width, height, rows): rows of gray levels 0..255, one list per pixel row. Handles the
+    8-bit gray, RGB and RGBA pictures a PNG writer produces for an opaque picture."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise AssertionError(f"{path} is not a PNG file")
+    pos, idat, header = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if zlib.crc32(kind + body) != struct.unpack(">I", data[pos + 8 + length:pos + 12 + length])[0]:
+            raise AssertionError(f"{path}: bad CRC in chunk {kind}")
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        elif kind == b"IEND":
+            break
+        pos += 12 + length
+    width, height, depth, color, _, _, interlace = header
+    channels = {0: 1, 2: 3, 4: 2, 6: 4}[color]
+    if depth != 8 or interlace != 0:
+        raise AssertionError(f"{path}: depth {depth}, interlace {interlace} not handled")
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    previous = bytearray(stride)
+    rows = []
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = previous[i]
+            c = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + b) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 0xFF
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
+        gray_channels = 1 if color in (0, 4) else 3
+        rows.append([sum(line[x * channels:x * channels + gray_channels]) // gray_channels
+                     for x in range(width)])
+        previous = line
+    return width, height, rows
+
+
+def ink(rows, band=None):
+    """Pixels at least half black, in the rows of `band` (all rows by default)."""
+    chosen = rows if band is None else [rows[y] for y in band]
+    return sum(1 for row in chosen for gray in row if gray < 128)
+
+
+class RenderPng(WorkDir):
+    """A song with a melody, automatic chords and a lyrics line on line 2, drawn as pictures."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls._song_dir = tempfile.TemporaryDirectory(prefix="lumora-e2e-song-")
+        cls.song = os.path.join(cls._song_dir.name, "song.MUS")
+        degrees = [[1, 3, 5, 5], [4, 6, 1, 4], [5, 7, 2, 5], [6, 1, 3, 6]]
+        writes = [arg for m, measure in enumerate(degrees) for beat, degree in enumerate(measure)
+                  for arg in ("--write", f"1:{9 * m + 1 + 2 * beat}:{degree + 1}:0")]
+        for args in (("new", "-o", cls.song),
+                     ("edit", cls.song, "-o", cls.song, *writes, "--write", "1:3:4:0x11",
+                      "--kind", "2:歌词", "--lyrics", "2:1:春眠不觉晓", "--auto-chords")):
+            result = run_cli(*args)
+            if result.returncode != 0:
+                raise AssertionError(f"{args}: {result.stderr.decode(errors='replace')}")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls._song_dir.cleanup()
+
+    def render(self, *options, name="view.png"):
+        out = self.path(name)
+        result = run_cli("render-png", self.song, out, *options)
+        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+        self.assertEqual(result.stderr, b"")
+        return read_png(out)
+
+    def test_every_row_in_use_is_drawn_and_the_rest_stays_white(self):
+        width, height, rows = self.render("--size", f"{SIZE[0]}x{SIZE[1]}")
+        self.assertEqual((width, height), SIZE)
+        for name, band in (("chord", CHORD_ROW), ("melody", MELODY_ROW), ("lyrics", LINE2_ROW)):
+            self.assertGreater(ink(rows, band), 50, f"{name} row")
+        self.assertEqual(ink(rows, LOWER_ROWS), 0)
+
+    def test_default_surface_is_1280_by_720(self):
+        width, height, rows = self.render()
+        self.assertEqual((width, height), (1280, 720))
+        self.assertGreater(ink(rows), 500)
+
+    def test_horizontal_scroll_moves_the_score_by_whole_columns(self):
+        _, _, base = self.render("--size", f"{SIZE[0]}x{SIZE[1]}", name="base.png")
+        _, _, scrolled = self.render("--size", f"{SIZE[0]}x{SIZE[1]}", "--hscroll", "2")
+        width = SIZE[0]
+
+        # The melody and lyrics rows; a chord row's pattern name that begins left of the view
+        # is not drawn at all, so that row does not simply move.
+        def matches(shift):
+            return all(scrolled[y][:width - shift] == base[y][shift:]
+                       for y in (*MELODY_ROW, *LINE2_ROW))
+
+        shifts = [shift for shift in range(1, 60) if matches(shift)]
+        # Two columns of one width: the same shift for every row, and an even one.
+        self.assertEqual(len(shifts), 1, shifts)
+        self.assertEqual(shifts[0] % 2, 0)
+
+    def test_scrolling_past_the_song_leaves_the_view_blank(self):
+        _, _, rows = self.render("--size", f"{SIZE[0]}x{SIZE[1]}", "--hscroll", "5000")
+        self.assertEqual(ink(rows), 0)
+
+    def test_vertical_scroll_moves_lines_2_and_up_only(self):
+        _, _, base = self.render("--size", f"{SIZE[0]}x{SIZE[1]}", name="base.png")
+        _, _, scrolled = self.render("--size", f"{SIZE[0]}x{SIZE[1]}", "--vscroll", "1")
+        for band in (CHORD_ROW, MELODY_ROW):
+            self.assertEqual([scrolled[y] for y in band], [base[y] for y in band])
+        # Row 2 now shows line 3, which is not in use.
+        self.assertEqual(ink(scrolled, LINE2_ROW), 0)
+
+    def test_usage_errors_exit_2_and_write_nothing(self):
+        out = self.path("never.png")
+        for options in (["--hscroll", "10001"], ["--hscroll", "-1"], ["--vscroll", "17"],
+                        ["--size", "640"], ["--size", "0x100"], ["--size", "axb"],
+                        ["--vscroll"], ["extra.png"]):
+            with self.subTest(options=options):
+                result = run_cli("render-png", self.song, out, *options)
+                self.assertEqual(result.returncode, 2, result.stderr.decode(errors="replace"))
+                self.assertIn(b"Usage:", result.stderr)
+                self.assertFalse(os.path.exists(out))
+        self.assertEqual(run_cli("render-png", self.song).returncode, 2)
+
+    def test_unreadable_song_exits_1(self):
+        out = self.path("never.png")
+        not_a_song = self.write("text.MUS", b"not a song file at all")
+        for song in (self.path("missing.MUS"), not_a_song):
+            with self.subTest(song=song):
+                result = run_cli("render-png", song, out)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(b"lumora-cli render-png: ", result.stderr)
+                self.assertFalse(os.path.exists(out))
+
+    def test_unwritable_picture_exits_1(self):
+        result = run_cli("render-png", self.song, self.path("no/such/folder/view.png"))
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"lumora-cli render-png: ", result.stderr)
+
+
+if __name__ == "__main__":
+    main()
