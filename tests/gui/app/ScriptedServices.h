@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <deque>
+#include <vector>
+
+#include "gui/app/WindowServices.h"
+
+// Answers the main window's questions from a script and keeps what it was
+// told, in place of message boxes, file dialogs and the browser.
+class ScriptedServices : public lumora::gui::WindowServices {
+  public:
+    struct Message {
+        QString text;
+        QString title;
+    };
+    struct FileRequest {
+        QString title;
+        QString filter;
+    };
+
+    void showMessage(const QString& text, const QString& title) override {
+        messages.push_back({text, title});
+    }
+    lumora::gui::SaveChangesAnswer askSaveChanges() override {
+        ++questions;
+        return saveAnswer;
+    }
+    QString openFileName(const QString& title, const QString& filter) override {
+        fileRequests.push_back({title, filter});
+        return takePath();
+    }
+    QString saveFileName(const QString& title, const QString& filter, const QString&) override {
+        fileRequests.push_back({title, filter});
+        return takePath();
+    }
+    void openUrl(const QUrl& url) override { urls.push_back(url); }
+
+    // Paths the file dialogs hand back, oldest first; none left is a cancel.
+    std::deque<QString> paths;
+    lumora::gui::SaveChangesAnswer saveAnswer = lumora::gui::SaveChangesAnswer::Cancel;
+
+    std::vector<Message> messages;
+    std::vector<FileRequest> fileRequests;
+    std::vector<QUrl> urls;
+    int questions = 0;
+
+  private:
+    QString takePath() {
+        if (paths.empty()) {
+            return {};
+        }
+        QString path = paths.front();
+        paths.pop_front();
+        return path;
+    }
+};
