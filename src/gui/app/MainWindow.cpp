@@ -311,6 +311,8 @@ void MainWindow::showEvent(QShowEvent* event) {
         shownOnce_ = true;
         layoutControls();
         MPaintAll();
+        // Keys go to the score, where the editor takes them.
+        EDITWINDOW->setFocus();
     }
 }
 
