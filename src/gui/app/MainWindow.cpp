@@ -208,6 +208,13 @@ void MainWindow::layoutControls() {
     EDITWINDOW->setGeometry(viewLeft, surfaceTop, std::max(0, VSCROLL->x() - viewLeft),
                             std::max(0, grid->y() + gridHeight - surfaceTop - grid->frameWidth()));
     EDITWINDOW->raise();
+    // A resize keeps the picture as it was; only a surface that has grown past
+    // it (maximising, a window manager's late resize) gets a paint to fill it.
+    const QSize kept = EDITWINDOW->keptPicture().size();
+    if (shownOnce_ &&
+        (EDITWINDOW->width() > kept.width() || EDITWINDOW->height() > kept.height())) {
+        QMetaObject::invokeMethod(this, &MainWindow::MPaintAll, Qt::QueuedConnection);
+    }
 }
 
 void MainWindow::MPaintAll() {

@@ -441,6 +441,18 @@ class MainWindowTest : public QObject {
         QVERIFY(ink);
     }
 
+    void resizeKeepsThePictureUntilTheSurfaceOutgrowsIt() {
+        window->MPaintAll();
+        const QSize before = window->scorePicture().size();
+        window->resize(1000, 700);
+        QCoreApplication::processEvents();
+        QVERIFY(window->EDITWINDOW->width() < before.width());
+        QCOMPARE(window->scorePicture().size(), before);
+        window->resize(1500, 900);
+        QTRY_COMPARE(window->scorePicture().size(), window->EDITWINDOW->size());
+        QVERIFY(window->scorePicture().width() > before.width());
+    }
+
     void helpAndWebsiteOpenTheirPages() {
         window->action(QStringLiteral("帮助主题"))->trigger();
         window->action(QStringLiteral("主站点"))->trigger();
