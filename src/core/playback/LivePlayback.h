@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <utility>
 
 #include "playback/PeriodicTimer.h"
 #include "playback/PlayContext.h"
@@ -32,17 +33,57 @@ class LivePlayback {
     bool isPlaying() const;
 
     // Runs a command that reads or changes the song while no tick runs.
+    // Called from one thread only (the GUI's).
     template <typename Command>
     decltype(auto) withSong(Command&& command) {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        HeldLock held(held_, lock);
         return command();
     }
 
+    // Inside withSong: lets the ticks run while the step waits for the user (a
+    // modal dialog), and takes the lock back afterwards. The step must leave
+    // the song alone; elsewhere it simply runs.
+    template <typename Step>
+    decltype(auto) releasedDuring(Step&& step) {
+        if (held_ == nullptr) {
+            return step();
+        }
+        ReleasedLock released(held_);
+        return step();
+    }
+
   private:
+    // Remembers the lock of the running withSong for releasedDuring.
+    struct HeldLock {
+        HeldLock(std::unique_lock<std::mutex>*& slot, std::unique_lock<std::mutex>& lock)
+            : slot_(slot), previous_(std::exchange(slot, &lock)) {}
+        ~HeldLock() { slot_ = previous_; }
+        HeldLock(const HeldLock&) = delete;
+        HeldLock& operator=(const HeldLock&) = delete;
+        std::unique_lock<std::mutex>*& slot_;
+        std::unique_lock<std::mutex>* previous_;
+    };
+    struct ReleasedLock {
+        explicit ReleasedLock(std::unique_lock<std::mutex>*& slot)
+            : slot_(slot), lock_(std::exchange(slot, nullptr)) {
+            lock_->unlock();
+        }
+        ~ReleasedLock() {
+            lock_->lock();
+            slot_ = lock_;
+        }
+        ReleasedLock(const ReleasedLock&) = delete;
+        ReleasedLock& operator=(const ReleasedLock&) = delete;
+        std::unique_lock<std::mutex>*& slot_;
+        std::unique_lock<std::mutex>* lock_;
+    };
+
     bool tick();
     void stopTimer();
 
     mutable std::mutex mutex_;
+    std::unique_lock<std::mutex>* held_ = nullptr;
     PlayContext ctx_;
     PeriodicTimer timer_;
 };

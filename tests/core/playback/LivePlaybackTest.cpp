@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <future>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -159,6 +160,28 @@ TEST_F(Live, EditsTempoAndKindsWhilePlaying) {
     EXPECT_FALSE(player.isPlaying());
     EXPECT_GT(edits, 100);
     EXPECT_FALSE(out.events().empty());
+}
+
+TEST_F(Live, ReleasedDuringLetsOthersTakeTheSongAndTakesItBack) {
+    LivePlayback player(song, playback, out, ui);
+    auto otherThreadGetsIn = [&] {
+        auto other = std::async(std::launch::async, [&] { return player.isPlaying(); });
+        return other.wait_for(2s) == std::future_status::ready;
+    };
+    bool duringDialog = false;
+    bool afterDialog = true;
+    std::future<bool> late;
+    player.withSong([&] {
+        duringDialog = player.releasedDuring(otherThreadGetsIn);
+        // Back under the lock: another thread waits until the command ends.
+        late = std::async(std::launch::async, [&] { return player.isPlaying(); });
+        afterDialog = late.wait_for(100ms) == std::future_status::ready;
+    });
+    EXPECT_TRUE(duringDialog);
+    EXPECT_FALSE(afterDialog);
+    EXPECT_FALSE(late.get());
+    // Outside withSong the step simply runs.
+    EXPECT_TRUE(player.releasedDuring(otherThreadGetsIn));
 }
 
 }  // namespace
