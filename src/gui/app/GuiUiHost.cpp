@@ -68,7 +68,9 @@ std::optional<std::uint8_t> GuiUiHost::chooseDrumPattern(std::uint8_t) {
     return std::nullopt;
 }
 
-void GuiUiHost::openLyricBox(const LyricBox&) {}
+void GuiUiHost::openLyricBox(const LyricBox& box) {
+    window_.openLyricBox(box);
+}
 
 void GuiUiHost::endDeferring() {
     deferring_ = false;

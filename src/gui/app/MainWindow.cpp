@@ -16,6 +16,8 @@
 #include "gui/app/MusicInfoForm.h"
 #include "gui/app/NewGequ.h"
 #include "gui/app/ScoreArea.h"
+#include "gui/editing/LyricEditBox.h"
+#include "gui/editing/NoteToolBars.h"
 #include "gui/harmony/SelectDiao.h"
 #include "gui/view/DrawingSurface.h"
 #include "gui/view/PropertyGrid.h"
@@ -107,6 +109,8 @@ void MainWindow::createNoteToolBars() {
     for (QToolBar* bar : {Tool, Tool_dian, Tool_Time}) {
         bar->setMovable(false);
     }
+    noteToolBars_ = new NoteToolBars(editState_, *Tool, *Tool_dian, *Tool_Time, this);
+    connect(noteToolBars_, &NoteToolBars::toolChanged, this, &MainWindow::UpdateToolCursor);
 
     GeQuMingCheng = new QLineEdit(QStringLiteral("歌曲标题"), Tool_dian);
     GeQuMingCheng->setObjectName(QStringLiteral("GeQuMingCheng"));
@@ -162,6 +166,9 @@ void MainWindow::createScoreArea() {
     setCentralWidget(scoreArea_);
     grid = new PropertyGrid(twipsToPixels(layout_.LineHeight / 2), scoreArea_);
     EDITWINDOW = new DrawingSurface(scoreArea_);
+    EDITWINDOW->installEventFilter(this);
+    GeCiEdit = new LyricEditBox(EDITWINDOW);
+    connect(GeCiEdit, &LyricEditBox::focusLost, this, &MainWindow::closeLyricBox);
     HSCROLL = new QScrollBar(Qt::Horizontal, scoreArea_);
     HSCROLL->setObjectName(QStringLiteral("HSCROLL"));
     HSCROLL->setRange(0, kHScrollMaxAtStart);

@@ -4,8 +4,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "editing/ApplyTool.h"
+#include "editing/LyricsLine.h"
 #include "editing/ToolState.h"
 #include "gui/app/WindowServices.h"
 #include "harmony/Accompaniment.h"
@@ -34,6 +37,8 @@ namespace lumora::gui {
 
 class DrawingSurface;
 class GuiUiHost;
+class LyricEditBox;
+class NoteToolBars;
 class PropertyGrid;
 class ScoreArea;
 
@@ -52,6 +57,19 @@ class MainWindow : public QMainWindow {
     void MPaintAll();
     // Opens a song file as "打开" does, without the dialog.
     bool openSongFile(const QString& path);
+
+    // The edit cursor and the current tool.
+    EditState& editState() { return editState_; }
+    // A click (or the space bar) at the edit cursor: ApplyTool.
+    void applyToolAtCursor();
+    // A key pressed on the drawing surface.
+    void pressEditKey(EditKey key);
+    // UpdateToolCursor: the pointer shows the current tool.
+    void UpdateToolCursor();
+    // The lyric box over one measure; closing it writes its words back.
+    void openLyricBox(const LyricBox& box);
+    void closeLyricBox();
+    NoteToolBars& noteToolBars() { return *noteToolBars_; }
 
     // Whether the song differs from what was last saved, opened or created.
     bool isModified() const;
@@ -81,6 +99,7 @@ class MainWindow : public QMainWindow {
     NewGequ* newGequ = nullptr;
     Select_Diao* selectDiao = nullptr;
     music_info_form* musicInfo = nullptr;
+    LyricEditBox* GeCiEdit = nullptr;
 
   public slots:
     // 文件
@@ -114,6 +133,7 @@ class MainWindow : public QMainWindow {
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     friend class GuiUiHost;
@@ -152,6 +172,9 @@ class MainWindow : public QMainWindow {
     std::vector<std::uint8_t> savedImage_;
     std::int16_t PageStart = 0;
     bool shownOnce_ = false;
+    NoteToolBars* noteToolBars_ = nullptr;
+    std::optional<LyricBox> lyricBox_;
+    ScrollPosition scrollPosition() const;
     AboutWindow* about_ = nullptr;
 };
 

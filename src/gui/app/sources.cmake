@@ -1,4 +1,5 @@
 set(LUMORA_GUI_APP_SOURCES
+  app/EditCommands.cpp
   app/FileCommands.cpp
   app/GuiUiHost.cpp
   app/MainMenus.cpp

@@ -1,0 +1,164 @@
+#include "gui/editing/NoteToolBars.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QPixmap>
+#include <QToolBar>
+#include <array>
+
+#include "gui/view/SymbolPictures.h"
+
+namespace lumora::gui {
+
+namespace {
+
+struct ButtonSpec {
+    const char* key;  // nullptr: a separator
+    const char* tooltip;
+    int picture;
+};
+
+constexpr std::array<ButtonSpec, 26> kToolButtons = {{
+    {nullptr, "", 0},
+    {"Kong", "按键（Esc）", 1},
+    {"Rubber", "橡皮擦", 22},
+    {"Y0", "休止符，按键（0）", 2},
+    {"Y1", "音符 1，按键（1）", 3},
+    {"Y2", "音符 2，按键（2）", 4},
+    {"Y3", "音符 3，按键（3）", 5},
+    {"Y4", "音符 4，按键（4）", 6},
+    {"Y5", "音符 5，按键（5）", 7},
+    {"Y6", "音符 6，按键（6）", 8},
+    {"Y7", "音符 7,(按键7）", 9},
+    {nullptr, "", 0},
+    {"Y#", "升号", 10},
+    {"Yb", "降号", 11},
+    {"YHuanYuan", "还原号", 12},
+    {nullptr, "", 0},
+    {"YFuDian", "附点", 14},
+    {"YFuHeng", "附横", 15},
+    {nullptr, "", 0},
+    {"YYueQi", "乐器控制", 16},
+    {"YSuDu", "速度控制", 17},
+    {"YYinLiang", "音量控制", 18},
+    {"Y8Du", "升,降8度", 19},
+    {nullptr, "", 0},
+    {"Y3LianYin", "三连音", 20},
+    {"YLianYin", "连音", 21},
+}};
+
+constexpr std::array<ButtonSpec, 9> kDianButtons = {{
+    {nullptr, "", 0},
+    {"KongDian", "", 1},
+    {"X1Dian", "下一点，按键（D）", 2},
+    {"X2Dian", "下两点，按键（D）两次", 3},
+    {"X3Dian", "下三点，按键（D）三次", 4},
+    {nullptr, "", 0},
+    {"S1Dian", "上一点，按键（E）", 5},
+    {"S2Dian", "上两点，按键（E）两次", 6},
+    {"S3Dian", "上三点，按键（E）三次", 7},
+}};
+
+constexpr std::array<ButtonSpec, 5> kTimeButtons = {{
+    {nullptr, "", 0},
+    {"Time0", "", 1},
+    {"Time1", "按键（F）", 2},
+    {"Time2", "按键（F）两次", 3},
+    {"Time3", "按键（F）三次", 4},
+}};
+
+constexpr int kTripletButton = 25;
+constexpr int kThreeUnderlinesButton = 5;
+
+template <std::size_t N, typename Picture>
+void addButtons(QToolBar& bar, const std::array<ButtonSpec, N>& buttons, Picture picture) {
+    for (const ButtonSpec& spec : buttons) {
+        if (spec.key == nullptr) {
+            bar.addSeparator();
+            continue;
+        }
+        QAction* action = bar.addAction(QIcon(QPixmap::fromImage(picture(spec.picture))),
+                                        QString::fromUtf8(spec.key));
+        action->setObjectName(QString::fromUtf8(spec.key));
+        action->setData(QString::fromUtf8(spec.key));
+        action->setToolTip(QString::fromUtf8(spec.tooltip));
+    }
+}
+
+}  // namespace
+
+NoteToolBars::NoteToolBars(EditState& state, QToolBar& tool, QToolBar& toolDian, QToolBar& toolTime,
+                           QObject* parent)
+    : QObject(parent), state_(state), tool_(tool), toolDian_(toolDian), toolTime_(toolTime) {
+    addButtons(tool, kToolButtons, [](int n) -> const QImage& { return symbolPicture(n); });
+    addButtons(toolDian, kDianButtons, [](int n) -> const QImage& { return octaveDotPicture(n); });
+    addButtons(toolTime, kTimeButtons, [](int n) -> const QImage& { return underlinePicture(n); });
+    buttonAt(tool, kTripletButton)->setCheckable(true);
+    for (QAction* action : toolDian.actions()) {
+        if (!action->isSeparator()) {
+            action->setCheckable(true);
+        }
+    }
+    connect(&tool, &QToolBar::actionTriggered, this, &NoteToolBars::clickedTool);
+    connect(&toolDian, &QToolBar::actionTriggered, this, &NoteToolBars::clickedDian);
+    connect(&toolTime, &QToolBar::actionTriggered, this, &NoteToolBars::clickedTime);
+}
+
+QAction* NoteToolBars::buttonAt(QToolBar& bar, int number) {
+    const QList<QAction*> actions = bar.actions();
+    return number >= 1 && number <= actions.size() ? actions[number - 1] : nullptr;
+}
+
+QAction* NoteToolBars::button(const QString& key) const {
+    for (QToolBar* bar : {&tool_, &toolDian_, &toolTime_}) {
+        for (QAction* action : bar->actions()) {
+            if (action->data().toString() == key) {
+                return action;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void NoteToolBars::clickedTool(QAction* action) {
+    const QString key = action->data().toString();
+    if (key.isEmpty()) {
+        return;  // a widget of the toolbar, not a button
+    }
+    clickTool(state_, key.toStdString());
+    // The triplet button shows the mode; three underlines do not fit a triplet group.
+    buttonAt(tool_, kTripletButton)->setChecked(state_.TripletMode != 0);
+    buttonAt(toolTime_, kThreeUnderlinesButton)->setEnabled(isThreeUnderlinesEnabled(state_));
+    emit toolChanged();
+}
+
+void NoteToolBars::clickedDian(QAction* action) {
+    const QString key = action->data().toString();
+    if (key.isEmpty()) {
+        return;
+    }
+    const bool wasNote = state_.ToolState >= 2 && state_.ToolState <= 8;
+    clickToolDian(state_, key.toStdString());
+    if (wasNote) {
+        // Dots below keep their button pressed; dots above are shown released.
+        for (QAction* other : toolDian_.actions()) {
+            other->setChecked(false);
+        }
+        action->setChecked(!key.startsWith(QLatin1Char('S')));
+    } else {
+        action->setChecked(!action->isChecked());  // a click without effect changes no look
+    }
+    emit toolChanged();
+}
+
+void NoteToolBars::clickedTime(QAction* action) {
+    const QString key = action->data().toString();
+    if (key.isEmpty()) {
+        return;
+    }
+    const int number = static_cast<int>(toolTime_.actions().indexOf(action)) + 1;
+    clickToolTime(state_, number);
+    emit toolChanged();
+}
+
+}  // namespace lumora::gui

@@ -1,0 +1,5 @@
+set(LUMORA_GUI_EDITING_SOURCES
+  editing/LyricEditBox.cpp
+  editing/NoteToolBars.cpp
+  editing/ToolCursor.cpp
+)

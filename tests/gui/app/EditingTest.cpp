@@ -1,0 +1,184 @@
+// Editing on the main window with the mouse, the keyboard and the note
+// toolbars, as a user does it.
+#include <QAction>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QtTest>
+
+#include "ScriptedServices.h"
+#include "editing/EditContext.h"
+#include "editing/LineProperties.h"
+#include "gui/app/MainWindow.h"
+#include "gui/editing/LyricEditBox.h"
+#include "gui/editing/NoteToolBars.h"
+#include "gui/view/DrawingSurface.h"
+#include "harmony/DialogDriver.h"
+#include "model/UiHost.h"
+#include "playback/NullOut.h"
+
+using lumora::gui::MainWindow;
+using lumora::gui::NoteToolBars;
+
+class EditingTest : public QObject {
+    Q_OBJECT
+
+  private:
+    ScriptedServices* services = nullptr;
+    std::unique_ptr<MainWindow> window;
+
+    lumora::Song& song() { return window->song(); }
+    lumora::EditState& state() { return window->editState(); }
+
+    // The middle of a view cell of the drawing surface (12 x 70 pixels with the score font).
+    QPoint cellCentre(int column, int row) const {
+        const auto& layout = window->layout();
+        return {column * layout.ColumnWidth / 15 + layout.ColumnWidth / 30,
+                row * layout.LineHeight / 15 + layout.LineHeight / 30};
+    }
+    void clickCell(int column, int row) {
+        QTest::mouseClick(window->EDITWINDOW, Qt::LeftButton, Qt::NoModifier,
+                          cellCentre(column, row));
+    }
+    void keys(std::initializer_list<Qt::Key> pressed) {
+        for (Qt::Key key : pressed) {
+            QTest::keyClick(window->EDITWINDOW, key);
+        }
+    }
+    void clickButton(const char* key) {
+        QAction* button = window->noteToolBars().button(QString::fromUtf8(key));
+        QVERIFY(button != nullptr);
+        button->trigger();
+    }
+
+  private slots:
+    void init() {
+        auto scripted = std::make_unique<ScriptedServices>();
+        services = scripted.get();
+        window =
+            std::make_unique<MainWindow>(std::move(scripted), std::make_unique<lumora::NullOut>());
+        window->resize(1280, 800);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        // A click past the end adds the first measure: bars at columns 0 and 9.
+        clickCell(5, 1);
+        QCOMPARE(song().SongHeader.EndColumn, 10);
+    }
+    void cleanup() { window.reset(); }
+
+    void keysWriteADottedEighthAndMoveTheCursor() {
+        clickCell(1, 1);
+        QCOMPARE(state().CursorRow, 1);
+        QCOMPARE(state().CursorColumn, 1);
+        keys({Qt::Key_5, Qt::Key_E, Qt::Key_E, Qt::Key_F, Qt::Key_Space});
+        QCOMPARE(song().ScoreGrid.note(1, 1), 6);
+        QCOMPARE(song().ScoreGrid.attr(1, 1), 0x21);
+        QCOMPARE(state().CursorColumn, 2);
+        // The numeric pad's digits are no tools.
+        QTest::keyClick(window->EDITWINDOW, Qt::Key_3, Qt::KeypadModifier);
+        QCOMPARE(state().ToolState, 6);
+    }
+
+    void octaveDotsFromTheToolbarAndFromTheKeys() {
+        clickButton("Y1");
+        clickButton("S1Dian");
+        QCOMPARE(state().OctaveShift, 1);
+        QVERIFY(!window->noteToolBars().button(QStringLiteral("S1Dian"))->isChecked());
+        clickButton("X2Dian");
+        QCOMPARE(state().OctaveShift, -2);
+        QVERIFY(window->noteToolBars().button(QStringLiteral("X2Dian"))->isChecked());
+
+        keys({Qt::Key_1, Qt::Key_E});
+        QCOMPARE(state().OctaveShift, 0);
+
+        keys({Qt::Key_4});
+        const int cycle[] = {-1, -2, -3, 0};
+        for (int expected : cycle) {
+            keys({Qt::Key_D});
+            QCOMPARE(state().OctaveShift, expected);
+        }
+        keys({Qt::Key_D, Qt::Key_E});
+        QCOMPARE(state().OctaveShift, 1);
+    }
+
+    void tripletModeDisablesThreeUnderlinesButNotTheKey() {
+        QAction* three = NoteToolBars::buttonAt(*window->Tool_Time, 5);
+        QAction* triplet = NoteToolBars::buttonAt(*window->Tool, 25);
+        QVERIFY(three->isEnabled());
+        clickButton("Y3LianYin");
+        QVERIFY(!three->isEnabled());
+        QVERIFY(triplet->isChecked());
+        QCOMPARE(state().TripletMode, -1);
+        clickButton("Y3");
+        keys({Qt::Key_F, Qt::Key_F, Qt::Key_F});
+        QCOMPARE(state().TimeCode, 3);
+        clickButton("Y3LianYin");
+        QVERIFY(three->isEnabled());
+        QVERIFY(!triplet->isChecked());
+    }
+
+    void toolbarsHoldTheirButtonsAndTooltips() {
+        QCOMPARE(window->Tool->actions().size(), 26);
+        QCOMPARE(NoteToolBars::buttonAt(*window->Tool, 11)->toolTip(),
+                 QStringLiteral("音符 7,(按键7）"));
+        QCOMPARE(NoteToolBars::buttonAt(*window->Tool, 3)->toolTip(), QStringLiteral("橡皮擦"));
+        QVERIFY(NoteToolBars::buttonAt(*window->Tool, 12)->isSeparator());
+        QCOMPARE(NoteToolBars::buttonAt(*window->Tool_dian, 9)->toolTip(),
+                 QStringLiteral("上三点，按键（E）三次"));
+        QCOMPARE(NoteToolBars::buttonAt(*window->Tool_Time, 3)->toolTip(),
+                 QStringLiteral("按键（F）"));
+    }
+
+    void eraserRefusesNotesAndEmptiesSharps() {
+        keys({Qt::Key_3});
+        clickCell(1, 1);  // degree 3 in column 1
+        clickButton("Rubber");
+        clickCell(1, 1);
+        QCOMPARE(services->messages.size(), std::size_t{1});
+        QCOMPARE(services->messages[0].text,
+                 QStringLiteral("你不能擦除该音符，但你可以在该位置写上休止符！"));
+        QCOMPARE(services->messages[0].title, QStringLiteral("简谱音乐"));
+        QCOMPARE(song().ScoreGrid.note(1, 1), 4);
+
+        keys({Qt::Key_8});
+        clickCell(1, 1);  // a sharp before the note
+        const int sharpColumn = 1;
+        QCOMPARE(song().ScoreGrid.note(sharpColumn, 1), lumora::kCodeSharp);
+        keys({Qt::Key_Q});
+        clickCell(sharpColumn, 1);
+        QCOMPARE(song().ScoreGrid.note(sharpColumn, 1), 0);
+        QCOMPARE(services->messages.size(), std::size_t{1});
+    }
+
+    void toolPointerFollowsTheTool() {
+        QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
+        keys({Qt::Key_5});
+        QCOMPARE(window->cursor().shape(), Qt::BitmapCursor);
+        QVERIFY(!window->cursor().pixmap().isNull());
+        keys({Qt::Key_Escape});
+        QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
+    }
+
+    void lyricBoxTypesFullWidthWordsIntoTheMeasure() {
+        lumora::RecordingUiHost quiet;
+        lumora::EditContext ctx{song(), window->playback(), quiet};
+        lumora::setLineKind(ctx, 2, "歌词");
+        const std::size_t length = song().Tracks[2].geci.size();
+        clickCell(3, 2);
+        lumora::gui::LyricEditBox* box = window->GeCiEdit;
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->maxLength(), 10);
+        QCOMPARE(box->text(), QString(10, QChar(0x3000)));
+        QCOMPARE(box->x(), 0);
+        box->clear();
+        typeText(box, QStringLiteral("ab😀"));
+        QCOMPARE(box->text(), QStringLiteral("ａｂ"));
+        window->EDITWINDOW->setFocus();  // the box loses the focus and closes
+        QTRY_VERIFY(!box->isVisible());
+        const std::u32string& geci = song().Tracks[2].geci;
+        QCOMPARE(geci.size(), length);
+        QCOMPARE(geci.substr(0, 3), std::u32string(U"ａｂ\u3000"));
+    }
+};
+
+QTEST_MAIN(EditingTest)
+#include "EditingTest.moc"
