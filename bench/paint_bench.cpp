@@ -194,8 +194,7 @@ int main(int argc, char** argv) {
     }
     QGuiApplication app(argc, argv);
 
-    // The time from start to the first painted main window is measured here, before the paint
-    // benchmarks run, once the main window exists.
+    // The time from start to the first painted main window: bench/startup_bench.
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
