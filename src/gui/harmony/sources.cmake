@@ -1,1 +1,1 @@
-set(LUMORA_GUI_HARMONY_SOURCES)
+set(LUMORA_GUI_HARMONY_SOURCES harmony/SelectDiao.cpp)

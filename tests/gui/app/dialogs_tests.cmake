@@ -1,0 +1,3 @@
+# Qt Test programs of the new-song, song-information, splash and about windows.
+lumora_gui_test(new_gequ_test app/NewGequTest.cpp harmony/DialogDriver.h)
+lumora_gui_test(app_windows_test app/AppWindowsTest.cpp harmony/DialogDriver.h)
