@@ -12,7 +12,27 @@ DrawingSurface::DrawingSurface(QWidget* parent) : QWidget(parent) {
 
 void DrawingSurface::showPicture(const QImage& picture) {
     kept_ = picture.copy();
+    ++pictureSerial_;
     update();
+}
+
+void DrawingSurface::invertBox(const QRect& box) {
+    const QRect inside = box.intersected(kept_.rect());
+    if (inside.isEmpty()) {
+        return;
+    }
+    // Inverting the colour bits in place keeps the alpha channel and makes the
+    // inversion its own undo.
+    if (kept_.format() != QImage::Format_RGB32) {
+        kept_.convertTo(QImage::Format_RGB32);
+    }
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(kept_.scanLine(y));
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            row[x] ^= 0x00FFFFFFu;
+        }
+    }
+    update(inside);
 }
 
 void DrawingSurface::paintEvent(QPaintEvent* event) {

@@ -1,0 +1,118 @@
+#include "gui/view/PlaybackView.h"
+
+#include <QRect>
+#include <QScrollBar>
+#include <algorithm>
+#include <utility>
+
+#include "gui/view/DrawingSurface.h"
+#include "view/ViewGeometry.h"
+
+namespace lumora::gui {
+
+namespace {
+
+// The bar is 30 twips wide: 2 pixels at the left edge of the column's cell.
+constexpr int kBarWidthTwips = 30;
+
+}  // namespace
+
+PlaybackView::PlaybackView(DrawingSurface& surface, QScrollBar& hscroll, const Song& song,
+                           const ViewLayout& layout, Hooks hooks)
+    : surface_(surface),
+      hscroll_(hscroll),
+      song_(song),
+      layout_(layout),
+      hooks_(std::move(hooks)),
+      tp2_(QSize(1, 1)) {}
+
+std::int16_t PlaybackView::scrollValue() const {
+    return static_cast<std::int16_t>(hscroll_.value());
+}
+
+std::int16_t PlaybackView::pageAfter(std::int16_t start) const {
+    int next = start + kPageColumns;
+    if (hscroll_.maximum() < next) {
+        next = hscroll_.maximum() - 5;
+    }
+    // Where the scroll bar would put it.
+    return static_cast<std::int16_t>(std::clamp(next, hscroll_.minimum(), hscroll_.maximum()));
+}
+
+void PlaybackView::drawNextPage(std::int16_t start) {
+    if (surface_.width() <= 0 || surface_.height() <= 0) {
+        tp2Start_.reset();
+        return;
+    }
+    if (tp2_.size() != surface_.size()) {
+        tp2_.resize(surface_.size());
+    }
+    // No event yielding here: a queued column-reached or stop must not run in
+    // the middle of a page turn.
+    MPaintAll_TEMP(song_, layout_, hooks_.viewPort(), start, tp2_);
+    tp2Start_ = start;
+}
+
+void PlaybackView::invertBar(std::int16_t column, std::int16_t pageStart) {
+    const int xTwips = (column - pageStart) * layout_.ColumnWidth;
+    const int left = roundPixel(static_cast<double>(xTwips) / kTwipsPerPixel);
+    const int width = roundPixel(static_cast<double>(kBarWidthTwips) / kTwipsPerPixel);
+    surface_.invertBox(QRect(left, 0, width, surface_.height()));
+}
+
+void PlaybackView::BeginPlayView() {
+    active_ = true;
+    cursorDrawnColumn_ = kNoBarYet;
+    pageStart_ = scrollValue();
+    barPageStart_ = pageStart_;
+    drawNextPage(pageAfter(pageStart_));
+    surface_.showPicture(hooks_.scorePicture());
+}
+
+void PlaybackView::WriteLine() {
+    if (!active_) {
+        return;
+    }
+    pageStart_ = scrollValue();
+    // Tested against where the bar stands now, so the bar reaches
+    // PageStart + 46 on the old page and the next call turns it.
+    if (cursorDrawnColumn_ - pageStart_ > kTurnAfter) {
+        TurnPage();
+    }
+    if (cursorDrawnColumn_ != kNoBarOnPage && barPicture_ == surface_.pictureSerial()) {
+        invertBar(cursorDrawnColumn_, barPageStart_);
+    }
+    cursorDrawnColumn_ = hooks_.playColumn();
+    barPageStart_ = pageStart_;
+    invertBar(cursorDrawnColumn_, barPageStart_);
+    barPicture_ = surface_.pictureSerial();
+}
+
+void PlaybackView::TurnPage() {
+    if (!active_) {
+        return;
+    }
+    // The scroll bar's change handler copies the value into the main window's
+    // PageStart and, during playback, draws nothing.
+    hscroll_.setValue(pageAfter(pageStart_));
+    const std::int16_t shown = scrollValue();
+    // TP2 holds the page drawn ahead; it is drawn again only when the page
+    // turned to is another one (the user scrolled, the song's end moved, the
+    // surface was resized).
+    if (tp2Start_ != shown || tp2_.size() != surface_.size()) {
+        drawNextPage(shown);
+    }
+    surface_.showPicture(tp2_.image());
+    cursorDrawnColumn_ = kNoBarOnPage;
+    drawNextPage(pageAfter(shown));
+    pageStart_ = shown;
+}
+
+void PlaybackView::EndPlayView() {
+    // Also reached when no playback ran (a play stops the previous one first);
+    // showing TP1 then changes nothing.
+    surface_.showPicture(hooks_.scorePicture());
+    active_ = false;
+}
+
+}  // namespace lumora::gui
