@@ -1,0 +1,1 @@
+list(APPEND LUMORA_GUI_HARMONY_SOURCES harmony/HeshengSelect.cpp)

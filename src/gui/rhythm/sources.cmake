@@ -1,0 +1,1 @@
+set(LUMORA_GUI_RHYTHM_SOURCES rhythm/SelectDaJiJiezou.cpp)
