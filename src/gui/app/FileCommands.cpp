@@ -6,6 +6,7 @@
 #include "gui/app/GuiUiHost.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/NewGequ.h"
+#include "gui/view/PlaybackView.h"
 #include "model/SongLifecycle.h"
 #include "playback/LivePlayback.h"
 #include "playback/NullOut.h"
@@ -43,7 +44,7 @@ bool MainWindow::maySetSongAside() {
 void MainWindow::stopPlaybackForNewSong() {
     if (live_->isPlaying()) {
         live_->StopSong();
-        MPaintAll();
+        playView_->EndPlayView();
     }
 }
 

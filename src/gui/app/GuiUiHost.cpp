@@ -5,6 +5,9 @@
 #include <QScrollBar>
 
 #include "gui/app/MainWindow.h"
+#include "gui/harmony/HeshengSelect.h"
+#include "gui/rhythm/SelectDaJiJiezou.h"
+#include "playback/LivePlayback.h"
 
 namespace lumora::gui {
 
@@ -60,12 +63,27 @@ void GuiUiHost::postPlaybackStopped() {
     QMetaObject::invokeMethod(&window_, "onPlaybackStopped", Qt::QueuedConnection);
 }
 
-std::optional<ChordChoice> GuiUiHost::chooseChord(std::uint8_t, std::uint8_t) {
-    return std::nullopt;
+// The dialogs wait for the user with the song's lock let go, so that a
+// playback in progress goes on meanwhile.
+std::optional<ChordChoice> GuiUiHost::chooseChord(std::uint8_t Hexian_zhi,
+                                                  std::uint8_t Jiezou_zhi) {
+    return window_.live_->releasedDuring([&]() -> std::optional<ChordChoice> {
+        HeshengSelect& dialog = *window_.heshengSelect;
+        if (!dialog.display(Hexian_zhi, Jiezou_zhi)) {
+            return std::nullopt;
+        }
+        return ChordChoice{dialog.hexian, dialog.JieZou};
+    });
 }
 
-std::optional<std::uint8_t> GuiUiHost::chooseDrumPattern(std::uint8_t) {
-    return std::nullopt;
+std::optional<std::uint8_t> GuiUiHost::chooseDrumPattern(std::uint8_t JieZou) {
+    return window_.live_->releasedDuring([&]() -> std::optional<std::uint8_t> {
+        Select_DaJi_jiezou& dialog = *window_.drumDialog;
+        if (!dialog.display(JieZou)) {
+            return std::nullopt;
+        }
+        return static_cast<std::uint8_t>(dialog.JieZou);
+    });
 }
 
 void GuiUiHost::openLyricBox(const LyricBox& box) {

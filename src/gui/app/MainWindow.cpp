@@ -10,6 +10,7 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include "editing/EditContext.h"
 #include "files/SongFile.h"
 #include "gui/app/GbkText.h"
 #include "gui/app/GuiUiHost.h"
@@ -18,9 +19,15 @@
 #include "gui/app/ScoreArea.h"
 #include "gui/editing/LyricEditBox.h"
 #include "gui/editing/NoteToolBars.h"
+#include "gui/harmony/HeshengSelect.h"
 #include "gui/harmony/SelectDiao.h"
+#include "gui/rhythm/SelectDaJiJiezou.h"
+#include "gui/view/ChannelDialog.h"
 #include "gui/view/DrawingSurface.h"
+#include "gui/view/InstrumentDialog.h"
+#include "gui/view/PlaybackView.h"
 #include "gui/view/PropertyGrid.h"
+#include "gui/view/PropertyGridEditors.h"
 #include "gui/view/QtCanvas.h"
 #include "gui/view/ScoreFont.h"
 #include "model/SongLifecycle.h"
@@ -83,8 +90,9 @@ MainWindow::MainWindow(std::unique_ptr<WindowServices> services, std::unique_ptr
 }
 
 MainWindow::~MainWindow() {
-    // The tick must be gone before the song it plays.
+    // The tick must be gone before the song it plays and the view it posts to.
     live_.reset();
+    playView_.reset();
 }
 
 QAction* MainWindow::action(const QString& objectName) const {
@@ -159,6 +167,27 @@ void MainWindow::createDialogs() {
     selectDiao = new Select_Diao(this);
     newGequ = new NewGequ(*selectDiao, this);
     musicInfo = new music_info_form(this);
+    const auto isPlaying = [this] { return live_->isPlaying(); };
+    heshengOwner_ = std::make_unique<HeshengSelect>(
+        *out_, isPlaying, [this] { openGuide(QStringLiteral("custom-chords")); }, this);
+    heshengSelect = heshengOwner_.get();
+    drumDialog =
+        new Select_DaJi_jiezou([this] { openGuide(QStringLiteral("custom-drums")); }, this);
+    instrumentOwner_ = std::make_unique<select_yueqi_form>(*out_, isPlaying, this);
+    instrumentDialog = instrumentOwner_.get();
+    channelDialog = new tongdaoSelect(this);
+
+    PropertyGridEditors::Hooks hooks;
+    hooks.song = [this]() -> const Song& { return song_; };
+    hooks.changeSong = [this](const std::function<void(EditContext&)>& edit) {
+        changeSong([&] {
+            EditContext ctx{song_, playback_, *ui_};
+            edit(ctx);
+        });
+    };
+    hooks.instrumentDialog = instrumentDialog;
+    hooks.channelDialog = channelDialog;
+    gridEditors = new PropertyGridEditors(*grid, scoreArea_, hooks);
 }
 
 void MainWindow::createScoreArea() {
@@ -185,6 +214,13 @@ void MainWindow::createScoreArea() {
     connect(grid, &PropertyGrid::wheelScrolled, this,
             [this](int steps) { VSCROLL->setValue(VSCROLL->value() + steps); });
     scoreArea_->onResize = [this] { layoutControls(); };
+    playView_ = std::make_unique<PlaybackView>(
+        *EDITWINDOW, *HSCROLL, song_, layout_,
+        PlaybackView::Hooks{
+            .scorePicture = [this]() -> const QImage& { return tp1_->image(); },
+            .viewPort = [this] { return viewPort(); },
+            .playColumn = [this] { return live_->withSong([&] { return playback_.PlayColumn; }); },
+        });
 }
 
 // Places the grid, the surface and the scroll bars for the area's size. The
@@ -224,14 +260,7 @@ void MainWindow::layoutControls() {
     }
 }
 
-void MainWindow::MPaintAll() {
-    if (EDITWINDOW->width() <= 0 || EDITWINDOW->height() <= 0) {
-        return;
-    }
-    // The off-screen picture follows the surface's size.
-    if (tp1_->image().size() != EDITWINDOW->size()) {
-        tp1_->resize(EDITWINDOW->size());
-    }
+ViewPort MainWindow::viewPort() const {
     const int roomWidth =
         (scoreArea_->width() - VSCROLL->width()) * kTwipsPerPixel - layout_.ViewLeft;
     const int roomHeight =
@@ -241,6 +270,18 @@ void MainWindow::MPaintAll() {
     view.V = static_cast<std::int16_t>(VSCROLL->value());
     view.LastViewColumn = LastViewColumn(roomWidth, layout_.ColumnWidth);
     view.LastViewRow = LastViewRow(roomHeight, layout_.LineHeight);
+    return view;
+}
+
+void MainWindow::MPaintAll() {
+    if (EDITWINDOW->width() <= 0 || EDITWINDOW->height() <= 0) {
+        return;
+    }
+    // The off-screen picture follows the surface's size.
+    if (tp1_->image().size() != EDITWINDOW->size()) {
+        tp1_->resize(EDITWINDOW->size());
+    }
+    const ViewPort view = viewPort();
     lumora::MPaintAll(song_, layout_, view, *tp1_);
     EDITWINDOW->showPicture(tp1_->image());
 }
@@ -265,7 +306,8 @@ void MainWindow::fillTrackGrid() {
 
 void MainWindow::onHScroll(int value) {
     PageStart = static_cast<std::int16_t>(value);
-    if (playback_.IsPlaying == 0) {
+    // During playback the page turns move the scroll bar and draw the surface.
+    if (!playView_->active()) {
         MPaintAll();
     }
 }
@@ -301,6 +343,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     live_->StopSong();
+    playView_->EndPlayView();
     event->accept();
 }
 
@@ -330,10 +373,17 @@ void MainWindow::showEvent(QShowEvent* event) {
     }
 }
 
-void MainWindow::onColumnReached() {}
+// Message 2000: acted on only while the playback view is up.
+void MainWindow::onColumnReached() {
+    playView_->WriteLine();
+}
 
+// The end of the song, from the playback thread. A stop posted by a run that
+// a new start replaced finds playback running again and leaves it alone.
 void MainWindow::onPlaybackStopped() {
-    MPaintAll();
+    if (!live_->isPlaying()) {
+        playView_->EndPlayView();
+    }
 }
 
 }  // namespace lumora::gui

@@ -15,6 +15,7 @@
 #include "model/Song.h"
 #include "playback/MidiOut.h"
 #include "playback/PlaybackState.h"
+#include "view/Renderer.h"
 #include "view/ViewLayout.h"
 
 class QAction;
@@ -28,7 +29,11 @@ namespace lumora {
 class LivePlayback;
 class QtCanvas;
 class AboutWindow;
+class HeshengSelect;
 class NewGequ;
+class Select_DaJi_jiezou;
+class select_yueqi_form;
+class tongdaoSelect;
 class Select_Diao;
 class music_info_form;
 }  // namespace lumora
@@ -39,6 +44,8 @@ class DrawingSurface;
 class GuiUiHost;
 class LyricEditBox;
 class NoteToolBars;
+class PlaybackView;
+class PropertyGridEditors;
 class PropertyGrid;
 class ScoreArea;
 
@@ -100,6 +107,11 @@ class MainWindow : public QMainWindow {
     Select_Diao* selectDiao = nullptr;
     music_info_form* musicInfo = nullptr;
     LyricEditBox* GeCiEdit = nullptr;
+    HeshengSelect* heshengSelect = nullptr;
+    Select_DaJi_jiezou* drumDialog = nullptr;
+    select_yueqi_form* instrumentDialog = nullptr;
+    tongdaoSelect* channelDialog = nullptr;
+    PropertyGridEditors* gridEditors = nullptr;
 
   public slots:
     // 文件
@@ -119,6 +131,8 @@ class MainWindow : public QMainWindow {
     void toolbarPauseCommand();
     // 帮助 and 网站
     void helpCommand();
+    // A page of the user guide, by its anchor.
+    void openGuide(const QString& anchor);
     void websiteCommand();
     void aboutCommand();
     // The key button.
@@ -167,6 +181,9 @@ class MainWindow : public QMainWindow {
     EditState editState_;
     ViewLayout layout_;
     std::unique_ptr<LivePlayback> live_;
+    // The dialogs that sound through out_ go before it.
+    std::unique_ptr<HeshengSelect> heshengOwner_;
+    std::unique_ptr<select_yueqi_form> instrumentOwner_;
     std::unique_ptr<QtCanvas> tp1_;
     ScoreArea* scoreArea_ = nullptr;
     std::vector<std::uint8_t> savedImage_;
@@ -175,6 +192,9 @@ class MainWindow : public QMainWindow {
     NoteToolBars* noteToolBars_ = nullptr;
     std::optional<LyricBox> lyricBox_;
     ScrollPosition scrollPosition() const;
+    // What a paint of the surface covers now.
+    ViewPort viewPort() const;
+    std::unique_ptr<PlaybackView> playView_;
     AboutWindow* about_ = nullptr;
 };
 

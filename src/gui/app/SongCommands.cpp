@@ -11,6 +11,7 @@
 #include "gui/app/GuiUiHost.h"
 #include "gui/app/MainWindow.h"
 #include "gui/harmony/SelectDiao.h"
+#include "gui/view/PlaybackView.h"
 #include "playback/LivePlayback.h"
 
 namespace lumora::gui {
@@ -58,16 +59,22 @@ void MainWindow::autoBassCommand() {
     });
 }
 
+// PlaySong starts from the top: the first page is the score from column 0.
 void MainWindow::playCommand() {
+    playView_->EndPlayView();
     live_->PlaySong();
+    MPaintAll();
+    playView_->BeginPlayView();
 }
 
 void MainWindow::menuStopCommand() {
     live_->StopSong();
+    playView_->EndPlayView();
 }
 
 void MainWindow::menuPauseCommand() {
     live_->PauseSong();
+    playView_->EndPlayView();
 }
 
 // The toolbar's stop starts the next play from the top; its pause keeps the
@@ -75,10 +82,12 @@ void MainWindow::menuPauseCommand() {
 void MainWindow::toolbarStopCommand() {
     live_->withSong([&] { playback_.ResumeColumn = 0; });
     live_->StopSong();
+    playView_->EndPlayView();
 }
 
 void MainWindow::toolbarPauseCommand() {
     live_->StopSong();
+    playView_->EndPlayView();
 }
 
 void MainWindow::keyButtonCommand() {
@@ -97,6 +106,12 @@ void MainWindow::keyButtonCommand() {
 
 void MainWindow::helpCommand() {
     services_->openUrl(QUrl::fromLocalFile(guidePath()));
+}
+
+void MainWindow::openGuide(const QString& anchor) {
+    QUrl page = QUrl::fromLocalFile(guidePath());
+    page.setFragment(anchor);
+    services_->openUrl(page);
 }
 
 void MainWindow::websiteCommand() {
