@@ -1,6 +1,11 @@
 // Editing on the main window with the mouse, the keyboard and the note
 // toolbars, as a user does it.
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QToolBar>
 #include <QtTest>
@@ -11,8 +16,13 @@
 #include "gui/app/MainWindow.h"
 #include "gui/editing/LyricEditBox.h"
 #include "gui/editing/NoteToolBars.h"
+#include "gui/harmony/HeshengSelect.h"
+#include "gui/rhythm/SelectDaJiJiezou.h"
 #include "gui/view/DrawingSurface.h"
+#include "gui/view/PropertyGrid.h"
+#include "gui/view/PropertyGridEditors.h"
 #include "harmony/DialogDriver.h"
+#include "harmony/HexianLayout.h"
 #include "model/UiHost.h"
 #include "playback/NullOut.h"
 
@@ -156,6 +166,59 @@ class EditingTest : public QObject {
         QVERIFY(!window->cursor().pixmap().isNull());
         keys({Qt::Key_Escape});
         QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
+    }
+
+    void chordCellOpensTheChordDialogAndTakesItsChoice() {
+        song().ScoreGrid.note(1, 0) = 1;  // "." on the first beat
+        lumora::HeshengSelect& dialog = *window->heshengSelect;
+        ModalSteps steps(dialog, [&] {
+            QCOMPARE(dialog.Text1->text(), QStringLiteral("."));
+            dialog.Option4->click();  // 是: a fresh dialog builds "Am7"
+            QCOMPARE(dialog.Text1->text(), QStringLiteral("Am7"));
+            dialog.Command2->click();
+        });
+        clickCell(1, 0);
+        QVERIFY(steps.closedByTheSteps());
+        QCOMPARE(song().ScoreGrid.note(1, 0), 38);
+
+        // A bar line opens nothing.
+        clickCell(0, 0);
+        QVERIFY(!dialog.isVisible());
+    }
+
+    void drumCellOpensTheDrumDialog() {
+        lumora::RecordingUiHost quiet;
+        lumora::EditContext ctx{song(), window->playback(), quiet};
+        lumora::setLineKind(ctx, 3, "打击乐器");
+        song().ScoreGrid.note(1, 0) = 1;
+        lumora::copyHexianLayout(song(), 3);
+        QVERIFY(song().ScoreGrid.note(1, 3) != 0);
+        lumora::Select_DaJi_jiezou& dialog = *window->drumDialog;
+        ModalSteps steps(dialog, [&] {
+            dialog.DaJiJiezouList->setCurrentRow(dialog.DaJiJiezouList->count() - 1);
+            QTest::mouseClick(
+                dialog.DaJiJiezouList->viewport(), Qt::LeftButton, Qt::NoModifier,
+                dialog.DaJiJiezouList->visualItemRect(dialog.DaJiJiezouList->currentItem())
+                    .center());
+            dialog.Command1->click();
+        });
+        clickCell(1, 3);
+        QVERIFY(steps.closedByTheSteps());
+        QCOMPARE(song().ScoreGrid.attr(1, 3), 37);
+    }
+
+    void gridKindChangeTurnsALineIntoLyrics() {
+        lumora::gui::PropertyGrid& grid = *window->grid;
+        const QRect cell = grid.visualItemRect(grid.item(5, 2));  // line 2, lower row
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        QComboBox* kinds = window->gridEditors->shuxing_combo;
+        QVERIFY(kinds->isVisible());
+        kinds->setCurrentIndex(kinds->findText(QStringLiteral("歌词")));
+        emit kinds->activated(kinds->currentIndex());
+        QCOMPARE(QString::fromStdString(song().Tracks[2].shuxing), QStringLiteral("歌词"));
+        QCOMPARE(grid.cellText(6, 2), QStringLiteral("歌词"));
+        QCOMPARE(song().Tracks[2].geci.size(),
+                 static_cast<std::size_t>(song().SongHeader.EndColumn + 1));
     }
 
     void lyricBoxTypesFullWidthWordsIntoTheMeasure() {
