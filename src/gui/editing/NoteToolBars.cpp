@@ -12,13 +12,13 @@ namespace lumora::gui {
 
 namespace {
 
-struct ButtonSpec {
+struct ButtonEntry {
     const char* key;  // nullptr: a separator
     const char* tooltip;
     int picture;
 };
 
-constexpr std::array<ButtonSpec, 26> kToolButtons = {{
+constexpr std::array<ButtonEntry, 26> kToolButtons = {{
     {nullptr, "", 0},
     {"Kong", "按键（Esc）", 1},
     {"Rubber", "橡皮擦", 22},
@@ -47,7 +47,7 @@ constexpr std::array<ButtonSpec, 26> kToolButtons = {{
     {"YLianYin", "连音", 21},
 }};
 
-constexpr std::array<ButtonSpec, 9> kDianButtons = {{
+constexpr std::array<ButtonEntry, 9> kDianButtons = {{
     {nullptr, "", 0},
     {"KongDian", "", 1},
     {"X1Dian", "下一点，按键（D）", 2},
@@ -59,7 +59,7 @@ constexpr std::array<ButtonSpec, 9> kDianButtons = {{
     {"S3Dian", "上三点，按键（E）三次", 7},
 }};
 
-constexpr std::array<ButtonSpec, 5> kTimeButtons = {{
+constexpr std::array<ButtonEntry, 5> kTimeButtons = {{
     {nullptr, "", 0},
     {"Time0", "", 1},
     {"Time1", "按键（F）", 2},
@@ -71,17 +71,17 @@ constexpr int kTripletButton = 25;
 constexpr int kThreeUnderlinesButton = 5;
 
 template <std::size_t N, typename Picture>
-void addButtons(QToolBar& bar, const std::array<ButtonSpec, N>& buttons, Picture picture) {
-    for (const ButtonSpec& spec : buttons) {
-        if (spec.key == nullptr) {
+void addButtons(QToolBar& bar, const std::array<ButtonEntry, N>& buttons, Picture picture) {
+    for (const ButtonEntry& entry : buttons) {
+        if (entry.key == nullptr) {
             bar.addSeparator();
             continue;
         }
-        QAction* action = bar.addAction(QIcon(QPixmap::fromImage(picture(spec.picture))),
-                                        QString::fromUtf8(spec.key));
-        action->setObjectName(QString::fromUtf8(spec.key));
-        action->setData(QString::fromUtf8(spec.key));
-        action->setToolTip(QString::fromUtf8(spec.tooltip));
+        QAction* action = bar.addAction(QIcon(QPixmap::fromImage(picture(entry.picture))),
+                                        QString::fromUtf8(entry.key));
+        action->setObjectName(QString::fromUtf8(entry.key));
+        action->setData(QString::fromUtf8(entry.key));
+        action->setToolTip(QString::fromUtf8(entry.tooltip));
     }
 }
 
