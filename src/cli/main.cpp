@@ -15,7 +15,7 @@ struct CommandEntry {
     int (*run)(Args);
 };
 
-constexpr std::array<CommandEntry, 8> kCommands = {{
+constexpr auto kCommands = std::to_array<CommandEntry>({
     {"new", lumora::cli::runNew},
     {"dump", lumora::cli::runDump},
     {"edit", lumora::cli::runEdit},
@@ -24,7 +24,7 @@ constexpr std::array<CommandEntry, 8> kCommands = {{
     {"render-png", lumora::cli::runRenderPng},
     {"play", lumora::cli::runPlay},
     {"tables", lumora::cli::runTables},
-}};
+});
 
 constexpr char kUsage[] = R"(Usage: lumora-cli COMMAND [ARGS]
 
