@@ -28,6 +28,7 @@ int runNew(Args args);
 int runDump(Args args);
 int runEdit(Args args);
 int runExportMidi(Args args);
+int runExportMusicXml(Args args);
 int runPlay(Args args);
 int runRenderWav(Args args);
 int runRenderPng(Args args);

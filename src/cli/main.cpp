@@ -20,6 +20,7 @@ constexpr auto kCommands = std::to_array<CommandEntry>({
     {"dump", lumora::cli::runDump},
     {"edit", lumora::cli::runEdit},
     {"export-midi", lumora::cli::runExportMidi},
+    {"export-musicxml", lumora::cli::runExportMusicXml},
     {"render-wav", lumora::cli::runRenderWav},
     {"render-png", lumora::cli::runRenderPng},
     {"play", lumora::cli::runPlay},
@@ -55,6 +56,9 @@ Commands:
   export-midi IN.MUS OUT.mid [--resume-column N]
         write the song as a Standard MIDI File (format 0, 96 ticks per quarter);
         with --resume-column, the notes before that column are left out
+  export-musicxml IN.MUS OUT.musicxml
+        write the song as a MusicXML 4.0 score for notation programs: one part
+        per melody line, with the chords as chord symbols and the lyrics
   render-wav IN.MUS OUT.wav [--soundfont F] [--rate 44100]
         render the song through the embedded synthesiser into a WAV file
   render-png IN.MUS OUT.png [--hscroll N] [--vscroll N] [--size WxH]

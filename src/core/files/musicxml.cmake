@@ -1,0 +1,5 @@
+# MusicXML export: the score as a notation program reads it.
+target_sources(lumora_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/MusicXmlExport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MusicXmlWriter.cpp
+)

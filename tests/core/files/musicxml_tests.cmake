@@ -1,0 +1,1 @@
+lumora_core_test(musicxml_test files/MusicXmlExportTest.cpp)
