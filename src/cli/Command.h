@@ -32,6 +32,8 @@ int runExportMusicXml(Args args);
 int runPlay(Args args);
 int runRenderWav(Args args);
 int runRenderPng(Args args);
+int runExportPdf(Args args);
+int runExportPages(Args args);
 int runTables(Args args);
 
 // A decimal or 0x-prefixed hexadecimal number within [lo, hi]; a usage error

@@ -23,6 +23,8 @@ constexpr auto kCommands = std::to_array<CommandEntry>({
     {"export-musicxml", lumora::cli::runExportMusicXml},
     {"render-wav", lumora::cli::runRenderWav},
     {"render-png", lumora::cli::runRenderPng},
+    {"export-pdf", lumora::cli::runExportPdf},
+    {"export-pages", lumora::cli::runExportPages},
     {"play", lumora::cli::runPlay},
     {"tables", lumora::cli::runTables},
 });
@@ -65,6 +67,10 @@ Commands:
         draw the score view as the window shows it into a PNG picture:
         --hscroll is the first column shown (0..10000), --vscroll puts line N + 2
         on the third row (0..16), --size the drawing surface in pixels (1280x720)
+  export-pdf IN.MUS OUT.pdf [--page A4|Letter]
+        print the whole song as jianpu sheets into a PDF file (A4 by default)
+  export-pages IN.MUS OUTDIR [--dpi 150] [--page A4|Letter]
+        the same sheets as PNG pictures, OUTDIR/page-001.png and on, one per page
   play IN.MUS [--out fluidsynth|alsa|null|record:FILE] [--resume-column N] [--seconds S]
         play the song in real time; record:FILE writes every message sent,
         one line each: microseconds and the message in hexadecimal

@@ -75,42 +75,49 @@ void paintLyricsRow(const ScorePaint& paint, int row, int line) {
 }
 
 void paintScore(const ScorePaint& paint) {
-    const Song& song = paint.song;
-    const ViewLayout& layout = paint.layout;
     const ViewPort& view = paint.view;
     Canvas& canvas = paint.canvas;
 
     canvas.clear();
     canvas.setFontSize(kScoreFontPoints);
-    if (song.Tracks[kChordLine].shuxing == kKindChord) {
-        paintBeatRow(paint, kChordLine, layout.TopMargin, tables().ChordPatternNames);
-    }
+    paintLineRow(paint, 0, kChordLine);
     const ScrollPosition scroll{view.F, view.V};
     for (int r = 1; r <= view.LastViewRow; ++r) {
         const int line = lineOfRow(r, scroll);
         paint.yieldForRow();
-        if (!isLine(line)) {
-            continue;
-        }
-        switch (lineRole(song.Tracks[static_cast<std::size_t>(line)].shuxing)) {
-            case LineRole::Unused:
-                break;
-            case LineRole::Lyrics:
-                paintLyricsRow(paint, r, line);
-                break;
-            case LineRole::Drums:
-                paintBeatRow(paint, line,
-                             layout.TopMargin + roundPixel(r * layout.LineHeight / 15.0),
-                             tables().DrumPatternNames);
-                break;
-            default:
-                paintMelodyRow(paint, r, line);
-                break;
+        if (isLine(line)) {
+            paintLineRow(paint, r, line);
         }
     }
 }
 
 }  // namespace
+
+void paintLineRow(const ScorePaint& paint, int row, int line) {
+    const ViewLayout& layout = paint.layout;
+    const std::string& kind = paint.song.Tracks[static_cast<std::size_t>(line)].shuxing;
+    const int top = layout.TopMargin + roundPixel(row * layout.LineHeight / 15.0);
+    // The chord line shows only as chords; other kinds on it leave its row blank.
+    if (line == kChordLine) {
+        if (kind == kKindChord) {
+            paintBeatRow(paint, line, top, tables().ChordPatternNames);
+        }
+        return;
+    }
+    switch (lineRole(kind)) {
+        case LineRole::Unused:
+            break;
+        case LineRole::Lyrics:
+            paintLyricsRow(paint, row, line);
+            break;
+        case LineRole::Drums:
+            paintBeatRow(paint, line, top, tables().DrumPatternNames);
+            break;
+        default:
+            paintMelodyRow(paint, row, line);
+            break;
+    }
+}
 
 void MPaintAll(const Song& song, const ViewLayout& layout, const ViewPort& view, Canvas& canvas,
                const std::function<void()>& yieldEvents) {

@@ -41,4 +41,8 @@ inline Cell viewCell(const CellGrid& grid, int col, int line) {
 // The three passes of a melody row: cells, ties, triplet groups.
 void paintMelodyRow(const ScorePaint& paint, int row, int line);
 
+// One line at view row `row`, drawn by its kind: the chord line (row 0 on the
+// screen) only when its kind is exactly the chord kind, lines of empty kind not at all.
+void paintLineRow(const ScorePaint& paint, int row, int line);
+
 }  // namespace lumora

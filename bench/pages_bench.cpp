@@ -1,0 +1,182 @@
+// Printed sheets of a 200-measure song with 6 lines in use (chords, the main melody, a second
+// melody, drums and two lyrics lines): the page layout alone, the layout with the whole PDF
+// file written (budget: 1 s), and the PNG pages at 150 dpi.
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QString>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "gui/view/ScoreFont.h"
+#include "gui/view/SheetOutput.h"
+#include "model/LineKinds.h"
+#include "model/Song.h"
+#include "model/SongLifecycle.h"
+#include "model/UiHost.h"
+#include "view/PageLayout.h"
+
+namespace {
+
+using namespace lumora;
+
+constexpr int kMeasures = 200;
+// A 4/4 measure as the re-layout leaves it: the opening bar, then per beat its cells and one
+// spacing column.
+constexpr int kMeasureWidth = 16;
+constexpr std::array<int, 4> kBeatColumns = {1, 6, 10, 14};
+constexpr std::array<std::uint8_t, 4> kChords = {96, 192, 224, 36};  // C, F, G, Am
+constexpr std::chrono::duration<double> kPdfBudget{1.0};
+
+void writeMelodyMeasure(CellGrid& grid, int line, int measure) {
+    const int bar = measure * kMeasureWidth;
+    const auto degree = [&](int i) {
+        return static_cast<std::uint8_t>(2 + (measure + line + i) % 7);
+    };
+    const auto put = [&](int offset, std::uint8_t note, std::uint8_t attr) {
+        grid.setCell(bar + offset, line, Cell{note, attr});
+    };
+    // Sixteenths with octave dots, an accidental, a dotted eighth, a triplet and a tie.
+    put(1, degree(0), 0x02);
+    put(2, degree(1), 0x12);
+    put(3, degree(2), 0x02);
+    put(4, degree(3), 0x92);
+    if (measure % 2 == 1) {
+        put(5, kCodeSharp, 0);
+    }
+    put(6, degree(4), 0x01);
+    put(7, kCodeDot, 0x01);
+    put(8, degree(5), 0x02);
+    for (int i = 0; i < 3; ++i) {
+        put(10 + i, static_cast<std::uint8_t>(degree(6 + i) | kFlagTriplet), 0x01);
+    }
+    put(14, static_cast<std::uint8_t>(degree(9) | kFlagTie), 0x00);
+}
+
+Song sheetSong() {
+    Song song;
+    RecordingUiHost ui;
+    InitSong(song, ui);
+    song.SongHeader.Title = "测试歌曲";
+    constexpr std::array<std::string_view, 6> kKinds = {kKindChord,  kKindMainMelody, kKindLyrics,
+                                                        kKindMelody, kKindDrums,      kKindLyrics};
+    CellGrid& grid = song.ScoreGrid;
+    const std::u32string words = U"春眠不觉晓处处闻啼鸟夜来风雨声花落知多少";
+    for (int line = 0; line < static_cast<int>(kKinds.size()); ++line) {
+        const std::string_view kind = kKinds[static_cast<std::size_t>(line)];
+        track& t = song.Tracks[static_cast<std::size_t>(line)];
+        t.shuxing = kind;
+        for (int m = 0; m < kMeasures; ++m) {
+            const int bar = m * kMeasureWidth;
+            grid.setCell(bar, line, Cell{kCodeBar, 0});
+            if (isBeatKind(kind)) {
+                for (std::size_t beat = 0; beat < kBeatColumns.size(); ++beat) {
+                    const std::uint8_t note =
+                        kind == kKindChord && beat % 2 == 0
+                            ? kChords[(static_cast<std::size_t>(m) + beat / 2) % kChords.size()]
+                            : kCodeRest;
+                    grid.setCell(bar + kBeatColumns[beat], line,
+                                 Cell{note, static_cast<std::uint8_t>(beat == 0 ? 1 : 0)});
+                }
+            } else if (kind == kKindLyrics) {
+                for (int column : kBeatColumns) {
+                    grid.setCell(bar + column, line, Cell{kCodeRest, 0});
+                }
+            } else {
+                writeMelodyMeasure(grid, line, m);
+            }
+        }
+        grid.setCell(kMeasures * kMeasureWidth, line, Cell{kCodeBar, 0});
+    }
+    song.SongHeader.EndColumn = static_cast<std::int16_t>(kMeasures * kMeasureWidth + 1);
+    for (const int line : {2, 5}) {
+        std::u32string& geci = song.Tracks[static_cast<std::size_t>(line)].geci;
+        geci.clear();
+        for (int col = 0; col <= song.SongHeader.EndColumn; ++col) {
+            geci.push_back(words[static_cast<std::size_t>(col + line) % words.size()]);
+        }
+    }
+    return song;
+}
+
+void BM_LayoutSheet(benchmark::State& state) {
+    const Song song = sheetSong();
+    const ViewLayout layout = measureViewLayout();
+    const SheetPaper paper = sheetPaper(210, 297);
+    std::size_t pages = 0;
+    for (auto _ : state) {
+        const SheetLayout sheet = layoutSheet(song, layout, paper);
+        pages = sheet.pages.size();
+        benchmark::DoNotOptimize(sheet.pages.data());
+    }
+    state.counters["pages"] = static_cast<double>(pages);
+}
+BENCHMARK(BM_LayoutSheet)->Unit(benchmark::kMillisecond);
+
+void BM_WriteSheetPdf(benchmark::State& state) {
+    const Song song = sheetSong();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("song.pdf"));
+    std::chrono::duration<double> slowest{0};
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        QString error;
+        if (!writeSheetPdf(song, path, QPageSize(QPageSize::A4), error)) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+        slowest = std::max<std::chrono::duration<double>>(slowest,
+                                                          std::chrono::steady_clock::now() - start);
+    }
+    state.counters["pages"] =
+        static_cast<double>(layoutSheetFor(song, QPageLayout(QPageSize(QPageSize::A4),
+                                                             QPageLayout::Portrait, QMarginsF()))
+                                .pages.size());
+    state.counters["bytes"] = static_cast<double>(QFileInfo(path).size());
+    state.counters["slowest_ms"] = slowest.count() * 1000.0;
+    if (slowest > kPdfBudget) {
+        state.SkipWithError("a PDF took longer than its 1 s budget");
+    }
+}
+BENCHMARK(BM_WriteSheetPdf)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_WriteSheetPages(benchmark::State& state) {
+    const Song song = sheetSong();
+    QTemporaryDir dir;
+    int pages = 0;
+    for (auto _ : state) {
+        QString error;
+        pages = writeSheetPages(song, dir.path(), 150, error);
+        if (pages < 0) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+    }
+    state.counters["pages"] = pages;
+}
+BENCHMARK(BM_WriteSheetPages)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    // Fonts and pictures need a GUI application; no screen.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,186 @@
+#!/usr/bin/env python3
+"""lumora-cli export-pdf and export-pages: printed sheets of a whole song, read back with
+poppler-utils (pdfinfo, pdftotext, pdffonts, pdftoppm) and a PNG decoder of the tests' own."""
+
+import glob
+import json
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from lumora_e2e import WorkDir, main, run_cli, run_json
+from test_render_png import ink, read_png
+
+MEASURES = 72
+TITLE = "好一朵茉莉花"
+LYRICS = ("好一朵美丽的茉莉花", "芬芳美丽满枝桠")
+TIE, TRIPLET, BAR, SHARP = 0x20, 0x40, 12, 9
+A4_AT_50_DPI = (413, 585)
+# The page number stands in the lowest tenth of a page; a page with music has ink above it.
+FOOT = 0.9
+
+
+def poppler(tool, *args):
+    path = shutil.which(tool)
+    if path is None:
+        raise AssertionError(f"{tool} (Debian's poppler-utils) is needed")
+    result = subprocess.run([path, *args], capture_output=True, timeout=120)
+    if result.returncode != 0:
+        raise AssertionError(f"{tool} {args}: {result.stderr.decode(errors='replace')}")
+    return result.stdout.decode("utf-8", errors="replace")
+
+
+def page_count(pdf):
+    return int(re.search(r"^Pages:\s+(\d+)", poppler("pdfinfo", pdf), re.M).group(1))
+
+
+def read_pgm(path):
+    """(width, height, bytes) of a binary grey PGM as pdftoppm writes it."""
+    with open(path, "rb") as f:
+        data = f.read()
+    magic, width, height, maxval, pixels = data.split(maxsplit=4)
+    if magic != b"P5" or maxval != b"255":
+        raise AssertionError(f"{path}: not an 8-bit grey PGM")
+    return int(width), int(height), pixels
+
+
+class Sheets(WorkDir):
+    """A song in F with chords, lyrics, octave dots above and below, a sharp, a tie and a
+    triplet, long enough for several pages."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls._song_dir = tempfile.TemporaryDirectory(prefix="lumora-e2e-sheets-")
+        folder = cls._song_dir.name
+        cls.song = os.path.join(folder, "song.MUS")
+        writes = []
+        for m in range(MEASURES):
+            for beat, attr in enumerate((0, 0x10, 0x90, 0)):
+                writes += ["--write", f"1:{9 * m + 1 + 2 * beat}:{(m + beat) % 7 + 2}:{attr}"]
+        # Edits that widen a measure go last and from the end backwards, so that the columns
+        # of the measures before them stay where the quarter notes put them.
+        edits = [*writes, "--kind", "2:歌词",
+                 "--lyrics", f"2:1:{LYRICS[0]}", "--lyrics", f"2:10:{LYRICS[1]}",
+                 "--tool", "Y3LianYin", "--keys", "3 F", "--cursor", f"1:{9 * 60 + 3}", "--apply",
+                 "--tool", "YLianYin", "--cursor", f"1:{9 * 40 + 7}", "--apply",
+                 "--write", f"1:{9 * 30 + 2}:{SHARP}:0", "--auto-chords"]
+        for args in (("new", "--title", TITLE, "--key", "F", "-o", cls.song),
+                     ("edit", cls.song, "-o", cls.song, *edits)):
+            result = run_cli(*args)
+            if result.returncode != 0:
+                raise AssertionError(f"{args[0]}: {result.stderr.decode(errors='replace')}")
+        cls.pdf = os.path.join(folder, "song.pdf")
+        result = run_cli("export-pdf", cls.song, cls.pdf)
+        if result.returncode != 0 or result.stderr:
+            raise AssertionError(f"export-pdf: {result.stderr.decode(errors='replace')}")
+        cls.pages = page_count(cls.pdf)
+        cls.text = poppler("pdftotext", "-enc", "UTF-8", cls.pdf, "-")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls._song_dir.cleanup()
+
+    def test_the_song_has_what_the_sheets_must_show(self):
+        song = run_json(self, "dump", self.song)
+        melody = song["lines"][1]["cells"]
+        self.assertTrue(any(note & TIE for _, note, _ in melody))
+        self.assertEqual(sum(1 for _, note, _ in melody if note & TRIPLET), 3)
+        self.assertTrue(any(note == SHARP for _, note, _ in melody))
+        self.assertTrue(any(attr >> 4 == 1 for _, _, attr in melody))  # a dot above
+        self.assertTrue(any(attr >> 4 == 9 for _, _, attr in melody))  # a dot below
+        self.assertTrue(any(note > 30 for _, note, _ in song["lines"][0]["cells"]))
+        self.assertGreaterEqual(self.pages, 2)
+
+    def test_pdf_keeps_title_key_chords_lyrics_and_page_numbers_as_text(self):
+        with open(self.pdf, "rb") as f:
+            self.assertEqual(f.read(5), b"%PDF-")
+        self.assertIn(TITLE, self.text)
+        self.assertIn("1=F", self.text)
+        self.assertIn("4/4", self.text)
+        self.assertIn("每分钟120拍", self.text)
+        for words in LYRICS:
+            self.assertIn(words, self.text)
+        # Every chord of the chord line by its name, as the tables name it.
+        names = {entry["code"]: entry["name"] for entry in run_json(self, "tables")["chords"]}
+        song = run_json(self, "dump", self.song)
+        chords = {names[note] for _, note, _ in song["lines"][0]["cells"] if note > 30}
+        self.assertGreaterEqual(len(chords), 2)
+        words = {word.strip("|") for word in self.text.split()}
+        for chord in chords:
+            self.assertIn(chord, words)
+        for page in range(1, self.pages + 1):
+            self.assertIn(f"第 {page} 页 共 {self.pages} 页", self.text)
+
+    def test_fonts_are_embedded(self):
+        fonts = poppler("pdffonts", self.pdf).splitlines()[2:]
+        self.assertTrue(fonts)
+        for line in fonts:
+            # name, type..., encoding, then emb sub uni object ID
+            self.assertEqual(line.split()[-5], "yes", line)
+
+    def test_every_page_renders_with_ink(self):
+        prefix = self.path("page")
+        poppler("pdftoppm", "-r", "50", "-gray", self.pdf, prefix)
+        rendered = sorted(glob.glob(prefix + "-*.pgm"))
+        self.assertEqual(len(rendered), self.pages)
+        for path in rendered:
+            width, height, pixels = read_pgm(path)
+            self.assertEqual(len(pixels), width * height)
+            music = pixels[:int(height * FOOT) * width]
+            self.assertGreater(sum(1 for gray in music if gray < 128), 50, path)
+
+    def test_export_pages_writes_one_picture_per_pdf_page(self):
+        folder = self.path("pages")
+        result = run_cli("export-pages", self.song, folder, "--dpi", "50")
+        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+        self.assertEqual(result.stderr, b"")
+        names = sorted(os.listdir(folder))
+        self.assertEqual(names, [f"page-{n:03}.png" for n in range(1, self.pages + 1)])
+        for name in names:
+            width, height, rows = read_png(os.path.join(folder, name))
+            self.assertEqual((width, height), A4_AT_50_DPI)
+            self.assertGreater(ink(rows, range(int(height * FOOT))), 50, name)
+
+    def test_letter_paper(self):
+        pdf = self.path("letter.pdf")
+        result = run_cli("export-pdf", self.song, pdf, "--page", "Letter")
+        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+        self.assertIn("612 x 792 pts", poppler("pdfinfo", pdf))
+        self.assertGreaterEqual(page_count(pdf), self.pages)
+
+    def test_usage_errors_exit_2_and_write_nothing(self):
+        out = self.path("never")
+        for command, options in (("export-pdf", ["--page", "A5"]), ("export-pdf", ["--page"]),
+                                 ("export-pdf", ["--dpi", "150"]), ("export-pdf", ["extra"]),
+                                 ("export-pages", ["--dpi", "0"]),
+                                 ("export-pages", ["--dpi", "601"]),
+                                 ("export-pages", ["--dpi", "many"])):
+            with self.subTest(command=command, options=options):
+                result = run_cli(command, self.song, out, *options)
+                self.assertEqual(result.returncode, 2, result.stderr.decode(errors="replace"))
+                self.assertIn(b"Usage:", result.stderr)
+                self.assertFalse(os.path.exists(out))
+        for command in ("export-pdf", "export-pages"):
+            self.assertEqual(run_cli(command, self.song).returncode, 2)
+
+    def test_unreadable_song_and_unwritable_output_exit_1(self):
+        not_a_song = self.write("text.MUS", b"not a song file at all")
+        blocker = self.write("file", b"")
+        for command, song, out in (
+                ("export-pdf", self.path("missing.MUS"), self.path("a.pdf")),
+                ("export-pdf", not_a_song, self.path("a.pdf")),
+                ("export-pdf", self.song, self.path("no/such/folder/a.pdf")),
+                ("export-pages", not_a_song, self.path("pages")),
+                ("export-pages", self.song, os.path.join(blocker, "pages"))):
+            with self.subTest(command=command, song=song, out=out):
+                result = run_cli(command, song, out)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(f"lumora-cli {command}: ".encode(), result.stderr)
+                self.assertFalse(os.path.exists(out))
+
+
+if __name__ == "__main__":
+    main()
