@@ -1,0 +1,1 @@
+lumora_core_test(history_test editing/SongHistoryTest.cpp)
