@@ -91,9 +91,9 @@ class EditingSession(unittest.TestCase):
         self._dir.cleanup()
 
     def menu(self, downs):
-        """The entry `downs` places down the 功能 menu (the second menu)."""
+        """The entry `downs` places down the 功能 menu (the third menu, after 文件 and 编辑)."""
         keys("alt")
-        keys("Right", *(["Down"] * downs), "Return")
+        keys("Right", "Right", *(["Down"] * downs), "Return")
         settle(0.6)
 
     def test_write_a_song_and_save_it(self):

@@ -54,8 +54,9 @@ void MainWindow::newSongCommand() {
     }
     stopPlaybackForNewSong();
     const NewSongChoice choice = newGequ->choice();
-    changeSong([&] { NewSong(song_, choice, *ui_); });
+    changeSong([&] { NewSong(song_, choice, *ui_); }, false);
     markSaved();
+    resetHistory();
 }
 
 void MainWindow::openCommand() {
@@ -72,9 +73,10 @@ void MainWindow::openCommand() {
 bool MainWindow::openSongFile(const QString& path) {
     stopPlaybackForNewSong();
     FileOutcome outcome;
-    changeSong([&] { outcome = OpenSong(song_, path.toStdString(), *ui_); });
+    changeSong([&] { outcome = OpenSong(song_, path.toStdString(), *ui_); }, false);
     if (outcome.ok) {
         markSaved();
+        resetHistory();
     }
     return outcome.ok;
 }

@@ -60,6 +60,9 @@ void MainWindow::createMenus() {
                 {"存盘", QKeyCombination(Qt::CTRL, Qt::Key_S), true, nullptr},
                 {"存为...", kNoShortcut, true, nullptr},
                 {"存为 MID格式文件...", kNoShortcut, true, &W::exportMidiCommand},
+                {"存为 PDF 文件...", kNoShortcut, true, &W::exportPdfCommand},
+                {"存为 MusicXML 文件...", kNoShortcut, true, &W::exportMusicXmlCommand},
+                {"打印...", QKeyCombination(Qt::CTRL, Qt::Key_P), true, &W::printCommand},
                 {"", kNoShortcut, true, nullptr},
                 {"退出", QKeyCombination(Qt::CTRL, Qt::Key_X), true, nullptr},
             });
@@ -68,6 +71,15 @@ void MainWindow::createMenus() {
             [this] { saveAsCommand(); });
     connect(action(QStringLiteral("退出")), &QAction::triggered, this, &QWidget::close);
 
+    // Our own: undo and redo of every command that changes the song.
+    addMenu(bar, this, "编辑",
+            {
+                {"撤销", QKeyCombination(Qt::CTRL, Qt::Key_Z), false, &W::undoCommand},
+                {"重做", QKeyCombination(Qt::CTRL, Qt::Key_Y), false, &W::redoCommand},
+            });
+    action(QStringLiteral("重做"))
+        ->setShortcuts(
+            {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     addMenu(bar, this, "功能",
             {
                 {"自动配置和弦", kNoShortcut, true, &W::autoChordsCommand},

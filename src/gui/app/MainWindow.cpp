@@ -87,6 +87,7 @@ MainWindow::MainWindow(std::unique_ptr<WindowServices> services, std::unique_ptr
     setAcceptDrops(true);
     InitSong(song_, *ui_);
     markSaved();
+    resetHistory();
 }
 
 MainWindow::~MainWindow() {
@@ -128,6 +129,7 @@ void MainWindow::createNoteToolBars() {
     GeQuMingCheng->setMinimumWidth(240);
     GeQuMingCheng->setMaximumWidth(480);
     acceptOnlyGbk(GeQuMingCheng);
+    connect(GeQuMingCheng, &QLineEdit::editingFinished, this, &MainWindow::recordHistory);
     Tool_dian->addWidget(GeQuMingCheng);
 
     Diao_button = new QPushButton(QStringLiteral("1=C"), Tool_Time);
@@ -159,6 +161,8 @@ void MainWindow::createNoteToolBars() {
     SUDU_SLIDE->setPageStep(kTempoPageStep);
     SUDU_SLIDE->setMaximumWidth(200);
     connect(SUDU_SLIDE, &QSlider::valueChanged, this, &MainWindow::onTempoSlider);
+    // One step per release of the thumb.
+    connect(SUDU_SLIDE, &QSlider::sliderReleased, this, &MainWindow::recordHistory);
     Tool_Time->addWidget(SUDU_SLIDE);
 }
 
@@ -180,14 +184,22 @@ void MainWindow::createDialogs() {
     PropertyGridEditors::Hooks hooks;
     hooks.song = [this]() -> const Song& { return song_; };
     hooks.changeSong = [this](const std::function<void(EditContext&)>& edit) {
-        changeSong([&] {
-            EditContext ctx{song_, playback_, *ui_};
-            edit(ctx);
-        });
+        // A volume drag and the typing of a name are one step each, recorded
+        // when the gesture ends.
+        const bool gesture =
+            gridEditors->Slider->isSliderDown() || gridEditors->name_text->hasFocus();
+        changeSong(
+            [&] {
+                EditContext ctx{song_, playback_, *ui_};
+                edit(ctx);
+            },
+            !gesture);
     };
     hooks.instrumentDialog = instrumentDialog;
     hooks.channelDialog = channelDialog;
     gridEditors = new PropertyGridEditors(*grid, scoreArea_, hooks);
+    connect(gridEditors->Slider, &QSlider::sliderReleased, this, &MainWindow::recordHistory);
+    connect(gridEditors->name_text, &QLineEdit::editingFinished, this, &MainWindow::recordHistory);
 }
 
 void MainWindow::createScoreArea() {
@@ -320,6 +332,9 @@ void MainWindow::onVScroll(int value) {
 void MainWindow::onTempoSlider(int value) {
     live_->setTempo(static_cast<std::int16_t>(value));
     SuDu_Text->setText(QString::fromStdString(ShowSongHeader(song_).tempoText));
+    if (!SUDU_SLIDE->isSliderDown()) {
+        recordHistory();  // a key or a click on the groove: one step each
+    }
 }
 
 void MainWindow::markSaved() {
@@ -331,10 +346,16 @@ bool MainWindow::isModified() const {
     return !now.error.empty() || now.bytes != savedImage_;
 }
 
-void MainWindow::changeSong(const std::function<void()>& command) {
+void MainWindow::changeSong(const std::function<void()>& command, bool recordStep) {
     ui_->beginDeferring();
-    live_->withSong(command);
+    live_->withSong([&] {
+        command();
+        if (recordStep) {
+            history_.record(song_, historyText());
+        }
+    });
     ui_->endDeferring();
+    updateHistoryActions();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

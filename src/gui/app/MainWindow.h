@@ -9,6 +9,7 @@
 
 #include "editing/ApplyTool.h"
 #include "editing/LyricsLine.h"
+#include "editing/SongHistory.h"
 #include "editing/ToolState.h"
 #include "gui/app/WindowServices.h"
 #include "harmony/Accompaniment.h"
@@ -120,6 +121,9 @@ class MainWindow : public QMainWindow {
     bool saveCommand();
     bool saveAsCommand();
     void exportMidiCommand();
+    void exportPdfCommand();
+    void exportMusicXmlCommand();
+    void printCommand();
     // 功能
     void autoChordsCommand();
     void autoDrumsCommand();
@@ -137,6 +141,9 @@ class MainWindow : public QMainWindow {
     void aboutCommand();
     // The key button.
     void keyButtonCommand();
+    // 编辑
+    void undoCommand();
+    void redoCommand();
 
     // Queued from the playback thread.
     void onColumnReached();
@@ -169,8 +176,19 @@ class MainWindow : public QMainWindow {
     bool maySetSongAside();
     // Runs a command that changes the song while no playback tick runs; the
     // message boxes and the redraw it asks for come after the lock is released.
-    void changeSong(const std::function<void()>& command);
+    // recordStep false: the command is one move of a gesture that is recorded
+    // as one step when it ends (a slider drag, typing in the name box).
+    void changeSong(const std::function<void()>& command, bool recordStep = true);
+    // Records what changed since the last step, if anything.
+    void recordHistory();
+    void resetHistory();
+    void updateHistoryActions();
+    void restoreFromHistory(bool undo);
+    // The view state kept with each step: the title box and the scroll maximum.
+    std::string historyText() const;
+    void applyHistoryText(const std::string& text);
     void stopPlaybackForNewSong();
+    std::unique_ptr<Song> songForSheets();
 
     std::unique_ptr<WindowServices> services_;
     std::unique_ptr<GuiUiHost> ui_;
@@ -187,6 +205,7 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<QtCanvas> tp1_;
     ScoreArea* scoreArea_ = nullptr;
     std::vector<std::uint8_t> savedImage_;
+    SongHistory history_;
     std::int16_t PageStart = 0;
     bool shownOnce_ = false;
     NoteToolBars* noteToolBars_ = nullptr;

@@ -100,8 +100,8 @@ void MainWindow::keyButtonCommand() {
     changeSong([&] {
         EditContext ctx{song_, playback_, *ui_};
         changeSongKey(ctx, diao);
+        GeQuMingCheng->setText(typedTitle);
     });
-    GeQuMingCheng->setText(typedTitle);
 }
 
 void MainWindow::helpCommand() {

@@ -3,6 +3,8 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 
 namespace lumora::gui {
@@ -51,6 +53,11 @@ QString QtWindowServices::saveFileName(const QString& title, const QString& filt
 
 void QtWindowServices::openUrl(const QUrl& url) {
     QDesktopServices::openUrl(url);
+}
+
+bool QtWindowServices::choosePrinter(QPrinter& printer) {
+    QPrintDialog dialog(&printer, parent_);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 }  // namespace lumora::gui

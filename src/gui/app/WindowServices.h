@@ -3,6 +3,7 @@
 #include <QString>
 #include <QUrl>
 
+class QPrinter;
 class QWidget;
 
 namespace lumora::gui {
@@ -25,6 +26,8 @@ class WindowServices {
     virtual QString saveFileName(const QString& title, const QString& filter,
                                  const QString& defaultSuffix) = 0;
     virtual void openUrl(const QUrl& url) = 0;
+    // Qt's print dialog; false when the user cancelled.
+    virtual bool choosePrinter(QPrinter& printer) = 0;
 };
 
 inline constexpr char kSaveChangesQuestion[] = "歌曲已经修改，是否存盘？";
@@ -39,6 +42,7 @@ class QtWindowServices : public WindowServices {
     QString saveFileName(const QString& title, const QString& filter,
                          const QString& defaultSuffix) override;
     void openUrl(const QUrl& url) override;
+    bool choosePrinter(QPrinter& printer) override;
 
   private:
     QWidget* parent_;

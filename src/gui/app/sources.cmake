@@ -2,9 +2,11 @@ set(LUMORA_GUI_APP_SOURCES
   app/EditCommands.cpp
   app/FileCommands.cpp
   app/GuiUiHost.cpp
+  app/HistoryCommands.cpp
   app/MainMenus.cpp
   app/MainToolBarPictures.cpp
   app/MainWindow.cpp
+  app/SheetCommands.cpp
   app/SongCommands.cpp
   app/WindowServices.cpp
 )

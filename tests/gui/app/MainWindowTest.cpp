@@ -128,8 +128,13 @@ class MainWindowTest : public QObject {
             {"文件", "存盘", "Ctrl+S", true},
             {"文件", "存为...", "", true},
             {"文件", "存为 MID格式文件...", "", true},
+            {"文件", "存为 PDF 文件...", "", true},
+            {"文件", "存为 MusicXML 文件...", "", true},
+            {"文件", "打印...", "Ctrl+P", true},
             {"文件", "", "", true},
             {"文件", "退出", "Ctrl+X", true},
+            {"编辑", "撤销", "Ctrl+Z", false},
+            {"编辑", "重做", "Ctrl+Y", false},
             {"功能", "自动配置和弦", "", true},
             {"功能", "自动配置打击乐器", "", true},
             {"功能", "自动配置低声部", "", true},
@@ -158,7 +163,8 @@ class MainWindowTest : public QObject {
         for (QAction* menuAction : window->menuBar()->actions()) {
             menuTitles << menuAction->text();
         }
-        QCOMPARE(menuTitles, (QStringList{"文件", "功能", "配器风格", "自定义", "网站", "帮助"}));
+        QCOMPARE(menuTitles,
+                 (QStringList{"文件", "编辑", "功能", "配器风格", "自定义", "网站", "帮助"}));
 
         std::size_t next = 0;
         for (QAction* menuAction : window->menuBar()->actions()) {
@@ -463,6 +469,31 @@ class MainWindowTest : public QObject {
         QVERIFY(QFileInfo::exists(services->urls[0].toLocalFile()));
         QCOMPARE(services->urls[1].scheme(), QStringLiteral("https"));
         QCOMPARE(services->urls[2], services->urls[1]);
+    }
+
+    void sheetsAndMusicXmlGoWhereTheDialogsSay() {
+        writeOneNote();
+        window->GeQuMingCheng->setText(QStringLiteral("春天"));
+        const auto before = lumora::encodeSongFile(window->song(), "春天").bytes;
+        services->paths = {path("song.pdf"), path("song.musicxml")};
+        window->action(QStringLiteral("存为 PDF 文件..."))->trigger();
+        window->action(QStringLiteral("存为 MusicXML 文件..."))->trigger();
+        QCOMPARE(services->fileRequests[0].title, QStringLiteral("将歌曲存为PDF文件"));
+        QCOMPARE(services->fileRequests[1].title, QStringLiteral("将歌曲存为MusicXML文件"));
+        QVERIFY(fileBytes(path("song.pdf")).startsWith("%PDF"));
+        const QString xml = QString::fromUtf8(fileBytes(path("song.musicxml")));
+        QVERIFY(xml.contains(QStringLiteral("<score-partwise")));
+        QVERIFY(xml.contains(QStringLiteral("春天")));  // the title as the box has it
+
+        window->action(QStringLiteral("打印..."))->trigger();  // cancelled: nothing printed
+        services->printPath = path("printed.pdf");
+        window->action(QStringLiteral("打印..."))->trigger();
+        QCOMPARE(services->printDialogs, 2);
+        QVERIFY(fileBytes(path("printed.pdf")).startsWith("%PDF"));
+
+        QVERIFY(services->messages.empty());
+        QVERIFY(lumora::encodeSongFile(window->song(), "春天").bytes == before);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Lumora---无标题.MUS"));
     }
 
     void titleBoxTakesOnlyWhatGbkCanWrite() {

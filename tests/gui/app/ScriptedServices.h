@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPrinter>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -37,6 +38,17 @@ class ScriptedServices : public lumora::gui::WindowServices {
         return takePath();
     }
     void openUrl(const QUrl& url) override { urls.push_back(url); }
+    // The print dialog: confirmed with the printer writing PDF to printPath, or cancelled
+    // when printPath is empty.
+    bool choosePrinter(QPrinter& printer) override {
+        ++printDialogs;
+        if (printPath.isEmpty()) {
+            return false;
+        }
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printPath);
+        return true;
+    }
 
     // Paths the file dialogs hand back, oldest first; none left is a cancel.
     std::deque<QString> paths;
@@ -46,6 +58,8 @@ class ScriptedServices : public lumora::gui::WindowServices {
     std::vector<FileRequest> fileRequests;
     std::vector<QUrl> urls;
     int questions = 0;
+    int printDialogs = 0;
+    QString printPath;
 
   private:
     QString takePath() {
