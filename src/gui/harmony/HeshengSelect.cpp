@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "gui/view/ScoreFont.h"
+#include "gui/view/Twips.h"
 #include "harmony/KeyChordCodes.h"
 #include "harmony/Tables.h"
 #include "playback/MidiOut.h"
@@ -20,15 +21,6 @@
 namespace lumora {
 
 namespace {
-
-// The dialog was laid out in twips; 15 twips make a pixel.
-constexpr int px(int twips) {
-    return twips / 15;
-}
-
-QRect twipRect(int left, int top, int width, int height) {
-    return QRect(px(left), px(top), px(width), px(height));
-}
 
 QLineEdit* boldReadOnlyBox(QWidget* parent) {
     auto* box = new QLineEdit(QStringLiteral("F"), parent);

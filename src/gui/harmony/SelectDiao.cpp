@@ -7,20 +7,12 @@
 #include <QRadioButton>
 #include <array>
 
+#include "gui/view/Twips.h"
 #include "harmony/KeyChordCodes.h"
 
 namespace lumora {
 
 namespace {
-
-// The dialog was laid out in twips; 15 twips make a pixel.
-constexpr int px(int twips) {
-    return twips / 15;
-}
-
-QRect twipRect(int left, int top, int width, int height) {
-    return QRect(px(left), px(top), px(width), px(height));
-}
 
 void checkOnly(QButtonGroup* group, int id) {
     if (QAbstractButton* button = group->button(id)) {

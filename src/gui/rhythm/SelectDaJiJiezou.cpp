@@ -8,20 +8,12 @@
 #include <utility>
 
 #include "gui/view/ScoreFont.h"
+#include "gui/view/Twips.h"
 #include "harmony/Tables.h"
 
 namespace lumora {
 
 namespace {
-
-// The dialog was laid out in twips; 15 twips make a pixel.
-constexpr int px(int twips) {
-    return twips / 15;
-}
-
-QRect twipRect(int left, int top, int width, int height) {
-    return QRect(px(left), px(top), px(width), px(height));
-}
 
 // A cell's attribute byte from a damaged song may name no pattern, or lie past the table.
 QString patternName(std::int16_t number) {

@@ -5,19 +5,11 @@
 #include <QPushButton>
 
 #include "gui/view/ScoreFont.h"
+#include "gui/view/Twips.h"
 
 namespace lumora {
 
 namespace {
-
-// The dialog was laid out in twips; 15 twips make a pixel.
-constexpr int px(int twips) {
-    return twips / 15;
-}
-
-QRect twipRect(int left, int top, int width, int height) {
-    return QRect(px(left), px(top), px(width), px(height));
-}
 
 constexpr int kLastChannel = 15;
 constexpr double kChannelFontPoints = 21.75;

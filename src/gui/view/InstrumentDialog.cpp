@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <utility>
 
+#include "gui/view/Twips.h"
 #include "harmony/Tables.h"
 #include "playback/MidiOut.h"
 #include "playback/PlayContext.h"
@@ -14,15 +15,6 @@
 namespace lumora {
 
 namespace {
-
-// The dialog was laid out in twips; 15 twips make a pixel.
-constexpr int px(int twips) {
-    return twips / 15;
-}
-
-QRect twipRect(int left, int top, int width, int height) {
-    return QRect(px(left), px(top), px(width), px(height));
-}
 
 constexpr std::uint8_t kProgramChange = 0xC0;
 

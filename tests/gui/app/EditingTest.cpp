@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include "ScriptedServices.h"
+#include "WindowFixture.h"
 #include "editing/EditContext.h"
 #include "editing/LineProperties.h"
 #include "gui/app/MainWindow.h"
@@ -29,26 +30,12 @@
 using lumora::gui::MainWindow;
 using lumora::gui::NoteToolBars;
 
-class EditingTest : public QObject {
+class EditingTest : public QObject, public WindowFixture {
     Q_OBJECT
 
   private:
-    ScriptedServices* services = nullptr;
-    std::unique_ptr<MainWindow> window;
-
-    lumora::Song& song() { return window->song(); }
     lumora::EditState& state() { return window->editState(); }
 
-    // The middle of a view cell of the drawing surface (12 x 70 pixels with the score font).
-    QPoint cellCentre(int column, int row) const {
-        const auto& layout = window->layout();
-        return {column * layout.ColumnWidth / 15 + layout.ColumnWidth / 30,
-                row * layout.LineHeight / 15 + layout.LineHeight / 30};
-    }
-    void clickCell(int column, int row) {
-        QTest::mouseClick(window->EDITWINDOW, Qt::LeftButton, Qt::NoModifier,
-                          cellCentre(column, row));
-    }
     void keys(std::initializer_list<Qt::Key> pressed) {
         for (Qt::Key key : pressed) {
             QTest::keyClick(window->EDITWINDOW, key);
@@ -62,13 +49,7 @@ class EditingTest : public QObject {
 
   private slots:
     void init() {
-        auto scripted = std::make_unique<ScriptedServices>();
-        services = scripted.get();
-        window =
-            std::make_unique<MainWindow>(std::move(scripted), std::make_unique<lumora::NullOut>());
-        window->resize(1280, 800);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        openWindow();
         // A click past the end adds the first measure: bars at columns 0 and 9.
         clickCell(5, 1);
         QCOMPARE(song().SongHeader.EndColumn, 10);

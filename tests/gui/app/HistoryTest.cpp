@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "ScriptedServices.h"
+#include "WindowFixture.h"
 #include "editing/EditContext.h"
 #include "editing/LineProperties.h"
 #include "files/SongFile.h"
@@ -46,14 +47,10 @@ struct State {
 
 }  // namespace
 
-class HistoryTest : public QObject {
+class HistoryTest : public QObject, public WindowFixture {
     Q_OBJECT
 
   private:
-    std::unique_ptr<MainWindow> window;
-    ScriptedServices* services = nullptr;
-
-    lumora::Song& song() { return window->song(); }
     State state() {
         return {lumora::encodeSongFile(song(), window->GeQuMingCheng->text().toStdString()).bytes,
                 window->HSCROLL->maximum(), window->GeQuMingCheng->text()};
@@ -61,15 +58,6 @@ class HistoryTest : public QObject {
     QAction* undo() { return window->action(QStringLiteral("撤销")); }
     QAction* redo() { return window->action(QStringLiteral("重做")); }
 
-    QPoint cellCentre(int column, int row) const {
-        const auto& layout = window->layout();
-        return {column * layout.ColumnWidth / 15 + layout.ColumnWidth / 30,
-                row * layout.LineHeight / 15 + layout.LineHeight / 30};
-    }
-    void clickCell(int column, int row) {
-        QTest::mouseClick(window->EDITWINDOW, Qt::LeftButton, Qt::NoModifier,
-                          cellCentre(column, row));
-    }
     void key(Qt::Key k) { QTest::keyClick(window->EDITWINDOW, k); }
     void clickGrid(int gridRow, int column) {
         lumora::gui::PropertyGrid& grid = *window->grid;
@@ -122,15 +110,7 @@ class HistoryTest : public QObject {
     }
 
   private slots:
-    void init() {
-        auto scripted = std::make_unique<ScriptedServices>();
-        services = scripted.get();
-        window =
-            std::make_unique<MainWindow>(std::move(scripted), std::make_unique<lumora::NullOut>());
-        window->resize(1280, 800);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    }
+    void init() { openWindow(); }
     void cleanup() { window.reset(); }
 
     void everyCommandUndoesAndRedoes() {

@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include "ScriptedServices.h"
+#include "WindowFixture.h"
 #include "editing/EditContext.h"
 #include "files/SongFile.h"
 #include "files/SongFileIO.h"
@@ -50,12 +51,10 @@ QByteArray fileBytes(const QString& path) {
 
 }  // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject, public WindowFixture {
     Q_OBJECT
 
   private:
-    ScriptedServices* services = nullptr;
-    std::unique_ptr<MainWindow> window;
     QTemporaryDir dir;
 
     QString path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
@@ -72,15 +71,7 @@ class MainWindowTest : public QObject {
     }
 
   private slots:
-    void init() {
-        auto scripted = std::make_unique<ScriptedServices>();
-        services = scripted.get();
-        window =
-            std::make_unique<MainWindow>(std::move(scripted), std::make_unique<lumora::NullOut>());
-        window->resize(1280, 800);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    }
+    void init() { openWindow(); }
     void cleanup() { window.reset(); }
 
     void startUpShowsTheDefaultSong() {

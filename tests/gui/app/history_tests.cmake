@@ -1,1 +1,1 @@
-lumora_gui_test(history_window_test app/HistoryTest.cpp app/ScriptedServices.h)
+lumora_gui_test(history_window_test app/HistoryTest.cpp app/ScriptedServices.h app/WindowFixture.h)
