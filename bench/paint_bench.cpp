@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "DenseMeasure.h"
 #include "gui/view/QtCanvas.h"
 #include "gui/view/ScoreFont.h"
 #include "harmony/Tables.h"
@@ -25,13 +26,10 @@
 namespace {
 
 using namespace lumora;
+using namespace lumora::bench;
 
 constexpr QSize kSurface(1920, 1080);
 constexpr int kMeasures = 60;
-// A 4/4 measure as the re-layout leaves it: the opening bar, then per beat its cells and one
-// spacing column.
-constexpr int kMeasureWidth = 16;
-constexpr std::array<int, 4> kBeatColumns = {1, 6, 10, 14};
 // C, F, G and Am.
 constexpr std::array<std::uint8_t, 4> kChords = {96, 192, 224, 36};
 
@@ -45,34 +43,6 @@ std::vector<std::uint8_t> namedPatterns(const Names& names) {
         }
     }
     return numbers;
-}
-
-void writeMelodyMeasure(CellGrid& grid, int line, int measure) {
-    const int bar = measure * kMeasureWidth;
-    const auto degree = [&](int i) {
-        return static_cast<std::uint8_t>(2 + (measure + line + i) % 7);
-    };
-    const auto put = [&](int offset, std::uint8_t note, std::uint8_t attr) {
-        grid.setCell(bar + offset, line, Cell{note, attr});
-    };
-    // Four sixteenths, one with a dot above and one with a dot below.
-    put(1, degree(0), 0x02);
-    put(2, degree(1), 0x12);
-    put(3, degree(2), 0x02);
-    put(4, degree(3), 0x92);
-    // A sharp, then a dotted eighth and a sixteenth.
-    if (measure % 2 == 1) {
-        put(5, kCodeSharp, 0);
-    }
-    put(6, degree(4), 0x01);
-    put(7, kCodeDot, 0x01);
-    put(8, degree(5), 0x02);
-    // A triplet of eighths.
-    for (int i = 0; i < 3; ++i) {
-        put(10 + i, static_cast<std::uint8_t>(degree(6 + i) | kFlagTriplet), 0x01);
-    }
-    // A quarter tied to the next measure's first note.
-    put(14, static_cast<std::uint8_t>(degree(9) | kFlagTie), 0x00);
 }
 
 Song paintSong() {
