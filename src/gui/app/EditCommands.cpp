@@ -128,7 +128,7 @@ void MainWindow::openLyricBox(const LyricBox& box) {
 // The words go to the line the box was opened on, whatever the view has
 // scrolled to meanwhile.
 void MainWindow::closeLyricBox() {
-    if (!lyricBox_) {
+    if (!lyricBox_ || deferWhileCommandRuns(&MainWindow::closeLyricBox)) {
         return;
     }
     const LyricBox box = *lyricBox_;

@@ -31,6 +31,9 @@ void MainWindow::applyHistoryText(const std::string& text) {
 }
 
 void MainWindow::recordHistory() {
+    if (!live_ || deferWhileCommandRuns(&MainWindow::recordHistory)) {
+        return;
+    }
     live_->withSong([&] { history_.record(song_, historyText()); });
     updateHistoryActions();
 }

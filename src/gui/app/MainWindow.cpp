@@ -91,6 +91,14 @@ MainWindow::MainWindow(std::unique_ptr<WindowServices> services, std::unique_ptr
 }
 
 MainWindow::~MainWindow() {
+    // Closing the widgets moves the focus, and focus-outs run commands; let
+    // them run now, while every part of the window is there, then silence the
+    // children for the rest of the teardown.
+    hide();
+    EDITWINDOW->removeEventFilter(this);
+    for (QObject* child : findChildren<QObject*>()) {
+        child->blockSignals(true);
+    }
     // The tick must be gone before the song it plays and the view it posts to.
     live_.reset();
     playView_.reset();
@@ -347,15 +355,30 @@ bool MainWindow::isModified() const {
 }
 
 void MainWindow::changeSong(const std::function<void()>& command, bool recordStep) {
+    if (!live_) {
+        return;  // the window is going: focus-outs while its widgets close change nothing
+    }
     ui_->beginDeferring();
+    commandRunning_ = true;
     live_->withSong([&] {
         command();
         if (recordStep) {
             history_.record(song_, historyText());
         }
     });
+    commandRunning_ = false;
     ui_->endDeferring();
     updateHistoryActions();
+}
+
+// A focus change inside a running command (a box opened by it) must not take
+// the song's lock again; the work waits for the command to end.
+bool MainWindow::deferWhileCommandRuns(void (MainWindow::*work)()) {
+    if (!commandRunning_) {
+        return false;
+    }
+    QMetaObject::invokeMethod(this, work, Qt::QueuedConnection);
+    return true;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -396,13 +419,15 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 // Message 2000: acted on only while the playback view is up.
 void MainWindow::onColumnReached() {
-    playView_->WriteLine();
+    if (playView_) {
+        playView_->WriteLine();
+    }
 }
 
 // The end of the song, from the playback thread. A stop posted by a run that
 // a new start replaced finds playback running again and leaves it alone.
 void MainWindow::onPlaybackStopped() {
-    if (!live_->isPlaying()) {
+    if (live_ && playView_ && !live_->isPlaying()) {
         playView_->EndPlayView();
     }
 }

@@ -181,6 +181,7 @@ class MainWindow : public QMainWindow {
     void changeSong(const std::function<void()>& command, bool recordStep = true);
     // Records what changed since the last step, if anything.
     void recordHistory();
+    bool deferWhileCommandRuns(void (MainWindow::*work)());
     void resetHistory();
     void updateHistoryActions();
     void restoreFromHistory(bool undo);
@@ -208,6 +209,7 @@ class MainWindow : public QMainWindow {
     SongHistory history_;
     std::int16_t PageStart = 0;
     bool shownOnce_ = false;
+    bool commandRunning_ = false;
     NoteToolBars* noteToolBars_ = nullptr;
     std::optional<LyricBox> lyricBox_;
     ScrollPosition scrollPosition() const;

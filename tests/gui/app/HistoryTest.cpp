@@ -257,6 +257,30 @@ class HistoryTest : public QObject, public WindowFixture {
         QVERIFY(!redo()->isEnabled());
     }
 
+    // Opening the lyric box takes the focus from the title box while the command
+    // holds the song: the title's step comes after the command, not inside it.
+    void focusTakenInsideACommandRecordsAfterIt() {
+        clickCell(5, 1);
+        setKind(2, "歌词");
+        window->activateWindow();
+        QTRY_VERIFY(window->isActiveWindow());
+        window->GeQuMingCheng->setFocus();
+        QTRY_VERIFY(window->GeQuMingCheng->hasFocus());
+        window->GeQuMingCheng->selectAll();
+        typeText(window->GeQuMingCheng, QStringLiteral("秋天"));
+        window->editState().CursorRow = 2;
+        window->editState().CursorColumn = 3;
+        window->applyToolAtCursor();
+        QVERIFY(window->GeCiEdit->isVisible());
+        QTRY_VERIFY(window->GeCiEdit->hasFocus());
+        QCoreApplication::processEvents();
+        window->GeCiEdit->hide();  // the box's own step is not the point here
+        undo()->trigger();
+        QCOMPARE(window->GeQuMingCheng->text(), QStringLiteral("无标题"));
+        redo()->trigger();
+        QCOMPARE(window->GeQuMingCheng->text(), QStringLiteral("秋天"));
+    }
+
     void toolbarCutCopyPasteStillDoNothing() {
         clickCell(5, 1);
         const State before = state();
