@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QTimer>
 #include <QtTest>
@@ -38,5 +39,36 @@ inline void typeText(QWidget* widget, const QString& text) {
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, text.mid(i, length),
                             Qt::NoModifier);
         i += length;
+    }
+}
+
+// The ways a dialog with an OK and a cancel button (OK the default) can be
+// closed, and whether each confirms: the rows of a closing test.
+inline void addClosingRows() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("confirmed");
+    QTest::newRow("确认") << "confirm" << true;
+    QTest::newRow("Enter presses 确认") << "enter" << true;
+    QTest::newRow("取消") << "cancel" << false;
+    QTest::newRow("Esc") << "escape" << false;
+    QTest::newRow("close box") << "close" << false;
+}
+
+// Closes the dialog the way a closing row names: a click on its OK or cancel
+// button, Enter or Esc on keyTarget (the dialog itself when null), or the
+// window's close box.
+inline void closeDialogBy(const QString& how, QDialog& dialog, QAbstractButton* ok,
+                          QAbstractButton* cancel, QWidget* keyTarget = nullptr) {
+    QWidget* keys = keyTarget != nullptr ? keyTarget : &dialog;
+    if (how == QLatin1String("confirm")) {
+        QTest::mouseClick(ok, Qt::LeftButton);
+    } else if (how == QLatin1String("enter")) {
+        QTest::keyClick(keys, Qt::Key_Return);
+    } else if (how == QLatin1String("cancel")) {
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    } else if (how == QLatin1String("escape")) {
+        QTest::keyClick(keys, Qt::Key_Escape);
+    } else {
+        dialog.close();
     }
 }

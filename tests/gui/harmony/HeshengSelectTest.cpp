@@ -286,13 +286,7 @@ void HeshengSelectTest::patternNumbersWithoutAName() {
 }
 
 void HeshengSelectTest::closing_data() {
-    QTest::addColumn<QString>("how");
-    QTest::addColumn<bool>("confirmed");
-    QTest::newRow("确认") << "confirm" << true;
-    QTest::newRow("Enter presses 确认") << "enter" << true;
-    QTest::newRow("取消") << "cancel" << false;
-    QTest::newRow("Esc") << "escape" << false;
-    QTest::newRow("close box") << "close" << false;
+    addClosingRows();
 }
 
 void HeshengSelectTest::closing() {
@@ -308,17 +302,7 @@ void HeshengSelectTest::closing() {
 
     ModalSteps steps(d, [&] {
         click(d.A->button(6));
-        if (how == "confirm") {
-            click(d.Command2);
-        } else if (how == "enter") {
-            QTest::keyClick(&d, Qt::Key_Return);
-        } else if (how == "cancel") {
-            click(d.Command1);
-        } else if (how == "escape") {
-            QTest::keyClick(&d, Qt::Key_Escape);
-        } else {
-            d.close();
-        }
+        closeDialogBy(how, d, d.Command2, d.Command1);
     });
     QCOMPARE(d.display(96, 0), confirmed);
     QVERIFY(steps.closedByTheSteps());

@@ -101,13 +101,7 @@ void SelectDiaoTest::confirmsChosenKey() {
 }
 
 void SelectDiaoTest::closing_data() {
-    QTest::addColumn<QString>("how");
-    QTest::addColumn<bool>("confirmed");
-    QTest::newRow("确认") << "confirm" << true;
-    QTest::newRow("Enter presses 确认") << "enter" << true;
-    QTest::newRow("取消") << "cancel" << false;
-    QTest::newRow("Esc") << "escape" << false;
-    QTest::newRow("close box") << "close" << false;
+    addClosingRows();
 }
 
 void SelectDiaoTest::closing() {
@@ -118,17 +112,7 @@ void SelectDiaoTest::closing() {
     dialog.Confirmed = !confirmed;  // left from an earlier use
     ModalSteps steps(dialog, [&] {
         QTest::mouseClick(dialog.Diao_option->button(7), Qt::LeftButton);
-        if (how == "confirm") {
-            QTest::mouseClick(dialog.Command2, Qt::LeftButton);
-        } else if (how == "enter") {
-            QTest::keyClick(&dialog, Qt::Key_Return);
-        } else if (how == "cancel") {
-            QTest::mouseClick(dialog.Command1, Qt::LeftButton);
-        } else if (how == "escape") {
-            QTest::keyClick(&dialog, Qt::Key_Escape);
-        } else {
-            dialog.close();
-        }
+        closeDialogBy(how, dialog, dialog.Command2, dialog.Command1);
     });
     QCOMPARE(dialog.display(3), confirmed);
     QVERIFY(steps.closedByTheSteps());

@@ -137,13 +137,7 @@ void SelectDaJiJiezouTest::numbersWithoutAName() {
 }
 
 void SelectDaJiJiezouTest::closing_data() {
-    QTest::addColumn<QString>("how");
-    QTest::addColumn<bool>("confirmed");
-    QTest::newRow("确认") << "confirm" << true;
-    QTest::newRow("Enter presses 确认") << "enter" << true;
-    QTest::newRow("取消") << "cancel" << false;
-    QTest::newRow("Esc") << "escape" << false;
-    QTest::newRow("close box") << "close" << false;
+    addClosingRows();
 }
 
 void SelectDaJiJiezouTest::closing() {
@@ -159,17 +153,7 @@ void SelectDaJiJiezouTest::closing() {
 
     ModalSteps steps(d, [&] {
         clickRow(d.DaJiJiezouList, 6);
-        if (how == "confirm") {
-            QTest::mouseClick(d.Command1, Qt::LeftButton);
-        } else if (how == "enter") {
-            QTest::keyClick(d.DaJiJiezouList, Qt::Key_Return);
-        } else if (how == "cancel") {
-            QTest::mouseClick(d.Command2, Qt::LeftButton);
-        } else if (how == "escape") {
-            QTest::keyClick(d.DaJiJiezouList, Qt::Key_Escape);
-        } else {
-            d.close();
-        }
+        closeDialogBy(how, d, d.Command1, d.Command2, d.DaJiJiezouList);
     });
     QCOMPARE(d.display(3), confirmed);
     QVERIFY(steps.closedByTheSteps());
