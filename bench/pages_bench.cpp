@@ -17,6 +17,7 @@
 #include <string>
 
 #include "DenseMeasure.h"
+#include "OffscreenMain.h"
 #include "gui/view/ScoreFont.h"
 #include "gui/view/SheetOutput.h"
 #include "model/LineKinds.h"
@@ -140,16 +141,5 @@ BENCHMARK(BM_WriteSheetPages)->Unit(benchmark::kMillisecond)->Iterations(2);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    // Fonts and pictures need a GUI application; no screen.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QGuiApplication app(argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return lumora::bench::runOffscreenBenchmarks(argc, argv);
 }

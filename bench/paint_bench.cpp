@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DenseMeasure.h"
+#include "OffscreenMain.h"
 #include "gui/view/QtCanvas.h"
 #include "gui/view/ScoreFont.h"
 #include "harmony/Tables.h"
@@ -154,19 +155,5 @@ BENCHMARK(BM_PaintAll)
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    // Fonts and pictures need a GUI application; no screen.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QGuiApplication app(argc, argv);
-
-    // The time from start to the first painted main window: bench/startup_bench.
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return lumora::bench::runOffscreenBenchmarks(argc, argv);
 }

@@ -327,14 +327,15 @@ void MainWindow::fillTrackGrid() {
 void MainWindow::onHScroll(int value) {
     PageStart = static_cast<std::int16_t>(value);
     // During playback the page turns move the scroll bar and draw the surface.
+    // A command that scrolls (opening a file) gets its one redraw when it ends.
     if (!playView_->active()) {
-        MPaintAll();
+        ui_->redraw();
     }
 }
 
 void MainWindow::onVScroll(int value) {
     grid->setTopRow(value * 2 + PropertyGrid::kFixedGridRows);
-    MPaintAll();
+    ui_->redraw();
 }
 
 void MainWindow::onTempoSlider(int value) {

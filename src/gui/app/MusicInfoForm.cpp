@@ -2,12 +2,11 @@
 
 #include <QComboBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
-#include <QVBoxLayout>
 
+#include "gui/app/FormDialog.h"
 #include "gui/app/GbkText.h"
 #include "model/SongHeader.h"
 
@@ -58,13 +57,7 @@ music_info_form::music_info_form(QWidget* parent)
     fields->addRow(QStringLiteral("调："), Diao_Text);
     fields->addRow(QStringLiteral("节拍："), JiePai_Comb);
     fields->addRow(QStringLiteral("速度："), SuDu_Slider);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Command2);
-    buttons->addWidget(Command1);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(fields);
-    layout->addLayout(buttons);
+    layOutFormDialog(*this, fields, Command2, Command1);
     GequMingCheng->setMinimumWidth(240);
 
     connect(Command2, &QPushButton::clicked, this, &music_info_form::Command2_Click);

@@ -2,13 +2,12 @@
 
 #include <QComboBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QVBoxLayout>
 #include <array>
 
+#include "gui/app/FormDialog.h"
 #include "gui/app/GbkText.h"
 #include "gui/harmony/SelectDiao.h"
 #include "harmony/KeyChordCodes.h"
@@ -59,13 +58,7 @@ NewGequ::NewGequ(Select_Diao& keyDialog, QWidget* parent)
     fields->addRow(QStringLiteral("歌曲名称："), GequMingCheng);
     fields->addRow(QStringLiteral("节拍:"), JiePai_Comb);
     fields->addRow(QStringLiteral("调："), Text2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Command2);
-    buttons->addWidget(Command1);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(fields);
-    layout->addLayout(buttons);
+    layOutFormDialog(*this, fields, Command2, Command1);
     GequMingCheng->setMinimumWidth(240);
 
     connect(Command2, &QPushButton::clicked, this, &NewGequ::Command2_Click);

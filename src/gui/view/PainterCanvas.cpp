@@ -20,13 +20,8 @@ QRectF twipsBox(int xTwips, int yTwips, int widthTwips, int heightTwips) {
 
 }  // namespace
 
-PainterCanvas::PainterCanvas(QPainter& painter, QRectF page)
-    : painter_(painter),
-      page_(page),
-      font_(scoreFont(kScoreFontPoints)),
-      fontPoints_(kScoreFontPoints),
-      fontAscent_(QFontMetrics(font_).ascent()) {
-    painter_.setFont(font_);
+PainterCanvas::PainterCanvas(QPainter& painter, QRectF page) : painter_(painter), page_(page) {
+    painter_.setFont(font_.font);
     painter_.setPen(Qt::black);
 }
 
@@ -35,18 +30,14 @@ void PainterCanvas::clear() {
 }
 
 void PainterCanvas::setFontSize(double points) {
-    fontPoints_ = points;
-    const int pixels = scoreFontPixelSize(points);
-    if (pixels == font_.pixelSize()) {
+    if (!font_.setPoints(points)) {
         return;
     }
-    font_.setPixelSize(pixels);
-    fontAscent_ = QFontMetrics(font_).ascent();
-    painter_.setFont(font_);
+    painter_.setFont(font_.font);
 }
 
 void PainterCanvas::text(int x, int y, std::string_view utf8) {
-    painter_.drawText(QPointF(x, y + fontAscent_),
+    painter_.drawText(QPointF(x, y + font_.ascent),
                       QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
 }
 

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QRectF>
 
+#include "gui/view/CanvasFont.h"
 #include "view/Canvas.h"
 
 namespace lumora {
@@ -20,7 +21,7 @@ class PainterCanvas final : public Canvas {
 
     void clear() override;
     void setFontSize(double points) override;
-    double fontSize() const override { return fontPoints_; }
+    double fontSize() const override { return font_.points; }
     void text(int x, int y, std::string_view utf8) override;
     void line(int x1, int y1, int x2, int y2) override;
     void picture(SymbolPicture picture, int xTwips, int yTwips, int widthTwips,
@@ -32,9 +33,7 @@ class PainterCanvas final : public Canvas {
   private:
     QPainter& painter_;
     QRectF page_;
-    QFont font_;
-    double fontPoints_;
-    int fontAscent_ = 0;
+    CanvasFont font_;
 };
 
 }  // namespace lumora

@@ -28,11 +28,7 @@ int roundedQuotient(int a, int b) {
 
 }  // namespace
 
-QtCanvas::QtCanvas(QSize size)
-    : image_(size, QImage::Format_RGB32),
-      font_(scoreFont(kScoreFontPoints)),
-      fontPoints_(kScoreFontPoints),
-      fontAscent_(QFontMetrics(font_).ascent()) {
+QtCanvas::QtCanvas(QSize size) : image_(size, QImage::Format_RGB32) {
     image_.fill(Qt::white);
 }
 
@@ -57,7 +53,7 @@ QPainter& QtCanvas::painter() {
     if (!painter_.isActive()) {
         painter_.begin(&image_);
         painter_.setPen(Qt::black);
-        painter_.setFont(font_);
+        painter_.setFont(font_.font);
     }
     return painter_;
 }
@@ -71,20 +67,16 @@ void QtCanvas::clear() {
 }
 
 void QtCanvas::setFontSize(double points) {
-    fontPoints_ = points;
-    const int pixels = scoreFontPixelSize(points);
-    if (pixels == font_.pixelSize()) {
+    if (!font_.setPoints(points)) {
         return;
     }
-    font_.setPixelSize(pixels);
-    fontAscent_ = QFontMetrics(font_).ascent();
     if (painter_.isActive()) {
-        painter_.setFont(font_);
+        painter_.setFont(font_.font);
     }
 }
 
 void QtCanvas::text(int x, int y, std::string_view utf8) {
-    painter().drawText(QPoint(x, y + fontAscent_),
+    painter().drawText(QPoint(x, y + font_.ascent),
                        QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
 }
 

@@ -6,6 +6,7 @@
 #include <QSize>
 #include <vector>
 
+#include "gui/view/CanvasFont.h"
 #include "view/Canvas.h"
 
 namespace lumora {
@@ -27,7 +28,7 @@ class QtCanvas final : public Canvas {
 
     void clear() override;
     void setFontSize(double points) override;
-    double fontSize() const override { return fontPoints_; }
+    double fontSize() const override { return font_.points; }
     void text(int x, int y, std::string_view utf8) override;
     void line(int x1, int y1, int x2, int y2) override;
     void picture(SymbolPicture picture, int xTwips, int yTwips, int widthTwips,
@@ -49,9 +50,7 @@ class QtCanvas final : public Canvas {
 
     QImage image_;
     QPainter painter_;
-    QFont font_;
-    double fontPoints_;
-    int fontAscent_ = 0;
+    CanvasFont font_;
     std::vector<StretchedPicture> stretched_;
 };
 
