@@ -307,7 +307,7 @@ class MeasureLayout(EditCase):
     def test_moments_share_columns_and_the_rest_of_the_score_moves(self):
         self.new()
         before = self.edit(write(1, 1, 6), write(1, 10, 1), kind(3, "歌词"), lyrics(3, 12, "xyz"))
-        self.assertEqual(before["lines"][3]["geci"][9:12], "ｘｙｚ")
+        self.assertEqual(before["lines"][3]["geci"][10:13], "ｘｙｚ")
         # 5 (quarter), 3 and 2 (eighths), 1 (quarter), dash: moments 0, 96, 144, 192, 288.
         song = self.edit(write(1, 3, 4, 1), write(1, 4, 3, 1), write(1, 6, 2), write(1, 8, 14))
         self.assertEqual(cells(song, 1)[:7], [[0, BAR, 0], [1, 6, 0], [3, 4, 1], [4, 3, 1],
@@ -319,7 +319,7 @@ class MeasureLayout(EditCase):
         for line in (0, 3):
             self.assertEqual(cells(song, line), rests + second_measure, f"line {line}")
         # The words of the second measure moved right with it.
-        self.assertEqual(song["lines"][3]["geci"], SPACE * 10 + "ｘｙｚ" + SPACE * 8)
+        self.assertEqual(song["lines"][3]["geci"], SPACE * 11 + "ｘｙｚ" + SPACE * 7)
 
         # The same value over a note moves nothing.
         same = self.edit(write(1, 3, 8, 1))
@@ -328,14 +328,15 @@ class MeasureLayout(EditCase):
 
     def test_lyrics_follow_the_measure_width(self):
         self.new()
-        self.edit(ONE_MEASURE, kind(3, "歌词"), lyrics(3, 3, "abcdefghij"))
+        song = self.edit(ONE_MEASURE, kind(3, "歌词"), lyrics(3, 3, "abcdefgh"))
+        self.assertEqual(song["lines"][3]["geci"], SPACE + "ａｂｃｄｅｆｇｈ" + SPACE * 2)
         # One column more: a space goes in before the closing bar's column.
         wider = self.edit(write(1, 3, 6, 1))
-        self.assertEqual(wider["lines"][3]["geci"], "ａｂｃｄｅｆｇｈｉ" + SPACE + "ｊ" + SPACE)
+        self.assertEqual(wider["lines"][3]["geci"], SPACE + "ａｂｃｄｅｆｇｈ" + SPACE * 3)
         # And out again when the measure narrows.
         narrower = self.edit(write(1, 3, 6))
         self.assertEqual(end_column(narrower), 10)
-        self.assertEqual(narrower["lines"][3]["geci"], "ａｂｃｄｅｆｇｈｉｊ" + SPACE)
+        self.assertEqual(narrower["lines"][3]["geci"], SPACE + "ａｂｃｄｅｆｇｈ" + SPACE * 2)
 
 
 class EditCursor(EditCase):
@@ -513,8 +514,8 @@ class EditCursor(EditCase):
 class LyricsLine(EditCase):
     def test_typed_text_is_stored_full_width(self):
         cases = [("ab", "ａｂ"), ("a b1~", "ａ" + SPACE + "ｂ１～"), ("你好", "你好"),
-                 # the box holds ten columns; what does not fit is not kept
-                 ("abcdefghijkl", "ａｂｃｄｅｆｇｈｉｊ")]
+                 # the box holds the measure's eight columns; what does not fit is not kept
+                 ("abcdefghijkl", "ａｂｃｄｅｆｇｈ")]
         self.new()
         ops = [ONE_MEASURE]
         for line, (typed, _) in enumerate(cases, start=2):
@@ -522,18 +523,19 @@ class LyricsLine(EditCase):
         song = self.edit(ops)
         for line, (typed, stored) in enumerate(cases, start=2):
             with self.subTest(typed=typed):
-                self.assertEqual(song["lines"][line]["geci"], stored.ljust(11, SPACE))
+                # The words start under the first note, after the opening bar.
+                self.assertEqual(song["lines"][line]["geci"], (SPACE + stored).ljust(11, SPACE))
 
     def test_box_covers_one_measure(self):
         self.new()
         two = self.edit(ONE_MEASURE, write(1, 10, 1), kind(3, "歌词"),
                         lyrics(3, 3, "ab"), lyrics(3, 12, "cd"))
-        # The box spans a measure from its opening bar: columns 0..9 and 9..18.
+        # The box covers a measure's own columns: 1..8 and 10..17.
         self.assertEqual(two["lines"][3]["geci"],
-                         "ａｂ" + SPACE * 7 + "ｃｄ" + SPACE * 9)
+                         SPACE + "ａｂ" + SPACE * 7 + "ｃｄ" + SPACE * 8)
         # Emptying the box fills the measure with spaces; the other measure keeps its words.
         cleared = self.edit(lyrics(3, 15, ""))
-        self.assertEqual(cleared["lines"][3]["geci"], "ａｂ" + SPACE * 18)
+        self.assertEqual(cleared["lines"][3]["geci"], SPACE + "ａｂ" + SPACE * 17)
         # At the last bar line (EndColumn - 1) and beyond, no box opens.
         self.assertRefused(cleared, lyrics(3, 18, "x"), lyrics(3, 19, "x"),
                            messages=[NOTICE, NOTICE])
@@ -548,7 +550,7 @@ class LineKind(EditCase):
                            kind(3, "歌词"), lyrics(3, 1, "ab"))
         chord_line = [[0, BAR, 0], [1, 96, 3], [3, 1, 0], [6, 1, 7], [8, 1, 0], [10, BAR, 0]]
         self.assertEqual(cells(before, 0), chord_line)
-        self.assertEqual(before["lines"][3]["geci"], "ａｂ" + SPACE * 10)
+        self.assertEqual(before["lines"][3]["geci"], SPACE + "ａｂ" + SPACE * 9)
 
         song = self.edit(kind(2, "打击乐器"), kind(4, "旋律"), kind(3, "歌词"), kind(5, "旋律"))
         rests = [[0, BAR, 0], [1, 1, 0], [3, 1, 0], [6, 1, 0], [8, 1, 0], [10, BAR, 0]]

@@ -121,7 +121,7 @@ class MusicXmlExport(WorkDir):
         beats = [col for col, note, _ in chord_line if note != 12]
         w.edit("--chord", f"{beats[10]}:{D7}:0", "--chord", f"{beats[13]}:{AM7}:0")
         # The words of measures 1 and 3, one character under each note: the lyric box covers
-        # the measure from its opening bar line to its closing one.
+        # the measure's own columns, between its bar lines.
         song = w.dump()
         cells = song["lines"][1]["cells"]
         bars = [col for col, note, _ in cells if note == 12]
@@ -130,7 +130,7 @@ class MusicXmlExport(WorkDir):
         typed = []
         for first in (bars[0], bars[2]):
             end = next(bar for bar in bars if bar > first)
-            text = "".join(next(words) if col in notes else " " for col in range(first, end + 1))
+            text = "".join(next(words) if col in notes else " " for col in range(first + 1, end))
             typed += ["--lyrics", f"2:{first + 1}:{text}"]
         w.edit("--kind", "2:歌词", *typed)
         return path, w.dump()

@@ -41,10 +41,13 @@ std::optional<LyricBox> openLyricBox(const Song& song, std::int16_t line, std::i
                  .row = row,
                  .MeasureBegin = begin,
                  .MeasureEnd = end,
-                 .width = end - begin + 2,
+                 .width = end - begin,
                  .text = {}};
-    box.text = part(t.geci, static_cast<std::size_t>(begin), static_cast<std::size_t>(box.width));
-    while (!box.text.empty() && box.text.back() == kHalfWidthSpace) {
+    box.text = part(t.geci, static_cast<std::size_t>(box.firstColumn()),
+                    static_cast<std::size_t>(box.width));
+    // The box opens with room to type: the fillers come back when it closes.
+    while (!box.text.empty() &&
+           (box.text.back() == kHalfWidthSpace || box.text.back() == kFullWidthSpace)) {
         box.text.pop_back();
     }
     return box;
@@ -68,10 +71,13 @@ void closeLyricBox(Song& song, const LyricBox& box, std::u32string_view text, Ui
     }
     std::u32string& geci = song.Tracks[static_cast<std::size_t>(box.line)].geci;
     const std::u32string_view typed = text.substr(0, static_cast<std::size_t>(box.width));
-    std::u32string result(part(geci, 0, static_cast<std::size_t>(box.MeasureBegin)));
+    std::u32string result(part(geci, 0, static_cast<std::size_t>(box.firstColumn())));
+    // A lyrics string shorter than the song (an older file) is filled up to
+    // the box first, so the words land on their own columns.
+    result += FullWidthSpaces(box.firstColumn() - static_cast<int>(result.size()));
     result += typed;
     result += FullWidthSpaces(box.width - static_cast<int>(typed.size()));
-    result += part(geci, static_cast<std::size_t>(box.MeasureEnd) + 2, std::u32string::npos);
+    result += part(geci, static_cast<std::size_t>(box.MeasureEnd) + 1, std::u32string::npos);
     geci = std::move(result);
     ui.redraw();
 }

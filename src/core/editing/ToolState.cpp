@@ -141,7 +141,9 @@ void applyKeyToState(EditState& state, EditKey key) {
             break;
         }
     }
-    if (state.ToolState < 3) {
+    // Only the empty tool and the rest take no dots; a high or low 1 is a note
+    // like any other.
+    if (state.ToolState < 2) {
         state.OctaveShift = 0;
     }
 }

@@ -274,6 +274,8 @@ void AutoDrums(EditContext& ctx) {
     if (pattern != 0) {
         song.ScoreGrid.attr(1, chosen) = static_cast<std::uint8_t>(pattern);
     }
+    // The drum line's kind may be new; the grid shows it at once.
+    ctx.ui.fillTrackGrid();
     ctx.ui.redraw();
 }
 

@@ -36,7 +36,7 @@ class AlsaSeqOut final : public MidiOut {
     int clientId() const;
     int portId() const;
     // Why the output is silent; empty while all is well.
-    std::string problem() const;
+    std::string problem() const override;
 
   private:
     struct Impl;

@@ -42,7 +42,7 @@ class FluidSynthOut final : public MidiOut {
     // The SoundFont in use; empty before loading or when none loaded.
     std::string soundFont() const;
     // Why the output is silent; empty while all is well.
-    std::string problem() const;
+    std::string problem() const override;
 
     // Configured without an audio driver (kNoAudioDriver), renders the next
     // frames into interleaved 16-bit stereo, for a caller with an audio output

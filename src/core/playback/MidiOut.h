@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace lumora {
 
@@ -16,6 +17,9 @@ class MidiOut {
     // Closing switches off every note still sounding; it may be called when closed.
     virtual void close() = 0;
     virtual void send(std::uint32_t message) = 0;
+    // Why the output makes no sound, once it has found out; empty while it
+    // works or has not tried yet.
+    virtual std::string problem() const { return {}; }
 };
 
 // Short messages as the system forms them.

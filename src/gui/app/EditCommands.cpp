@@ -3,14 +3,21 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "editing/EditContext.h"
+#include "editing/EditCursor.h"
 #include "gui/app/GuiUiHost.h"
 #include "gui/app/MainWindow.h"
 #include "gui/editing/LyricEditBox.h"
 #include "gui/editing/ToolCursor.h"
 #include "gui/view/DrawingSurface.h"
+#include "gui/view/PlaybackView.h"
 #include "gui/view/ScoreFont.h"
+#include "playback/LivePlayback.h"
 #include "view/ViewGeometry.h"
 
 namespace lumora::gui {
@@ -45,6 +52,25 @@ EditKey editKeyOf(const QKeyEvent& event) {
     }
 }
 
+std::optional<CursorMove> cursorMoveOf(const QKeyEvent& event) {
+    switch (event.key()) {
+        case Qt::Key_Left:
+            return CursorMove::Left;
+        case Qt::Key_Right:
+            return CursorMove::Right;
+        case Qt::Key_Up:
+            return CursorMove::Up;
+        case Qt::Key_Down:
+            return CursorMove::Down;
+        case Qt::Key_Home:
+            return CursorMove::Home;
+        case Qt::Key_End:
+            return CursorMove::End;
+        default:
+            return std::nullopt;
+    }
+}
+
 }  // namespace
 
 ScrollPosition MainWindow::scrollPosition() const {
@@ -58,6 +84,7 @@ void MainWindow::applyToolAtCursor() {
         EditContext ctx{song_, playback_, *ui_};
         ApplyTool(ctx, editState_, scroll);
     });
+    showEditCursor();
 }
 
 void MainWindow::pressEditKey(EditKey key) {
@@ -67,10 +94,12 @@ void MainWindow::pressEditKey(EditKey key) {
         pressKey(ctx, editState_, scroll, key);
     });
     UpdateToolCursor();
+    showEditCursor();
 }
 
 void MainWindow::UpdateToolCursor() {
     setCursor(toolCursor(editState_));
+    updateStatusBar();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -78,26 +107,59 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         return QMainWindow::eventFilter(watched, event);
     }
     switch (event->type()) {
-        case QEvent::MouseButtonPress: {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
             // The press puts the cursor on a cell; the click that follows applies the tool.
             const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
             const ViewCell cell =
                 viewCellAt(at.x() * kTwipsPerPixel, at.y() * kTwipsPerPixel, layout_);
+            const QPoint pressed(cell.column, cell.row);
+            if (event->type() == QEvent::MouseButtonDblClick) {
+                // The second press of a double-click on the cell of the first
+                // belongs to that click; on another cell it is a click of its
+                // own. Qt may or may not deliver it as a press first.
+                const bool pressedAlready = clickArmed_;
+                const QPoint first = pressedAlready ? previousPressCell_ : lastPressCell_;
+                if (pressed == first) {
+                    clickArmed_ = false;
+                    return true;
+                }
+                if (pressedAlready) {
+                    return true;
+                }
+            }
+            previousPressCell_ = lastPressCell_;
+            lastPressCell_ = pressed;
+            clickArmed_ = true;
             editState_.CursorColumn = static_cast<std::int16_t>(cell.column);
             editState_.CursorRow = static_cast<std::int16_t>(cell.row);
             EDITWINDOW->setFocus(Qt::MouseFocusReason);
+            showEditCursor();
             return true;
         }
-        case QEvent::MouseButtonRelease:
-            if (EDITWINDOW->rect().contains(
-                    static_cast<QMouseEvent*>(event)->position().toPoint())) {
+        case QEvent::MouseButtonRelease: {
+            const bool armed = std::exchange(clickArmed_, false);
+            if (armed && EDITWINDOW->rect().contains(
+                             static_cast<QMouseEvent*>(event)->position().toPoint())) {
                 applyToolAtCursor();
             }
+            return true;
+        }
+        case QEvent::Wheel:
+            scrollByWheel(*static_cast<QWheelEvent*>(event));
             return true;
         case QEvent::KeyPress: {
             const auto* key = static_cast<QKeyEvent*>(event);
             if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
                 return false;
+            }
+            if (const std::optional<CursorMove> move = cursorMoveOf(*key)) {
+                moveEditCursor(*move);
+                return true;
+            }
+            if (key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown) {
+                scrollPage(key->key() == Qt::Key_PageDown ? 1 : -1);
+                return true;
             }
             pressEditKey(editKeyOf(*key));
             return true;
@@ -107,22 +169,84 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
-// The box spans the measure from its opening bar to its closing bar, at half
-// the score's font size, level with the lyrics row.
+// The cursor keys move over what the user sees; the view scrolls so that the
+// cursor's cell stays in it.
+void MainWindow::moveEditCursor(CursorMove move) {
+    const ScrollPosition scroll = scrollPosition();
+    const CursorCell from{lineOfRow(editState_.CursorRow, scroll),
+                          scroll.HScroll + editState_.CursorColumn};
+    const CursorCell to =
+        live_->withSong([&] { return lumora::moveEditCursor(song_, from, move); });
+    const ViewPort view = viewPort();
+    int h = HSCROLL->value();
+    if (to.column < h) {
+        h = to.column;
+    } else if (to.column > h + view.LastViewColumn) {
+        h = to.column - view.LastViewColumn;
+    }
+    int v = VSCROLL->value();
+    int row = to.line;
+    if (to.line >= 2) {
+        const int lastRow = std::max(2, static_cast<int>(view.LastViewRow));
+        v = std::clamp(v, to.line - lastRow, to.line - 2);
+        v = std::clamp(v, VSCROLL->minimum(), VSCROLL->maximum());
+        row = to.line - v;
+    }
+    HSCROLL->setValue(std::clamp(h, HSCROLL->minimum(), HSCROLL->maximum()));
+    VSCROLL->setValue(v);
+    editState_.CursorColumn = static_cast<std::int16_t>(to.column - HSCROLL->value());
+    editState_.CursorRow = static_cast<std::int16_t>(row);
+    showEditCursor();
+}
+
+// The wheel scrolls the lines, with Shift the columns; one notch is one step.
+void MainWindow::scrollByWheel(const QWheelEvent& event) {
+    const QPoint delta = event.angleDelta();
+    const int amount = delta.y() != 0 ? delta.y() : delta.x();
+    wheelRemainder_ += amount;
+    const int steps = wheelRemainder_ / QWheelEvent::DefaultDeltasPerStep;
+    wheelRemainder_ -= steps * QWheelEvent::DefaultDeltasPerStep;
+    if (steps == 0) {
+        return;
+    }
+    const bool columns = (event.modifiers() & Qt::ShiftModifier) || delta.y() == 0;
+    QScrollBar* bar = columns ? HSCROLL : VSCROLL;
+    bar->setValue(bar->value() - steps * bar->singleStep());
+}
+
+// PageUp and PageDown: the columns of one view further.
+void MainWindow::scrollPage(int direction) {
+    const int page = std::max(1, EDITWINDOW->width() * kTwipsPerPixel / layout_.ColumnWidth);
+    HSCROLL->setValue(HSCROLL->value() + direction * page);
+}
+
+// The frame on the edit cursor's cell is drawn over the picture; the picture
+// itself stays as the renderer made it.
+void MainWindow::showEditCursor() {
+    if (playView_ && playView_->active()) {
+        EDITWINDOW->setCursorFrame(std::nullopt);
+    } else {
+        const int x = editState_.CursorColumn * layout_.ColumnWidth / kTwipsPerPixel;
+        const int y = editState_.CursorRow * layout_.LineHeight / kTwipsPerPixel;
+        const int w = layout_.ColumnWidth / kTwipsPerPixel;
+        const int h = layout_.LineHeight / kTwipsPerPixel;
+        EDITWINDOW->setCursorFrame(QRect(x, y, w, h));
+    }
+    updateStatusBar();
+}
+
+// The box covers the measure's own columns, at half the score's font size,
+// level with the lyrics row.
 void MainWindow::openLyricBox(const LyricBox& box) {
     lyricBox_ = box;
     GeCiEdit->setFont(scoreFont(kScoreFontPoints / 2));
-    const int left = (box.MeasureBegin - HSCROLL->value()) * layout_.ColumnWidth;
+    const int left = (box.firstColumn() - HSCROLL->value()) * layout_.ColumnWidth;
     const int top =
         box.row * layout_.LineHeight + layout_.DigitHeight / 2 + kTwipsPerPixel * layout_.TopMargin;
     const int width = box.width * layout_.ColumnWidth;
-    GeCiEdit->setGeometry(left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
-                          GeCiEdit->sizeHint().height());
-    GeCiEdit->setMaxLength(box.width);
-    GeCiEdit->setText(QString::fromStdU32String(box.text));
-    GeCiEdit->show();
-    GeCiEdit->raise();
-    GeCiEdit->setFocus(Qt::OtherFocusReason);
+    GeCiEdit->open(QRect(left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
+                         GeCiEdit->sizeHint().height()),
+                   QString::fromStdU32String(box.text), box.width);
 }
 
 // The words go to the line the box was opened on, whatever the view has
@@ -134,8 +258,13 @@ void MainWindow::closeLyricBox() {
     const LyricBox box = *lyricBox_;
     lyricBox_.reset();
     const std::u32string text = GeCiEdit->text().toStdU32String();
+    const bool hadFocus = GeCiEdit->hasFocus();
     GeCiEdit->hide();
     changeSong([&] { lumora::closeLyricBox(song_, box, text, *ui_); });
+    // Closed by Enter or Esc: typing goes on on the score.
+    if (hadFocus) {
+        EDITWINDOW->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 }  // namespace lumora::gui

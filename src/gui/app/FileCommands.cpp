@@ -1,5 +1,6 @@
 // The commands of the 文件 menu and their dialogs.
 #include <QLineEdit>
+#include <QScrollBar>
 
 #include "files/MidiExport.h"
 #include "files/SongFileIO.h"
@@ -44,7 +45,7 @@ bool MainWindow::maySetSongAside() {
 void MainWindow::stopPlaybackForNewSong() {
     if (live_->isPlaying()) {
         live_->StopSong();
-        playView_->EndPlayView();
+        endPlayView();
     }
 }
 
@@ -54,7 +55,14 @@ void MainWindow::newSongCommand() {
     }
     stopPlaybackForNewSong();
     const NewSongChoice choice = newGequ->choice();
-    changeSong([&] { NewSong(song_, choice, *ui_); }, false);
+    changeSong(
+        [&] {
+            // A new song starts at its opening bar, wherever the last one was
+            // scrolled or played to.
+            HSCROLL->setValue(0);
+            NewSong(song_, choice, *ui_);
+        },
+        false);
     markSaved();
     resetHistory();
 }

@@ -44,7 +44,8 @@ void GuiUiHost::setScrollValue(std::int16_t value) {
 }
 
 void GuiUiHost::setCaption(std::string_view caption) {
-    window_.setWindowTitle(fromUtf8(caption));
+    window_.caption_ = fromUtf8(caption);
+    window_.updateCaption();
 }
 
 void GuiUiHost::showSongHeader() {

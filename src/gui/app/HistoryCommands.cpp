@@ -36,6 +36,7 @@ void MainWindow::recordHistory() {
     }
     live_->withSong([&] { history_.record(song_, historyText()); });
     updateHistoryActions();
+    updateCaption();
 }
 
 void MainWindow::resetHistory() {
@@ -74,6 +75,7 @@ void MainWindow::restoreFromHistory(bool undo) {
     applyHistoryText(text);
     fillTrackGrid();
     MPaintAll();
+    updateCaption();
 }
 
 }  // namespace lumora::gui

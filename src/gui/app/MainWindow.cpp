@@ -53,6 +53,8 @@ constexpr int kVScrollPageStep = 3;
 // vertical scroll bar and the window's right edge.
 constexpr int kGridLeftTwips = 30;
 constexpr int kScrollBarGapTwips = 100;
+constexpr int kMinimumWindowWidth = 800;
+constexpr int kMinimumWindowHeight = 560;
 
 int twipsToPixels(int twips) {
     return twips / kTwipsPerPixel;
@@ -82,6 +84,9 @@ MainWindow::MainWindow(std::unique_ptr<WindowServices> services, std::unique_ptr
     createNoteToolBars();
     createScoreArea();
     createDialogs();
+    createStatusBar();
+    // The toolbars and one page of the score stay usable.
+    setMinimumSize(kMinimumWindowWidth, kMinimumWindowHeight);
 
     // Load: accept dropped files, then the song that every start-up creates.
     setAcceptDrops(true);
@@ -138,6 +143,11 @@ void MainWindow::createNoteToolBars() {
     GeQuMingCheng->setMaximumWidth(480);
     acceptOnlyGbk(GeQuMingCheng);
     connect(GeQuMingCheng, &QLineEdit::editingFinished, this, &MainWindow::recordHistory);
+    connect(GeQuMingCheng, &QLineEdit::textChanged, this, [this] {
+        if (live_) {
+            updateCaption();
+        }
+    });
     Tool_dian->addWidget(GeQuMingCheng);
 
     Diao_button = new QPushButton(QStringLiteral("1=C"), Tool_Time);
@@ -304,6 +314,7 @@ void MainWindow::MPaintAll() {
     const ViewPort view = viewPort();
     lumora::MPaintAll(song_, layout_, view, *tp1_);
     EDITWINDOW->showPicture(tp1_->image());
+    showEditCursor();
 }
 
 void MainWindow::showSongHeader() {
@@ -320,7 +331,11 @@ void MainWindow::showSongHeader() {
     JiePai->setText(QString::fromStdString(header.timeSignature));
 }
 
+// An editor left open over the grid would show a value the line no longer has.
 void MainWindow::fillTrackGrid() {
+    if (gridEditors) {
+        gridEditors->hideEditors();
+    }
     grid->fill(FillTrackGrid(song_));
 }
 
@@ -348,6 +363,7 @@ void MainWindow::onTempoSlider(int value) {
 
 void MainWindow::markSaved() {
     savedImage_ = encodeSongFile(song_, GeQuMingCheng->text().toStdString()).bytes;
+    updateCaption();
 }
 
 bool MainWindow::isModified() const {
@@ -370,6 +386,8 @@ void MainWindow::changeSong(const std::function<void()>& command, bool recordSte
     commandRunning_ = false;
     ui_->endDeferring();
     updateHistoryActions();
+    updateCaption();
+    updateStatusBar();
 }
 
 // A focus change inside a running command (a box opened by it) must not take
@@ -429,7 +447,7 @@ void MainWindow::onColumnReached() {
 // a new start replaced finds playback running again and leaves it alone.
 void MainWindow::onPlaybackStopped() {
     if (live_ && playView_ && !live_->isPlaying()) {
-        playView_->EndPlayView();
+        endPlayView();
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPoint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "editing/ApplyTool.h"
+#include "editing/EditCursor.h"
 #include "editing/LyricsLine.h"
 #include "editing/SongHistory.h"
 #include "editing/ToolState.h"
@@ -20,6 +22,8 @@
 #include "view/ViewLayout.h"
 
 class QAction;
+class QLabel;
+class QWheelEvent;
 class QLineEdit;
 class QPushButton;
 class QScrollBar;
@@ -168,6 +172,17 @@ class MainWindow : public QMainWindow {
 
     void showSongHeader();
     void fillTrackGrid();
+    // The edit cursor: cursor keys, its frame on the surface, the wheel and
+    // the page keys.
+    void moveEditCursor(CursorMove move);
+    void showEditCursor();
+    void scrollByWheel(const QWheelEvent& event);
+    void scrollPage(int direction);
+    // The status bar and the caption's mark of a changed song.
+    void createStatusBar();
+    void updateStatusBar();
+    void refreshStatusBar();
+    void updateCaption();
     void onHScroll(int value);
     void onVScroll(int value);
     void onTempoSlider(int value);
@@ -189,6 +204,8 @@ class MainWindow : public QMainWindow {
     std::string historyText() const;
     void applyHistoryText(const std::string& text);
     void stopPlaybackForNewSong();
+    // Ends the playback view and draws the score at the scroll bar's value.
+    void endPlayView();
     std::unique_ptr<Song> songForSheets();
 
     std::unique_ptr<WindowServices> services_;
@@ -212,6 +229,18 @@ class MainWindow : public QMainWindow {
     bool commandRunning_ = false;
     NoteToolBars* noteToolBars_ = nullptr;
     std::optional<LyricBox> lyricBox_;
+    // A press armed for the release that applies the tool, and its cell.
+    bool clickArmed_ = false;
+    QPoint lastPressCell_{-1, -1};
+    QPoint previousPressCell_{-1, -1};
+    int wheelRemainder_ = 0;
+    // The caption as the song gives it, before the mark of a change.
+    QString caption_;
+    QLabel* statusPlace_ = nullptr;
+    QLabel* statusTool_ = nullptr;
+    QLabel* statusPlayback_ = nullptr;
+    QLabel* statusSound_ = nullptr;
+    bool statusQueued_ = false;
     ScrollPosition scrollPosition() const;
     // What a paint of the surface covers now.
     ViewPort viewPort() const;

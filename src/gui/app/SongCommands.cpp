@@ -65,16 +65,17 @@ void MainWindow::playCommand() {
     live_->PlaySong();
     MPaintAll();
     playView_->BeginPlayView();
+    showEditCursor();
 }
 
 void MainWindow::menuStopCommand() {
     live_->StopSong();
-    playView_->EndPlayView();
+    endPlayView();
 }
 
 void MainWindow::menuPauseCommand() {
     live_->PauseSong();
-    playView_->EndPlayView();
+    endPlayView();
 }
 
 // The toolbar's stop starts the next play from the top; its pause keeps the
@@ -82,12 +83,19 @@ void MainWindow::menuPauseCommand() {
 void MainWindow::toolbarStopCommand() {
     live_->withSong([&] { playback_.ResumeColumn = 0; });
     live_->StopSong();
-    playView_->EndPlayView();
+    endPlayView();
 }
 
 void MainWindow::toolbarPauseCommand() {
     live_->StopSong();
+    endPlayView();
+}
+
+// Playback leaves HSCROLL on the last page it turned to; the surface shows
+// that page again, so what the user sees is where a click writes.
+void MainWindow::endPlayView() {
     playView_->EndPlayView();
+    MPaintAll();
 }
 
 void MainWindow::keyButtonCommand() {

@@ -8,5 +8,6 @@ set(LUMORA_GUI_APP_SOURCES
   app/MainWindow.cpp
   app/SheetCommands.cpp
   app/SongCommands.cpp
+  app/StatusBar.cpp
   app/WindowServices.cpp
 )

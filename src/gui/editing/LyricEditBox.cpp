@@ -1,7 +1,9 @@
 #include "gui/editing/LyricEditBox.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QSignalBlocker>
+#include <algorithm>
 
 #include "editing/LyricsLine.h"
 #include "gui/app/GbkText.h"
@@ -17,6 +19,58 @@ LyricEditBox::LyricEditBox(QWidget* parent) : QLineEdit(parent) {
     setPalette(colours);
     hide();
     connect(this, &QLineEdit::textEdited, this, &LyricEditBox::widen);
+    connect(this, &QLineEdit::textChanged, this, &LyricEditBox::showRoom);
+
+    roomNote_ = new QLabel(parent);
+    roomNote_->setObjectName(QStringLiteral("GeCiRoom"));
+    roomNote_->setAutoFillBackground(true);
+    QPalette noteColours = roomNote_->palette();
+    noteColours.setColor(QPalette::Window, QColor(255, 255, 225));
+    noteColours.setColor(QPalette::WindowText, Qt::black);
+    roomNote_->setPalette(noteColours);
+    roomNote_->hide();
+}
+
+void LyricEditBox::open(const QRect& place, const QString& words, int room) {
+    opened_ = words;
+    setGeometry(place);
+    setMaxLength(room);
+    setText(words);
+    showRoom();
+    roomNote_->move(place.left(), place.bottom() + 1);
+    show();
+    raise();
+    roomNote_->show();
+    roomNote_->raise();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void LyricEditBox::showRoom() {
+    const auto left = std::max<qsizetype>(0, maxLength() - text().size());
+    roomNote_->setText(QStringLiteral("还可输入 %1 个字").arg(left));
+    roomNote_->adjustSize();
+}
+
+void LyricEditBox::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Escape:
+            setText(opened_);
+            [[fallthrough]];
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (isVisible()) {
+                emit focusLost();
+            }
+            event->accept();
+            return;
+        default:
+            QLineEdit::keyPressEvent(event);
+    }
+}
+
+void LyricEditBox::hideEvent(QHideEvent* event) {
+    roomNote_->hide();
+    QLineEdit::hideEvent(event);
 }
 
 // The caret and the selection stay where they were: the conversion changes

@@ -35,11 +35,29 @@ void DrawingSurface::invertBox(const QRect& box) {
     update(inside);
 }
 
+void DrawingSurface::setCursorFrame(std::optional<QRect> frame) {
+    if (frame == frame_) {
+        return;
+    }
+    if (frame_) {
+        update(frame_->adjusted(-1, -1, 1, 1));
+    }
+    frame_ = frame;
+    if (frame_) {
+        update(frame_->adjusted(-1, -1, 1, 1));
+    }
+}
+
 void DrawingSurface::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
     if (!kept_.isNull()) {
         painter.drawImage(QPoint(0, 0), kept_);
+    }
+    if (frame_) {
+        painter.setPen(QPen(QColor(0, 120, 215), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(frame_->adjusted(0, 0, -1, -1));
     }
     QWidget::paintEvent(event);
 }

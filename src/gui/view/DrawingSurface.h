@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QWidget>
+#include <optional>
 
 namespace lumora::gui {
 
@@ -21,6 +23,10 @@ class DrawingSurface : public QWidget {
     // Counts the pictures shown, so a drawer can tell whether what it drew on
     // the kept picture is still there.
     int pictureSerial() const { return pictureSerial_; }
+    // A thin frame drawn over the picture (the edit cursor), or none. The kept
+    // picture does not change.
+    void setCursorFrame(std::optional<QRect> frame);
+    std::optional<QRect> cursorFrame() const { return frame_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -28,6 +34,7 @@ class DrawingSurface : public QWidget {
   private:
     QImage kept_;
     int pictureSerial_ = 0;
+    std::optional<QRect> frame_;
 };
 
 }  // namespace lumora::gui

@@ -1,6 +1,7 @@
 #include "gui/view/PropertyGrid.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QWheelEvent>
 
 #include "gui/view/ScoreFont.h"
@@ -12,6 +13,7 @@ namespace {
 constexpr double kGridFontPoints = 9.0;
 constexpr std::array<int, PropertyGrid::kColumns> kColumnWidths = {28, 96, 132, 40};
 constexpr int kWheelNotch = 120;
+constexpr int kLastLineRow = 2 * kLines;
 
 QTableWidgetItem* makeItem(const QString& text) {
     auto item = std::make_unique<QTableWidgetItem>(text);
@@ -39,6 +41,15 @@ PropertyGrid::PropertyGrid(int rowHeightPixels, QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setWordWrap(false);
+    setAutoScroll(false);
+    // Whatever moves the table's own scroll bars, they snap back.
+    for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()}) {
+        connect(bar, &QScrollBar::valueChanged, this, [bar](int value) {
+            if (value != bar->minimum()) {
+                bar->setValue(bar->minimum());
+            }
+        });
+    }
     for (int c = 0; c < kColumns; ++c) {
         setColumnWidth(c, kColumnWidths[static_cast<std::size_t>(c)]);
     }
@@ -71,9 +82,12 @@ void PropertyGrid::fill(const std::array<TrackGridLine, kLines>& lines) {
 void PropertyGrid::setTopRow(int gridRow) {
     topRow_ = std::clamp(gridRow, kFixedGridRows, kGridRows - 1);
     for (int r = kFixedGridRows; r < kGridRows; ++r) {
-        setRowHidden(r - 1, r < topRow_);
+        // Rows 43 and 44 belong to no line and no view row.
+        setRowHidden(r - 1, r < topRow_ || r > kLastLineRow);
     }
 }
+
+void PropertyGrid::scrollTo(const QModelIndex& /*index*/, ScrollHint /*hint*/) {}
 
 QString PropertyGrid::cellText(int gridRow, int column) const {
     if (gridRow == 0) {

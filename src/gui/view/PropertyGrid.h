@@ -31,6 +31,9 @@ class PropertyGrid : public QTableWidget {
     void setCellText(int gridRow, int column, const QString& text);
     // Height of the header row, in pixels.
     int headerHeight() const;
+    // The grid scrolls only with the score's VSCROLL (setTopRow): a click on a
+    // half-shown row or a cursor key must not move it away from the view rows.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
   signals:
     // The user turned the mouse wheel over the grid: one step per notch.

@@ -156,6 +156,13 @@ void PropertyGridEditors::shuxing_combo_Click(int index) {
     hooks_.changeSong([&](EditContext& ctx) { setLineKind(ctx, line, kind); });
 }
 
+void PropertyGridEditors::hideEditors() {
+    for (QWidget* editor : {static_cast<QWidget*>(name_text), static_cast<QWidget*>(Slider),
+                            static_cast<QWidget*>(shuxing_combo)}) {
+        editor->hide();
+    }
+}
+
 bool PropertyGridEditors::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut &&
         (watched == name_text || watched == Slider || watched == shuxing_combo)) {

@@ -49,6 +49,8 @@ class PropertyGridEditors : public QObject {
     void name_text_Change(const QString& text);
     void Slider_Change(int volume);
     void shuxing_combo_Click(int index);
+    // Closes whatever editor is open: the grid is about to show the lines anew.
+    void hideEditors();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -47,7 +47,9 @@ TEST_F(Tools, KeysChooseAndSpaceWrites) {
 
 TEST_F(Tools, OctaveKeysCycle) {
     keys({EditKey::Digit1, EditKey::E});
-    EXPECT_EQ(state.OctaveShift, 0);  // degree 1 takes no dots from the keys
+    EXPECT_EQ(state.OctaveShift, 1);  // a high 1 from the keys
+    keys({EditKey::D, EditKey::D});
+    EXPECT_EQ(state.OctaveShift, -2);
     clickTool(state, "Y1");
     clickToolDian(state, "S1Dian");
     EXPECT_EQ(state.OctaveShift, 1);
@@ -72,6 +74,24 @@ TEST_F(Tools, OctaveKeysCycle) {
     EXPECT_EQ(state.ToolState, kToolEraser);
     keys({EditKey::Esc});
     EXPECT_EQ(state.ToolState, kToolNone);
+}
+
+// A 1 with a dot chosen on the toolbar keeps its dot through Space: what the
+// pointer shows is what is written, note after note.
+TEST_F(Tools, HighOneFromToolbarStaysThroughSpace) {
+    clickTool(state, "Y1");
+    clickToolDian(state, "S1Dian");
+    state.CursorRow = 1;
+    state.CursorColumn = 1;
+    keys({EditKey::Space});
+    EXPECT_EQ(state.OctaveShift, 1);
+    state.CursorColumn = 3;  // the next beat
+    keys({EditKey::Space});
+    EXPECT_EQ(state.OctaveShift, 1);
+    EXPECT_EQ(song.ScoreGrid.note(1, 1), 2);
+    EXPECT_EQ(song.ScoreGrid.attr(1, 1), 0x10);
+    EXPECT_EQ(song.ScoreGrid.note(3, 1), 2);
+    EXPECT_EQ(song.ScoreGrid.attr(3, 1), 0x10);
 }
 
 TEST_F(Tools, ToolbarsSetTheValues) {
@@ -188,19 +208,48 @@ TEST_F(Tools, LyricBoxEditsOneMeasure) {
     EXPECT_EQ(box.line, 6);
     EXPECT_EQ(box.MeasureBegin, 0);
     EXPECT_EQ(box.MeasureEnd, 8);
-    EXPECT_EQ(box.width, 10);
-    EXPECT_EQ(box.text, FullWidthSpaces(10));
+    // The measure's own columns 1..8, opened with room to type.
+    EXPECT_EQ(box.firstColumn(), 1);
+    EXPECT_EQ(box.width, 8);
+    EXPECT_EQ(box.text, U"");
 
     closeLyricBox(song, box, toFullWidth(U"ab"), ui);
-    EXPECT_EQ(song.Tracks[6].geci, U"ａｂ" + FullWidthSpaces(9));
+    EXPECT_EQ(song.Tracks[6].geci, U"\u3000ａｂ" + FullWidthSpaces(8));
     closeLyricBox(song, box, U"", ui);
     EXPECT_EQ(song.Tracks[6].geci, FullWidthSpaces(11));
 
     // A widening write keeps the words in place and pads before the closing bar.
     closeLyricBox(song, box, U"我的歌", ui);
     write(1, 3, 4, 1);
-    EXPECT_EQ(song.Tracks[6].geci, U"我的歌" + FullWidthSpaces(9));
+    EXPECT_EQ(song.Tracks[6].geci, U"\u3000我的歌" + FullWidthSpaces(8));
     EXPECT_EQ(song.SongHeader.EndColumn, 11);
+}
+
+// A full measure of words stays in its measure; words an older file holds on
+// a bar column are shown in the box of neither measure and kept.
+TEST_F(Tools, LyricBoxesOfNeighbouringMeasuresDoNotOverlap) {
+    clickAt(1, 10);  // a second measure: bars at 0, 9 and 18
+    ASSERT_EQ(song.SongHeader.EndColumn, 19);
+    ASSERT_TRUE(setLineKind(ctx, 6, kKindLyrics));
+    std::u32string& geci = song.Tracks[6].geci;
+    geci[9] = U'乙';
+    clickAt(6, 3);
+    clickAt(6, 12);
+    ASSERT_EQ(ui.lyricBoxes.size(), 2u);
+    const LyricBox first = ui.lyricBoxes[0];
+    const LyricBox second = ui.lyricBoxes[1];
+    EXPECT_EQ(second.firstColumn(), 10);
+    EXPECT_EQ(second.width, 8);
+
+    closeLyricBox(song, second, U"五六七八九十一二", ui);
+    closeLyricBox(song, first, U"一二三四五六七八", ui);
+    EXPECT_EQ(geci, U"\u3000一二三四五六七八乙五六七八九十一二" + FullWidthSpaces(2));
+    const auto reopened = openLyricBox(song, 6, 6, 12);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->text, U"五六七八九十一二");
+    // A box's words past its width are cut to it.
+    closeLyricBox(song, first, U"一二三四五六七八九", ui);
+    EXPECT_EQ(geci.substr(9, 2), U"乙五");
 }
 
 TEST(FullWidth, ConvertsHalfWidthCharacters) {

@@ -164,10 +164,12 @@ TEST_F(Accompaniment, DrumsGoToTheLastDrumLine) {
     ASSERT_TRUE(setLineKind(ctx, 12, kKindDrums));
     song.ScoreGrid.attr(3, 7) = 9;
     song.ScoreGrid.attr(3, 12) = 9;
+    const int fillsBefore = ui.gridFills;
     AutoDrums(ctx);
     EXPECT_EQ(song.ScoreGrid.attr(3, 7), 9);
     EXPECT_EQ(song.ScoreGrid.attr(3, 12), 0);
     EXPECT_EQ(song.ScoreGrid.attr(1, 12), 6);
+    EXPECT_EQ(ui.gridFills, fillsBefore + 1);  // the grid shows the drum line's kind
 
     for (int l = 2; l < kLines; ++l) {
         song.Tracks[static_cast<std::size_t>(l)].shuxing = kKindLyrics;

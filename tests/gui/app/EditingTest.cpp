@@ -210,17 +210,17 @@ class EditingTest : public QObject, public WindowFixture {
         clickCell(3, 2);
         lumora::gui::LyricEditBox* box = window->GeCiEdit;
         QVERIFY(box->isVisible());
-        QCOMPARE(box->maxLength(), 10);
-        QCOMPARE(box->text(), QString(10, QChar(0x3000)));
-        QCOMPARE(box->x(), 0);
-        box->clear();
+        // The measure's own columns 1..8, with room to type at once.
+        QCOMPARE(box->maxLength(), 8);
+        QCOMPARE(box->text(), QString());
+        QCOMPARE(box->x(), window->layout().ColumnWidth / 15);
         typeText(box, QStringLiteral("ab😀"));
         QCOMPARE(box->text(), QStringLiteral("ａｂ"));
         window->EDITWINDOW->setFocus();  // the box loses the focus and closes
         QTRY_VERIFY(!box->isVisible());
         const std::u32string& geci = song().Tracks[2].geci;
         QCOMPARE(geci.size(), length);
-        QCOMPARE(geci.substr(0, 3), std::u32string(U"ａｂ\u3000"));
+        QCOMPARE(geci.substr(0, 4), std::u32string(U"\u3000ａｂ\u3000"));
     }
 };
 

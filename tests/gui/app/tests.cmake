@@ -1,3 +1,5 @@
 # Qt Test programs of gui/app.
 lumora_gui_test(main_window_test app/MainWindowTest.cpp app/ScriptedServices.h app/WindowFixture.h)
 lumora_gui_test(window_editing_test app/EditingTest.cpp app/ScriptedServices.h app/WindowFixture.h)
+lumora_gui_test(view_agreement_test app/ViewAgreementTest.cpp app/ScriptedServices.h
+                app/WindowFixture.h)
