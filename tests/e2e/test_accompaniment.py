@@ -268,10 +268,12 @@ class AccompaniedExport(WorkDir):
         self.assertEqual(result.returncode, 0, f"{args}: {result.stderr.decode(errors='replace')}")
         return result
 
-    def test_every_part_sounds_on_its_channel(self):
+    def accompanied_notes(self, *new_args):
+        """The melody C_F_G_AM with automatic chords, bass (on channel 6) and drums, exported:
+        the struck keys as (tick, key) by channel."""
         song = self.path("song.MUS")
         out = self.path("song.mid")
-        self.run_ok("new", "-o", song)
+        self.run_ok("new", *new_args, "-o", song)
         ops = [arg for op in melody(C_F_G_AM) for arg in op]
         self.run_ok("edit", song, "-o", song, *ops, "--channel", "3:6")
         self.run_ok("edit", song, "-o", song, "--auto-chords", "--auto-bass", "--auto-drums")
@@ -289,6 +291,10 @@ class AccompaniedExport(WorkDir):
             tick += message.time
             if message.type == "note_on" and message.velocity > 0:
                 notes.setdefault(message.channel, []).append((tick, message.note))
+        return notes
+
+    def test_every_part_sounds_on_its_channel(self):
+        notes = self.accompanied_notes()
         self.assertEqual(sorted(notes), [0, 1, 6, 9])
         # The melody as written, degree 1 = 60 in C.
         scale = {1: 60, 2: 62, 3: 64, 4: 65, 5: 67, 6: 69, 7: 71}
@@ -302,6 +308,19 @@ class AccompaniedExport(WorkDir):
             keys = {key % 12 for t, key in notes[0] if 384 * measure <= t < 384 * (measure + 1)}
             self.assertTrue(keys and keys <= allowed, f"measure {measure}: {keys}")
         self.assertIn(36, {key for _, key in notes[9]})
+
+    def test_the_bass_sounds_in_the_song_key(self):
+        # The chords follow the key; each bass note sounds their voicing's middle tone an
+        # octave down, the melody moved by the key as the melody player moves it.
+        for key, shift, bass in [
+            ("F", 5, [45, 46, 48, 45]),  # F bB C Dm: A2 bB2 C3 A2
+            ("bE", 3, [46, 44, 46, 43]),  # bE bA bB Cm: bB2 bA2 bB2 G2
+            ("#F", -6, [46, 47, 49, 46]),  # #F B #C #Dm: #A2 B2 #C3 #A2
+        ]:
+            with self.subTest(key=key):
+                notes = self.accompanied_notes("--key", key)
+                self.assertEqual(notes[1][0], (0, 60 + shift))
+                self.assertEqual(notes[6], [(384 * m, k) for m, k in enumerate(bass)])
 
 
 if __name__ == "__main__":

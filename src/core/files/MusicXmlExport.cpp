@@ -60,12 +60,6 @@ int keyFifths(std::uint8_t diao) {
     return fifths;
 }
 
-// The shift the melody player gives every note: from #F upwards below the written pitch.
-int melodyKeyShift(std::uint8_t diao) {
-    const int offset = getDiaoOffset(diao);
-    return offset > 5 ? offset - 12 : offset;
-}
-
 int signatureAlter(int fifths, int step) {
     for (int i = 0; i < std::abs(fifths); ++i) {
         const auto k = static_cast<std::size_t>(fifths > 0 ? i : 6 - i);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "editing/EditContext.h"
 #include "harmony/HexianLayout.h"
@@ -28,8 +29,28 @@ int pitchClassOf(int key) {
     return ((key % 12) + 12) % 12;
 }
 
-// Note value (a degree of C) of the bass key's pitch class; 0 off the scale.
-constexpr std::array<std::uint8_t, 12> kBassNoteValue = {2, 0, 3, 0, 4, 5, 0, 6, 0, 7, 0, 8};
+// Note value of a pitch class counted from the song's tonic: the degree of
+// the major scale, 0 for the five notes between its degrees.
+constexpr std::array<std::uint8_t, 12> kDegreeNoteValue = {2, 0, 3, 0, 4, 5, 0, 6, 0, 7, 0, 8};
+
+constexpr int kDegreeOneKey = 60;  // degree 1 without octave dots
+constexpr int kMaxOctaveDots = 3;
+
+// The cell a melody line needs to sound the given key in the song's key: the
+// players add the key's shift to what the cell is written as, so the cell is
+// written that much lower. Nothing when the key is no degree of the key's
+// major scale (it would need a sharp or flat cell before the beat) or lies
+// beyond three octave dots.
+std::optional<Cell> noteSounding(int key, std::uint8_t diao) {
+    const int written = key - melodyKeyShift(diao) - kDegreeOneKey;
+    const int octave = written >= 0 ? written / 12 : -((11 - written) / 12);
+    const std::uint8_t value = kDegreeNoteValue[static_cast<std::size_t>(written - 12 * octave)];
+    if (value == 0 || octave < -kMaxOctaveDots || octave > kMaxOctaveDots) {
+        return std::nullopt;
+    }
+    const int dots = octave < 0 ? 128 + 16 * -octave : 16 * octave;
+    return Cell{value, static_cast<std::uint8_t>(dots)};  // time code 0: a quarter
+}
 
 }  // namespace
 
@@ -189,15 +210,17 @@ void writeBassNote(Song& song, const MelodyTally& tally, int measure, int line) 
     }
     const std::uint8_t code = song.ScoreGrid.note(col, kChordLine);
     const int key = tables().ChordVoicings(5, code);
-    // A beat without a chord, with a chord that has no voicing, or whose bass
-    // key is no degree of C keeps its rest: an empty cell there would take the
-    // beat's time out of the measure.
-    const std::uint8_t value = key > 1 ? kBassNoteValue[static_cast<std::size_t>(key % 12)] : 0;
-    if (code <= kLastNonChordValue || value == 0) {
+    if (code <= kLastNonChordValue || key <= 1) {
         return;
     }
-    song.ScoreGrid.note(col, line) = value;
-    song.ScoreGrid.attr(col, line) = static_cast<std::uint8_t>(128 + 16 * (6 - key / 12));
+    // The bass sounds an octave below the voicing's middle tone. A beat whose
+    // bass would need an accidental keeps its rest: the first beat stands
+    // right after the bar line, with no column for a sharp or flat before it,
+    // and an empty cell there would take the beat's time out of the measure.
+    if (const std::optional<Cell> bass =
+            noteSounding(key - 12, static_cast<std::uint8_t>(song.SongHeader.Diao))) {
+        song.ScoreGrid.setCell(col, line, *bass);
+    }
 }
 
 void autoBassLine(EditContext& ctx, MelodyTally& tally) {

@@ -62,6 +62,11 @@ int getDiaoOffset(std::uint8_t diao) {
     return offset;
 }
 
+int melodyKeyShift(std::uint8_t diao) {
+    const int offset = getDiaoOffset(diao);
+    return offset > 5 ? offset - 12 : offset;
+}
+
 int getHexianYin(std::uint8_t hexian, int part) {
     const int root = rootNumber(hexian);
     if (root == 0) {

@@ -21,6 +21,10 @@ inline constexpr std::uint8_t kLastNonChordValue = 30;
 
 // Semitones of the key's tonic above C, -1 (bC) .. 12 (#B), not folded.
 int getDiaoOffset(std::uint8_t diao);
+// Semitones the melody players move every written note in this key: the
+// tonic's offset folded into -6..5, so that from #F upwards a melody sounds
+// below the written pitch.
+int melodyKeyShift(std::uint8_t diao);
 // MIDI key of a chord tone: part 1 root, 2 third, 3 fifth, 4 seventh (1 when none).
 int getHexianYin(std::uint8_t hexian, int part);
 // "C", "#F", "bB"...

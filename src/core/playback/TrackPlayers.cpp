@@ -1,5 +1,3 @@
-#include <array>
-
 #include "harmony/KeyChordCodes.h"
 #include "harmony/Tables.h"
 #include "model/LineKinds.h"
@@ -17,9 +15,6 @@ constexpr std::uint8_t kDrumChannel = 9;
 constexpr std::int16_t kStopPattern = 1;
 constexpr int kBeat = 9600;  // one beat in hundredths of a unit
 
-// Semitones of the key's tonic above C, indexed by letter (1 A .. 7 G).
-constexpr std::array<int, 8> kTonic = {0, 9, 11, 0, 2, 4, 5, 7};
-
 std::int16_t& playState(PlayContext& ctx, const track& t) {
     return ctx.playback.TrackPlayState[static_cast<std::size_t>(t.LineHao)];
 }
@@ -33,16 +28,8 @@ std::int16_t track::IsYinPlay(const Song& song, std::int16_t col) const {
 }
 
 std::int16_t track::getKeyShift(const Song& song) const {
-    const int diao = song.SongHeader.Diao & 0xFF;
-    const int letter = diao % 16;
-    int shift = letter < 8 ? kTonic[static_cast<std::size_t>(letter)] : 0;
-    if (diao / 16 == 1) {
-        shift += 1;
-    } else if (diao / 16 == 2) {
-        shift -= 1;
-    }
-    // From #F upwards the melody sounds below the written pitch.
-    return static_cast<std::int16_t>(shift > 5 ? shift - 12 : shift);
+    return static_cast<std::int16_t>(
+        melodyKeyShift(static_cast<std::uint8_t>(song.SongHeader.Diao & 0xFF)));
 }
 
 void track::resetPlayState() {

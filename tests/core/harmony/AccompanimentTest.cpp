@@ -3,8 +3,11 @@
 #include "EditFixture.h"
 #include "editing/LineProperties.h"
 #include "editing/NoteWriter.h"
+#include "files/MidiExport.h"
 #include "harmony/Accompaniment.h"
 #include "harmony/KeyChordCodes.h"
+#include "harmony/Tables.h"
+#include "playback/NullOut.h"
 
 namespace lumora {
 namespace {
@@ -32,6 +35,35 @@ class Accompaniment : public test::EditFixture {
         }
         return chords;
     }
+
+    // Measures of rests on every line with one chord on each first beat,
+    // the song in the given key, and the bass line written from them.
+    void bassLineFor(std::uint8_t diao, const std::vector<std::uint8_t>& chords) {
+        newSong(kTime44);
+        song.SongHeader.Diao = diao;
+        for (std::size_t m = 0; m < chords.size(); ++m) {
+            test::appendRestMeasure(song);
+            song.ScoreGrid.note(firstBeat(m), 0) = chords[m];
+        }
+        autoBassLine(ctx, tally);
+    }
+    static int firstBeat(std::size_t measure) { return 1 + 9 * static_cast<int>(measure); }
+
+    // The keys the bass line (line 3, channel 3) strikes when the song is exported.
+    std::vector<int> bassKeysHeard() {
+        NullOut out;
+        const MidiExportBuffer buffer = ExportMidi(song, playback, out, ui);
+        std::vector<int> keys;
+        for (const TimedMessage& m : exportedMessages(buffer, song.SongHeader.Tempo)) {
+            const bool noteOn = (m.message & 0xF0) == 0x90 && ((m.message >> 16) & 0x7F) != 0;
+            if (noteOn && (m.message & 0x0F) == song.Tracks[3].Chanel) {
+                keys.push_back(static_cast<int>((m.message >> 8) & 0x7F));
+            }
+        }
+        return keys;
+    }
+
+    static int bassKeyOf(std::uint8_t chord) { return tables().ChordVoicings(5, chord) - 12; }
 
     MelodyTally tally;
 };
@@ -122,6 +154,60 @@ TEST_F(Accompaniment, BassNotesComeFromSlotFive) {
     EXPECT_TRUE(song.Tracks[4].shuxing.empty());
     EXPECT_EQ(song.ScoreGrid.attr(1, 3), 144);
     EXPECT_TRUE(test::scoreIsWhole(song));
+}
+
+TEST_F(Accompaniment, BassIsWrittenInTheSongsKey) {
+    // 1=F: the F chord's bass is its third A, degree 3 of F, two octaves down;
+    // read as a degree of C it would sound D.
+    const std::vector<std::uint8_t> chords = {192, 96, 72, 132};  // F C bB Dm
+    bassLineFor(6, chords);
+    const std::vector<Cell> expected = {{4, 160}, {6, 160}, {5, 160}, {4, 160}};
+    for (std::size_t m = 0; m < chords.size(); ++m) {
+        EXPECT_EQ(song.ScoreGrid.cell(firstBeat(m), 3), expected[m]) << m;
+    }
+    EXPECT_EQ(bassKeysHeard(), (std::vector<int>{45, 48, 46, 45}));
+    EXPECT_TRUE(test::scoreIsWhole(song));
+}
+
+TEST_F(Accompaniment, BassSoundsAnOctaveBelowTheVoicingInEveryKey) {
+    // The chords the automatic chords write, moved into each key as a key change moves them.
+    const std::vector<std::uint8_t> inC = {96, 192, 224, 36, 132, 164, 226};  // C F G Am Dm Em G7
+    const std::uint8_t keys[] = {3, 7,    4,    1,    5,    2,    0x16, 0x13,
+                                 6, 0x22, 0x25, 0x21, 0x24, 0x27, 0x23};
+    for (const std::uint8_t diao : keys) {
+        const bool preferSharp = diao / 16 != 2;
+        std::vector<std::uint8_t> chords;
+        std::vector<int> expected;
+        for (const std::uint8_t c : inC) {
+            chords.push_back(transposeHexian(c, (getDiaoOffset(diao) + 12) % 12, preferSharp));
+            expected.push_back(bassKeyOf(chords.back()));
+        }
+        bassLineFor(diao, chords);
+        const std::string key = getDiaoName(diao);
+        for (std::size_t m = 0; m < chords.size(); ++m) {
+            const Cell bass = song.ScoreGrid.cell(firstBeat(m), 3);
+            EXPECT_TRUE(bass.note >= 2 && bass.note <= 8) << key << " " << m;
+            EXPECT_EQ(bass.attr & 0x0F, 0) << key << " " << m;  // a quarter
+        }
+        EXPECT_EQ(bassKeysHeard(), expected) << key;
+        EXPECT_TRUE(test::scoreIsWhole(song)) << key;
+    }
+}
+
+TEST_F(Accompaniment, BassOffTheKeysScaleKeepsItsRest) {
+    // The bass of E (B) is no degree of F, that of D (A) none of bE, that of
+    // #C (#C) none of C; the measures around them still get their notes.
+    const struct {
+        std::uint8_t diao;
+        std::uint8_t chord;
+    } cases[] = {{6, 160}, {0x25, 128}, {3, 112}};
+    for (const auto& c : cases) {
+        bassLineFor(c.diao, {96, c.chord, 96});
+        EXPECT_EQ(song.ScoreGrid.cell(firstBeat(1), 3), (Cell{kCodeRest, 0}))
+            << getDiaoName(c.diao);
+        EXPECT_EQ(bassKeysHeard(), (std::vector<int>{48, 48})) << getDiaoName(c.diao);
+        EXPECT_TRUE(test::scoreIsWhole(song));
+    }
 }
 
 TEST_F(Accompaniment, BassLineRefusals) {

@@ -49,19 +49,22 @@ TEST(ChordCodes, ChordTones) {
 }
 
 TEST(KeyCodes, NamesAndOffsets) {
+    // shift: what the melody players add, folded so that from #F up a melody sounds lower.
     const struct {
         int code;
         const char* name;
         int offset;
+        int shift;
     } cases[] = {
-        {3, "C", 0},      {0x16, "#F", 6},  {0x22, "bB", 10}, {0x25, "bE", 3},
-        {0x23, "bC", -1}, {0x12, "#B", 12}, {1, "A", 9},      {7, "G", 7},
-        {0x33, "C", 0},   {0x40, "@", 0},   {0x29, "bI", -1},
+        {3, "C", 0, 0},       {0x16, "#F", 6, -6}, {0x22, "bB", 10, -2}, {0x25, "bE", 3, 3},
+        {0x23, "bC", -1, -1}, {0x12, "#B", 12, 0}, {1, "A", 9, -3},      {7, "G", 7, -5},
+        {6, "F", 5, 5},       {0x33, "C", 0, 0},   {0x40, "@", 0, 0},    {0x29, "bI", -1, -1},
     };
     for (const auto& c : cases) {
         const auto code = static_cast<std::uint8_t>(c.code);
         EXPECT_EQ(getDiaoName(code), c.name) << c.code;
         EXPECT_EQ(getDiaoOffset(code), c.offset) << c.code;
+        EXPECT_EQ(melodyKeyShift(code), c.shift) << c.code;
     }
     EXPECT_EQ(diaoFromName("#F"), 0x16);
     EXPECT_EQ(diaoFromName("bB"), 0x22);
