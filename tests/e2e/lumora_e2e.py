@@ -12,6 +12,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 from fractions import Fraction
 
@@ -32,6 +33,21 @@ def main():
     if not CLI or not os.access(CLI, os.X_OK):
         sys.exit(f"usage: {sys.argv[0]} PATH-TO-lumora-cli [unittest options]")
     unittest.main()
+
+
+def wait_until(predicate, timeout, what, interval=0.1):
+    """Calls predicate until it returns something true and returns that; after timeout
+    seconds fails with "timed out after T s waiting for WHAT". The tests wait for what they
+    can see (a window, a file, a picture) rather than for a guessed time, so that a loaded
+    machine only makes them slower; the timeouts are generous for that reason."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = predicate()
+        if result:
+            return result
+        if time.monotonic() >= deadline:
+            raise AssertionError(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(interval)
 
 
 def run_cli(*args, cwd=None):

@@ -10,77 +10,24 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
-import xwd_image
+from lumora_gui import (COLUMN, ROW, UNTITLED_CAPTION, WAIT, click, grab, key, screen,
+                        session_environment, wait_for_caption, wait_for_change,
+                        wait_for_surface, wait_for_window, xdotool)
 
 LUMORA = ""
 CLI = ""
 ARTIFACT_DIR = os.getcwd()
-CAPTION = "Lumora---无标题.MUS"
-
-COLUMN = 12  # pixels of one score column with the score font
-ROW = 70  # pixels of one view row
-
-
-def xdotool(*args):
-    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=30)
-
-
-def settle(seconds=0.4):
-    time.sleep(seconds)
-
-
-def screen(path_png=None):
-    with tempfile.NamedTemporaryFile(suffix=".xwd") as dump:
-        subprocess.run(["xwd", "-root", "-silent"], stdout=dump, check=True, timeout=30)
-        dump.flush()
-        width, height, rows = xwd_image.read_xwd(dump.name)
-    if path_png:
-        xwd_image.write_png(path_png, width, height, rows)
-    return width, height, rows
-
-
-def find_surface(width, height, rows):
-    """The top-left corner of the score surface, found from the opening bar line of the
-    main melody: the leftmost tall black stroke. Its picture starts 93 pixels below the
-    surface's top (row 1, the top margin and half a digit) and 5 pixels right of its left."""
-    def dark(x, y):
-        r, g, b = rows[y][3 * x:3 * x + 3]
-        return r + g + b < 240
-
-    for x in range(width // 2):
-        run = 0
-        for y in range(60, height - 40):
-            run = run + 1 if dark(x, y) else 0
-            if run >= 40:
-                return x - 5, y - run + 1 - 93
-    return None
-
-
-def click(x, y):
-    xdotool("mousemove", "--sync", str(x), str(y))
-    xdotool("click", "1")
-    settle()
-
-
-def keys(*names):
-    for name in names:
-        xdotool("key", name)
-        time.sleep(0.08)
-    settle()
+SAVE_DIALOG = "将歌曲存为..."
 
 
 class EditingSession(unittest.TestCase):
     def setUp(self):
         self._dir = tempfile.TemporaryDirectory(prefix="lumora-gui-")
         self.dir = self._dir.name
-        env = dict(os.environ)
-        env.update({"HOME": self.dir, "LUMORA_MIDI_OUT": "null",
-                    # The Windows style walks the menu bar with Alt and the arrow keys.
-                    "QT_STYLE_OVERRIDE": "windows"})
-        self.program = subprocess.Popen([LUMORA, "--no-splash"], env=env,
+        self.program = subprocess.Popen([LUMORA, "--no-splash"],
+                                        env=session_environment(self.dir),
                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
     def tearDown(self):
@@ -91,56 +38,57 @@ class EditingSession(unittest.TestCase):
         self._dir.cleanup()
 
     def menu(self, downs):
-        """The entry `downs` places down the 功能 menu (the third menu, after 文件 and 编辑)."""
-        keys("alt")
-        keys("Right", "Right", *(["Down"] * downs), "Return")
-        settle(0.6)
+        """The entry `downs` places down the 功能 menu (the third menu, after 文件 and 编辑).
+        The menu bar, the menu and the entry's command take the keys in the order sent."""
+        key("alt")
+        key("Right", "Right", *(["Down"] * downs), "Return")
 
     def test_write_a_song_and_save_it(self):
-        window = None
-        for _ in range(100):
-            found = xdotool("search", "--onlyvisible", "--name", f"^{CAPTION}$").stdout.split()
-            if found:
-                window = found[0]
-                break
-            time.sleep(0.2)
-        self.assertIsNotNone(window, "no main window")
-        settle(1.0)
+        window = wait_for_window(UNTITLED_CAPTION)
         xdotool("windowfocus", "--sync", window)
-        origin = find_surface(*screen())
-        self.assertIsNotNone(origin, "the score surface is not found")
-        left, top = origin
+        left, top = wait_for_surface()
 
         def cell(column, row):
             return left + COLUMN * column + COLUMN // 2, top + ROW * row + ROW // 2
 
+        def view_rows(first, count=1):
+            return left, top + ROW * first, 60 * COLUMN, ROW * count
+
         # A click past the end adds a measure; the melody 1 2 3 5 goes onto its four beats.
+        before = grab(*view_rows(1))
         click(*cell(5, 1))
+        wait_for_change(view_rows(1), before, "the measure added by a click past the end")
+        before = grab(*view_rows(1))
         click(*cell(1, 1))
-        keys("1", "space", "space", "2", "space", "space", "3", "space", "space", "5", "space")
+        key("1", "space", "space", "2", "space", "space", "3", "space", "space", "5", "space")
+        wait_for_change(view_rows(1), before, "the typed melody on the main melody row")
 
         # Line 3 of the grid (score line 2) becomes a lyrics line: its kind cell, then the list.
+        # The list, the lyric box and its words change the song when their keys are handled,
+        # before the next click or key is taken.
         click(left - 100, top + 2 * ROW + ROW * 3 // 4)
-        keys("Down", "Down", "Down")
+        key("Down", "Down", "Down")
         click(*cell(3, 2))  # the lyric box over the measure
-        keys("ctrl+a")
+        key("ctrl+a")
         xdotool("type", "--delay", "80", "xiao")
-        keys("Tab")  # the box loses the focus and its words go into the line
+        key("Tab")  # the box loses the focus and its words go into the line
 
+        before = grab(*view_rows(0))
         self.menu(1)  # 自动配置和弦
+        wait_for_change(view_rows(0), before, "the chords of 自动配置和弦 on the chord row")
+        before = grab(*view_rows(3, 4))
         self.menu(2)  # 自动配置打击乐器
+        wait_for_change(view_rows(3, 4), before, "the drum line of 自动配置打击乐器")
 
         saved = os.path.join(self.dir, "song.MUS")
         xdotool("windowfocus", "--sync", window)
-        keys("ctrl+s")
-        settle(1.0)
+        key("ctrl+s")
+        dialog = wait_for_window(SAVE_DIALOG)
+        xdotool("windowfocus", "--sync", dialog)
         xdotool("type", "--delay", "30", saved)
-        keys("Return")
-        for _ in range(50):
-            if os.path.exists(saved):
-                break
-            time.sleep(0.2)
-        settle(0.5)
+        key("Return")
+        # The caption names the file once the song is written.
+        wait_for_caption(window, "Lumora---" + saved)
         screen(os.path.join(ARTIFACT_DIR, "gui_editing.png"))
         self.assertTrue(os.path.exists(saved), "Ctrl+S wrote no file")
 
@@ -159,10 +107,9 @@ class EditingSession(unittest.TestCase):
         self.assertTrue(any(c[2] != 0 for c in drums[0]["cells"]), "the drum line has no pattern")
 
         # Saved: 退出, the last entry of 文件, closes the window without a question.
-        self.assertEqual(xdotool("getwindowname", window).stdout.strip(), "Lumora---" + saved)
-        keys("alt")
-        keys("Down", "Up", "Return")
-        self.assertEqual(self.program.wait(timeout=20), 0)
+        key("alt")
+        key("Down", "Up", "Return")
+        self.assertEqual(self.program.wait(timeout=WAIT), 0)
 
 
 if __name__ == "__main__":

@@ -1,14 +1,13 @@
 #!/usr/bin/env python3
 """lumora-cli render-png: the score view of a song as a PNG picture, read back with a PNG
-decoder of the test's own (zlib and struct), row by row of the view."""
+decoder of the tests' own (xwd_image.read_png), row by row of the view."""
 
 import os
-import struct
 import tempfile
 import unittest
-import zlib
 
 from lumora_e2e import WorkDir, main, run_cli
+from xwd_image import read_png
 
 SIZE = (640, 360)
 # View row r starts at 70 r + 10 pixels: the chord row, the melody, then lines 2 and up.
@@ -16,58 +15,6 @@ CHORD_ROW = range(10, 80)
 MELODY_ROW = range(80, 150)
 LINE2_ROW = range(150, 220)
 LOWER_ROWS = range(220, SIZE[1])
-
-
-def read_png(path):
-    """(width, height, rows): rows of gray levels 0..255, one list per pixel row. Handles the
-    8-bit gray, RGB and RGBA pictures a PNG writer produces for an opaque picture."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise AssertionError(f"{path} is not a PNG file")
-    pos, idat, header = 8, b"", None
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if zlib.crc32(kind + body) != struct.unpack(">I", data[pos + 8 + length:pos + 12 + length])[0]:
-            raise AssertionError(f"{path}: bad CRC in chunk {kind}")
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-        elif kind == b"IEND":
-            break
-        pos += 12 + length
-    width, height, depth, color, _, _, interlace = header
-    channels = {0: 1, 2: 3, 4: 2, 6: 4}[color]
-    if depth != 8 or interlace != 0:
-        raise AssertionError(f"{path}: depth {depth}, interlace {interlace} not handled")
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    previous = bytearray(stride)
-    rows = []
-    for y in range(height):
-        start = y * (stride + 1)
-        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
-        for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
-            b = previous[i]
-            c = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 0xFF
-            elif kind == 2:
-                line[i] = (line[i] + b) & 0xFF
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 0xFF
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
-        gray_channels = 1 if color in (0, 4) else 3
-        rows.append([sum(line[x * channels:x * channels + gray_channels]) // gray_channels
-                     for x in range(width)])
-        previous = line
-    return width, height, rows
 
 
 def ink(rows, band=None):

@@ -1,0 +1,130 @@
+"""Helpers of the sessions with the desktop program on a virtual X server: xdotool, screen
+dumps, the score surface on the screen, and waiting for what the screen shows.
+
+A session never sleeps for a guessed time. X delivers the keys and clicks it sends in order,
+and lumora handles each one to the end before the next, so a step that only changes the
+program's state needs no wait; where the next step depends on something the program does
+on its own time (a window mapped, a picture painted, a dialog opened, a file written), the
+session waits until it can see it.
+"""
+
+import os
+import re
+import subprocess
+import tempfile
+
+import xwd_image
+from lumora_e2e import wait_until
+
+COLUMN = 12  # pixels of one score column with the score font
+ROW = 70  # pixels of one view row (LineHeight, 1050 twips)
+UNTITLED_CAPTION = "Lumora---无标题.MUS"
+
+# A window appears, is painted, a dialog opens: on a loaded machine under AddressSanitizer
+# that can take many seconds.
+WAIT = 60
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=30)
+
+
+def find_window(caption):
+    found = xdotool("search", "--onlyvisible", "--name", f"^{re.escape(caption)}$")
+    windows = found.stdout.split()
+    return windows[0] if windows else None
+
+
+def wait_for_window(caption, timeout=WAIT):
+    return wait_until(lambda: find_window(caption), timeout, f"a window titled {caption!r}")
+
+
+def window_name(window):
+    return xdotool("getwindowname", window).stdout.strip()
+
+
+def wait_for_caption(window, caption, timeout=WAIT):
+    wait_until(lambda: window_name(window) == caption, timeout,
+               f"the caption {caption!r} (it is {window_name(window)!r})")
+
+
+def screen(path_png=None):
+    """The whole screen as (width, height, rows of RGB bytes)."""
+    with tempfile.NamedTemporaryFile(suffix=".xwd") as dump:
+        subprocess.run(["xwd", "-root", "-silent"], stdout=dump, check=True, timeout=30)
+        dump.flush()
+        width, height, rows = xwd_image.read_xwd(dump.name)
+    if path_png:
+        xwd_image.write_png(path_png, width, height, rows)
+    return width, height, rows
+
+
+def find_surface(width, height, rows):
+    """The top-left corner of the score surface, found from the opening bar line of the
+    main melody: the leftmost tall black stroke. Its picture starts 93 pixels below the
+    surface's top (row 1, the top margin and half a digit) and 5 pixels right of its left.
+    None while the score is not painted yet."""
+    def dark(x, y):
+        r, g, b = rows[y][3 * x:3 * x + 3]
+        return r + g + b < 240
+
+    for x in range(width // 2):
+        run = 0
+        for y in range(60, height - 40):
+            run = run + 1 if dark(x, y) else 0
+            if run >= 40:
+                return x - 5, y - run + 1 - 93
+    return None
+
+
+def wait_for_surface(timeout=WAIT):
+    """The surface's corner once the score is painted."""
+    return wait_until(lambda: find_surface(*screen()), timeout, "the painted score surface")
+
+
+def region(rows, left, top, width, height):
+    """Gray levels of a box of the screen, one list per pixel row."""
+    return [[sum(rows[y][3 * x:3 * x + 3]) // 3 for x in range(left, left + width)]
+            for y in range(top, top + height)]
+
+
+def grab(left, top, width, height):
+    return region(screen()[2], left, top, width, height)
+
+
+def difference(a, b):
+    """How many pixels of two equal boxes differ by more than a quarter of the gray scale."""
+    return sum(1 for row_a, row_b in zip(a, b) for p, q in zip(row_a, row_b) if abs(p - q) > 64)
+
+
+def wait_for_change(box, before, what, timeout=WAIT):
+    """Waits until the box (left, top, width, height) of the screen no longer shows `before`."""
+    wait_until(lambda: difference(grab(*box), before) > 0, timeout, what)
+
+
+def wait_for_file_change(path, old_bytes, timeout=WAIT):
+    def changed():
+        try:
+            with open(path, "rb") as f:
+                return f.read() != old_bytes
+        except FileNotFoundError:
+            return False
+    wait_until(changed, timeout, f"{path} to be written")
+
+
+def key(*names, delay_ms=60):
+    """Keys pressed one after the other, as a user types them."""
+    xdotool("key", "--delay", str(delay_ms), *names)
+
+
+def click(x, y):
+    xdotool("mousemove", "--sync", str(x), str(y))
+    xdotool("click", "1")
+
+
+def session_environment(home):
+    """A program of the test's own: an empty home, no sound, and the Windows style, which
+    walks the menu bar with Alt and the arrow keys."""
+    env = dict(os.environ)
+    env.update({"HOME": home, "LUMORA_MIDI_OUT": "null", "QT_STYLE_OVERRIDE": "windows"})
+    return env
