@@ -208,7 +208,7 @@ class MainWindowTest : public QObject, public WindowFixture {
     }
 
     void newSongInThreeFourGivesASevenColumnFirstMeasure() {
-        window->newGequ->JiePai_Comb->setEditText(QStringLiteral("3/4"));
+        window->newGequ->JiePai_Comb->setCurrentText(QStringLiteral("3/4"));
         window->newGequ->GequMingCheng->setText(QStringLiteral("小夜曲"));
         ModalSteps steps(*window->newGequ, [&] { window->newGequ->Command2->click(); });
         window->action(QStringLiteral("新建"))->trigger();
