@@ -8,6 +8,7 @@
 #include "gui/app/GuiUiHost.h"
 #include "gui/app/MainWindow.h"
 #include "gui/editing/LyricEditBox.h"
+#include "gui/editing/NoteToolBars.h"
 #include "gui/editing/ToolCursor.h"
 #include "gui/view/DrawingSurface.h"
 #include "gui/view/ScoreFont.h"
@@ -67,6 +68,7 @@ void MainWindow::pressEditKey(EditKey key) {
         pressKey(ctx, editState_, scroll, key);
     });
     UpdateToolCursor();
+    noteToolBars().showToolState();
 }
 
 void MainWindow::UpdateToolCursor() {
