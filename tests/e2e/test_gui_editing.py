@@ -99,7 +99,8 @@ class EditingSession(unittest.TestCase):
         melody = [(c[0], c[1]) for c in lines[1]["cells"] if 2 <= c[1] <= 8]
         self.assertEqual([note for _, note in melody], [2, 3, 4, 6])
         self.assertEqual(lines[2]["shuxing"], "歌词")
-        self.assertTrue(lines[2]["geci"].startswith("ｘｉａｏ"), lines[2]["geci"])
+        # The words start under the measure's first note, after its opening bar.
+        self.assertTrue(lines[2]["geci"].startswith("\u3000ｘｉａｏ"), lines[2]["geci"])
         chords = [c for c in lines[0]["cells"] if c[1] not in (0, 1, 12)]
         self.assertTrue(chords, "no chord was written")
         drums = [line for line in lines if line["shuxing"] == "打击乐器"]

@@ -198,4 +198,24 @@ bool isThreeUnderlinesEnabled(const EditState& state) {
     return state.TripletMode == 0;
 }
 
+bool showsToolState(const EditState& state, std::string_view key) {
+    for (const ToolButton& button : kToolButtons) {
+        if (button.key == key) {
+            return button.toolState < 0 ? state.TripletMode != 0
+                                        : state.ToolState == button.toolState;
+        }
+    }
+    for (const DianButton& button : kDianButtons) {
+        if (button.key == key) {
+            return state.OctaveShift == button.octaveShift;
+        }
+    }
+    return false;
+}
+
+bool showsTimeCode(const EditState& state, int button) {
+    return button >= kFirstTimeButton && button <= kThreeUnderlinesButton &&
+           state.TimeCode == button - kFirstTimeButton;
+}
+
 }  // namespace lumora

@@ -70,4 +70,12 @@ bool clickToolTime(EditState& state, int button);
 // Whether the Tool_Time button for three underlines can be clicked.
 bool isThreeUnderlinesEnabled(const EditState& state);
 
+// Whether a button of the Tool or Tool_dian toolbar, by its key, stands for
+// the state: the current tool, the triplet mode ("Y3LianYin") or the current
+// octave dots. False for an unknown key.
+bool showsToolState(const EditState& state, std::string_view key);
+
+// Whether Tool_Time button 2..5 stands for the current underlines.
+bool showsTimeCode(const EditState& state, int button);
+
 }  // namespace lumora

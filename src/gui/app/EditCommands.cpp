@@ -13,6 +13,7 @@
 #include "gui/app/GuiUiHost.h"
 #include "gui/app/MainWindow.h"
 #include "gui/editing/LyricEditBox.h"
+#include "gui/editing/NoteToolBars.h"
 #include "gui/editing/ToolCursor.h"
 #include "gui/view/DrawingSurface.h"
 #include "gui/view/PlaybackView.h"
@@ -94,6 +95,7 @@ void MainWindow::pressEditKey(EditKey key) {
         pressKey(ctx, editState_, scroll, key);
     });
     UpdateToolCursor();
+    noteToolBars().showToolState();
     showEditCursor();
 }
 

@@ -7,6 +7,7 @@
 #include "gui/app/GuiUiHost.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/NewGequ.h"
+#include "gui/app/WindowServices.h"
 #include "gui/view/PlaybackView.h"
 #include "model/SongLifecycle.h"
 #include "playback/LivePlayback.h"
@@ -108,8 +109,13 @@ bool MainWindow::saveCommand() {
 }
 
 bool MainWindow::saveAsCommand() {
-    const QString path = services_->saveFileName(
-        QString::fromUtf8(kSaveSongTitle), QString::fromUtf8(kSongFilter), QStringLiteral("MUS"));
+    // A song never saved is proposed under its title, a saved one under its file.
+    const QString proposed = song_.CurrentFileName == kUntitledFileName
+                                 ? fileNameFromTitle(GeQuMingCheng->text(), QStringLiteral("MUS"))
+                                 : QString::fromStdString(song_.CurrentFileName);
+    const QString path =
+        services_->saveFileName(QString::fromUtf8(kSaveSongTitle), QString::fromUtf8(kSongFilter),
+                                QStringLiteral("MUS"), proposed);
     if (path.isEmpty()) {
         return false;
     }
@@ -127,7 +133,8 @@ bool MainWindow::saveAsCommand() {
 // its own: it always covers the whole song, whatever column a pause left.
 void MainWindow::exportMidiCommand() {
     const QString path = services_->saveFileName(
-        QString::fromUtf8(kSaveMidiTitle), QString::fromUtf8(kMidiFilter), QStringLiteral("mid"));
+        QString::fromUtf8(kSaveMidiTitle), QString::fromUtf8(kMidiFilter), QStringLiteral("mid"),
+        fileNameFromTitle(GeQuMingCheng->text(), QStringLiteral("mid")));
     if (path.isEmpty()) {
         return;
     }

@@ -40,12 +40,12 @@ NewGequ::NewGequ(Select_Diao& keyDialog, QWidget* parent)
 
     acceptOnlyGbk(GequMingCheng);
 
-    JiePai_Comb->setEditable(true);
-    JiePai_Comb->setInsertPolicy(QComboBox::NoInsert);
+    // Only the listed time signatures can be chosen; a typed one such as
+    // "6/8" would have made a 4/4 song without a word.
     for (std::int16_t code : kJiePaiCodes) {
-        JiePai_Comb->addItem(jiePaiText(code));
+        JiePai_Comb->addItem(jiePaiText(code), code);
     }
-    JiePai_Comb->setEditText(jiePaiText(kTime44));
+    JiePai_Comb->setCurrentIndex(0);
 
     Text2->setReadOnly(true);
     Text2->setText(keyText(Diao));
@@ -87,12 +87,7 @@ void NewGequ::Text2_Click() {
 
 void NewGequ::Command2_Click() {
     Confirmed = true;
-    const QString text = JiePai_Comb->currentText();
-    for (std::int16_t code : kJiePaiCodes) {
-        if (text == jiePaiText(code)) {
-            JiePai = code;
-        }
-    }
+    JiePai = static_cast<std::int16_t>(JiePai_Comb->currentData().toInt());
     accept();
 }
 

@@ -16,7 +16,7 @@ class Select_Diao;
 
 // The new-song dialog: title, time signature and key of the song about to be
 // created. Created once and hidden after each use; the title and the time
-// signature box keep their text for the next opening.
+// signature list keep their choice for the next opening.
 class NewGequ : public QDialog {
     Q_OBJECT
 
@@ -35,10 +35,10 @@ class NewGequ : public QDialog {
     bool Confirmed = false;
 
     QLineEdit* GequMingCheng;
-    QComboBox* JiePai_Comb;
-    QLineEdit* Text2;       // the key, "1=C"; a click opens the key dialog
-    QPushButton* Command2;  // 确认
-    QPushButton* Command1;  // 取消, the default button
+    QComboBox* JiePai_Comb;  // "4/4", "3/4", "2/4"; nothing else can be chosen
+    QLineEdit* Text2;        // the key, "1=C"; a click opens the key dialog
+    QPushButton* Command2;   // 确认
+    QPushButton* Command1;   // 取消, the default button
 
     void Text2_Click();
     void Command2_Click();

@@ -6,6 +6,7 @@
 
 #include "files/MusicXmlExport.h"
 #include "gui/app/MainWindow.h"
+#include "gui/app/WindowServices.h"
 #include "gui/view/SheetOutput.h"
 #include "gui/view/SheetPrint.h"
 #include "model/UiHost.h"
@@ -41,7 +42,8 @@ void MainWindow::printCommand() {
 
 void MainWindow::exportPdfCommand() {
     const QString path = services_->saveFileName(
-        QString::fromUtf8(kSavePdfTitle), QString::fromUtf8(kPdfFilter), QStringLiteral("pdf"));
+        QString::fromUtf8(kSavePdfTitle), QString::fromUtf8(kPdfFilter), QStringLiteral("pdf"),
+        fileNameFromTitle(GeQuMingCheng->text(), QStringLiteral("pdf")));
     if (path.isEmpty()) {
         return;
     }
@@ -52,9 +54,10 @@ void MainWindow::exportPdfCommand() {
 }
 
 void MainWindow::exportMusicXmlCommand() {
-    const QString path =
-        services_->saveFileName(QString::fromUtf8(kSaveMusicXmlTitle),
-                                QString::fromUtf8(kMusicXmlFilter), QStringLiteral("musicxml"));
+    const QString path = services_->saveFileName(
+        QString::fromUtf8(kSaveMusicXmlTitle), QString::fromUtf8(kMusicXmlFilter),
+        QStringLiteral("musicxml"),
+        fileNameFromTitle(GeQuMingCheng->text(), QStringLiteral("musicxml")));
     if (path.isEmpty()) {
         return;
     }

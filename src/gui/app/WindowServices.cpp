@@ -9,6 +9,15 @@
 
 namespace lumora::gui {
 
+QString fileNameFromTitle(const QString& title, const QString& suffix) {
+    QString name = title.trimmed();
+    if (name.isEmpty()) {
+        return {};
+    }
+    name.replace(QLatin1Char('/'), QLatin1Char('-'));
+    return name + QLatin1Char('.') + suffix;
+}
+
 void QtWindowServices::showMessage(const QString& text, const QString& title) {
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent_);
     box.exec();
@@ -40,11 +49,14 @@ QString QtWindowServices::openFileName(const QString& title, const QString& filt
 }
 
 QString QtWindowServices::saveFileName(const QString& title, const QString& filter,
-                                       const QString& defaultSuffix) {
+                                       const QString& defaultSuffix, const QString& proposedName) {
     QFileDialog dialog(parent_, title, QString(), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(defaultSuffix);
+    if (!proposedName.isEmpty()) {
+        dialog.selectFile(proposedName);
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};
     }

@@ -23,14 +23,20 @@ class WindowServices {
     virtual SaveChangesAnswer askSaveChanges() = 0;
     // The chosen path, or an empty string when the user cancelled.
     virtual QString openFileName(const QString& title, const QString& filter) = 0;
+    // proposedName fills the name box at the start; empty proposes nothing.
     virtual QString saveFileName(const QString& title, const QString& filter,
-                                 const QString& defaultSuffix) = 0;
+                                 const QString& defaultSuffix, const QString& proposedName) = 0;
     virtual void openUrl(const QUrl& url) = 0;
     // Qt's print dialog; false when the user cancelled.
     virtual bool choosePrinter(QPrinter& printer) = 0;
 };
 
 inline constexpr char kSaveChangesQuestion[] = "歌曲已经修改，是否存盘？";
+
+// The file name a save dialog proposes for a song with this title: the title
+// with the suffix, or nothing for an empty title. A slash would name a
+// folder, so it becomes a dash.
+QString fileNameFromTitle(const QString& title, const QString& suffix);
 
 class QtWindowServices : public WindowServices {
   public:
@@ -39,8 +45,8 @@ class QtWindowServices : public WindowServices {
     void showMessage(const QString& text, const QString& title) override;
     SaveChangesAnswer askSaveChanges() override;
     QString openFileName(const QString& title, const QString& filter) override;
-    QString saveFileName(const QString& title, const QString& filter,
-                         const QString& defaultSuffix) override;
+    QString saveFileName(const QString& title, const QString& filter, const QString& defaultSuffix,
+                         const QString& proposedName) override;
     void openUrl(const QUrl& url) override;
     bool choosePrinter(QPrinter& printer) override;
 

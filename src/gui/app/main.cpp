@@ -1,9 +1,11 @@
 #include <QApplication>
+#include <QLocale>
 #include <QScreen>
 #include <QStringList>
 #include <QTimer>
 
 #include "gui/app/MainWindow.h"
+#include "gui/app/QtTranslations.h"
 #include "gui/app/SplashWindow.h"
 
 // lumora [--no-splash] [FILE.MUS]: starts with the default song, or opens the
@@ -12,6 +14,9 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumora"));
     QApplication::setApplicationVersion(QStringLiteral(LUMORA_VERSION));
+    // Lumora's own texts are Chinese; Qt's buttons and dialogs follow the
+    // user's language (LANG=zh_CN.UTF-8 gives Chinese ones).
+    lumora::gui::installQtTranslations(QLocale::system(), &app);
 
     QStringList args = QApplication::arguments();
     args.removeFirst();

@@ -67,7 +67,6 @@ constexpr std::array<ButtonEntry, 5> kTimeButtons = {{
     {"Time3", "按键（F）三次", 4},
 }};
 
-constexpr int kTripletButton = 25;
 constexpr int kThreeUnderlinesButton = 5;
 
 template <std::size_t N, typename Picture>
@@ -77,11 +76,14 @@ void addButtons(QToolBar& bar, const std::array<ButtonEntry, N>& buttons, Pictur
             bar.addSeparator();
             continue;
         }
+        // The text is the hint, not the key: an action without a tooltip
+        // offers its text instead, and buttons without a hint show none.
         QAction* action = bar.addAction(QIcon(QPixmap::fromImage(picture(entry.picture))),
-                                        QString::fromUtf8(entry.key));
+                                        QString::fromUtf8(entry.tooltip));
         action->setObjectName(QString::fromUtf8(entry.key));
         action->setData(QString::fromUtf8(entry.key));
         action->setToolTip(QString::fromUtf8(entry.tooltip));
+        action->setCheckable(true);
     }
 }
 
@@ -93,12 +95,7 @@ NoteToolBars::NoteToolBars(EditState& state, QToolBar& tool, QToolBar& toolDian,
     addButtons(tool, kToolButtons, [](int n) -> const QImage& { return symbolPicture(n); });
     addButtons(toolDian, kDianButtons, [](int n) -> const QImage& { return octaveDotPicture(n); });
     addButtons(toolTime, kTimeButtons, [](int n) -> const QImage& { return underlinePicture(n); });
-    buttonAt(tool, kTripletButton)->setCheckable(true);
-    for (QAction* action : toolDian.actions()) {
-        if (!action->isSeparator()) {
-            action->setCheckable(true);
-        }
-    }
+    showToolState();
     connect(&tool, &QToolBar::actionTriggered, this, &NoteToolBars::clickedTool);
     connect(&toolDian, &QToolBar::actionTriggered, this, &NoteToolBars::clickedDian);
     connect(&toolTime, &QToolBar::actionTriggered, this, &NoteToolBars::clickedTime);
@@ -120,15 +117,35 @@ QAction* NoteToolBars::button(const QString& key) const {
     return nullptr;
 }
 
+void NoteToolBars::showToolState() {
+    for (QToolBar* bar : {&tool_, &toolDian_}) {
+        for (QAction* action : bar->actions()) {
+            const QString key = action->data().toString();
+            if (!key.isEmpty()) {
+                action->setChecked(showsToolState(state_, key.toStdString()));
+            }
+        }
+    }
+    const QList<QAction*> times = toolTime_.actions();
+    for (int number = 1; number <= times.size(); ++number) {
+        QAction* action = times[number - 1];
+        if (!action->data().toString().isEmpty()) {
+            action->setChecked(showsTimeCode(state_, number));
+        }
+    }
+    // Three underlines do not fit a triplet group.
+    buttonAt(toolTime_, kThreeUnderlinesButton)->setEnabled(isThreeUnderlinesEnabled(state_));
+}
+
+// A checkable button turns itself on or off when clicked; each handler ends
+// by showing the state instead.
 void NoteToolBars::clickedTool(QAction* action) {
     const QString key = action->data().toString();
     if (key.isEmpty()) {
         return;  // a widget of the toolbar, not a button
     }
     clickTool(state_, key.toStdString());
-    // The triplet button shows the mode; three underlines do not fit a triplet group.
-    buttonAt(tool_, kTripletButton)->setChecked(state_.TripletMode != 0);
-    buttonAt(toolTime_, kThreeUnderlinesButton)->setEnabled(isThreeUnderlinesEnabled(state_));
+    showToolState();
     emit toolChanged();
 }
 
@@ -137,17 +154,8 @@ void NoteToolBars::clickedDian(QAction* action) {
     if (key.isEmpty()) {
         return;
     }
-    const bool wasNote = state_.ToolState >= 2 && state_.ToolState <= 8;
     clickToolDian(state_, key.toStdString());
-    if (wasNote) {
-        // Dots below keep their button pressed; dots above are shown released.
-        for (QAction* other : toolDian_.actions()) {
-            other->setChecked(false);
-        }
-        action->setChecked(!key.startsWith(QLatin1Char('S')));
-    } else {
-        action->setChecked(!action->isChecked());  // a click without effect changes no look
-    }
+    showToolState();
     emit toolChanged();
 }
 
@@ -158,6 +166,7 @@ void NoteToolBars::clickedTime(QAction* action) {
     }
     const int number = static_cast<int>(toolTime_.actions().indexOf(action)) + 1;
     clickToolTime(state_, number);
+    showToolState();
     emit toolChanged();
 }
 

@@ -12,8 +12,9 @@ namespace lumora::gui {
 
 // The buttons of the three note toolbars (Tool, Tool_dian, Tool_Time): what
 // to write, its octave dots and its underlines. A click changes the editing
-// state through the core's rules and keeps the buttons' pressed looks and the
-// three-underline button's enabled state in step.
+// state through the core's rules; the buttons then show that state: the
+// current tool, octave dots and underlines look pressed, and so does the
+// triplet button while triplets are entered.
 class NoteToolBars : public QObject {
     Q_OBJECT
   public:
@@ -25,6 +26,11 @@ class NoteToolBars : public QObject {
     QAction* button(const QString& key) const;
     // Button n (1-based, separators counted) of a toolbar.
     static QAction* buttonAt(QToolBar& bar, int number);
+
+    // Sets every button's pressed look, and the three-underline button's
+    // enabled state, from the editing state. The keys change the state
+    // without the toolbars, so the window calls this after each key.
+    void showToolState();
 
   signals:
     // After every click: the pointer shows the new tool.

@@ -40,6 +40,7 @@ Select_Diao::Select_Diao(QWidget* parent)
       Command2(new QPushButton(QStringLiteral("确认"), this)) {
     setWindowTitle(QStringLiteral("调"));
     setFixedSize(px(4680), px(2460));
+    move(px(4185), px(4215));
 
     auto* letters = new QGroupBox(this);
     letters->setGeometry(twipRect(150, -30, 4455, 855));

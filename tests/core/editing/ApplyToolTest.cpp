@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "EditFixture.h"
 #include "editing/ApplyTool.h"
 #include "editing/LineProperties.h"
@@ -129,6 +132,45 @@ TEST_F(Tools, TripletModeWritesGroups) {
     clickTool(state, "Y3LianYin");
     EXPECT_EQ(state.TripletMode, 0);
     EXPECT_TRUE(isThreeUnderlinesEnabled(state));
+}
+
+// The buttons that look pressed for a state: every key of the Tool and
+// Tool_dian toolbars that shows it, then the Tool_Time buttons.
+std::vector<std::string> pressedButtons(const EditState& state) {
+    static const char* const kKeys[] = {
+        "Kong",     "Rubber", "Y0",     "Y1",        "Y2",     "Y3",        "Y4",
+        "Y5",       "Y6",     "Y7",     "Y#",        "Yb",     "YHuanYuan", "YFuDian",
+        "YFuHeng",  "YYueQi", "YSuDu",  "YYinLiang", "Y8Du",   "Y3LianYin", "YLianYin",
+        "KongDian", "X1Dian", "X2Dian", "X3Dian",    "S1Dian", "S2Dian",    "S3Dian"};
+    std::vector<std::string> pressed;
+    for (const char* key : kKeys) {
+        if (showsToolState(state, key)) {
+            pressed.emplace_back(key);
+        }
+    }
+    for (int button = 1; button <= 6; ++button) {
+        if (showsTimeCode(state, button)) {
+            pressed.push_back("Time" + std::to_string(button));
+        }
+    }
+    return pressed;
+}
+
+TEST_F(Tools, ButtonsShowTheStateWhateverChoseIt) {
+    using S = std::vector<std::string>;
+    EXPECT_EQ(pressedButtons(state), (S{"Kong", "KongDian", "Time2"}));
+    keys({EditKey::Digit5, EditKey::E, EditKey::E, EditKey::F});
+    EXPECT_EQ(pressedButtons(state), (S{"Y5", "S2Dian", "Time3"}));
+    keys({EditKey::D, EditKey::F, EditKey::F});
+    EXPECT_EQ(pressedButtons(state), (S{"Y5", "X1Dian", "Time5"}));
+    clickTool(state, "Y3LianYin");  // the tool stays, its dots and underlines go
+    EXPECT_EQ(pressedButtons(state), (S{"Y5", "Y3LianYin", "KongDian", "Time2"}));
+    keys({EditKey::Digit8});
+    EXPECT_EQ(pressedButtons(state), (S{"Y#", "Y3LianYin", "KongDian", "Time2"}));
+    clickTool(state, "YLianYin");
+    clickTool(state, "Y3LianYin");
+    EXPECT_EQ(pressedButtons(state), (S{"YLianYin", "KongDian", "Time2"}));
+    EXPECT_FALSE(showsToolState(state, "Y9"));
 }
 
 TEST_F(Tools, EraserTakesOnlyAccidentalsAndMarks) {

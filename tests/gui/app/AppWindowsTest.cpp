@@ -1,13 +1,16 @@
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTranslator>
 #include <QtTest>
 
 #include "gui/app/AboutWindow.h"
 #include "gui/app/MusicInfoForm.h"
+#include "gui/app/QtTranslations.h"
 #include "gui/app/SplashWindow.h"
 #include "harmony/DialogDriver.h"
 
@@ -25,6 +28,8 @@ class AppWindowsTest : public QObject {
     void splashClosesOnInput_data();
     void splashClosesOnInput();
     void aboutWindow();
+    void qtButtonsSpeakTheLanguageOfTheLocale_data();
+    void qtButtonsSpeakTheLanguageOfTheLocale();
 };
 
 namespace {
@@ -167,6 +172,34 @@ void AppWindowsTest::aboutWindow() {
     ModalSteps enter(about, [&] { QTest::keyClick(&about, Qt::Key_Return); });
     about.display();
     QVERIFY(enter.closedByTheSteps());
+}
+
+void AppWindowsTest::qtButtonsSpeakTheLanguageOfTheLocale_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<bool>("translated");
+    QTest::addColumn<QStringList>("buttons");
+    QTest::newRow("zh_CN") << QLocale(QLocale::Chinese, QLocale::China) << true
+                           << QStringList{"取消", "保存"};
+    // English is Qt's own language: nothing to load.
+    QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates) << false
+                           << QStringList{"Cancel", "Save"};
+}
+
+void AppWindowsTest::qtButtonsSpeakTheLanguageOfTheLocale() {
+    QFETCH(QLocale, locale);
+    QFETCH(bool, translated);
+    QFETCH(QStringList, buttons);
+
+    QObject owner;
+    QTranslator* translator = gui::installQtTranslations(locale, &owner);
+    QCOMPARE(translator != nullptr, translated);
+    QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Save);
+    const QStringList texts = {box.button(QDialogButtonBox::Cancel)->text().remove('&'),
+                               box.button(QDialogButtonBox::Save)->text().remove('&')};
+    if (translator != nullptr) {
+        QCoreApplication::removeTranslator(translator);
+    }
+    QCOMPARE(texts, buttons);
 }
 
 }  // namespace lumora

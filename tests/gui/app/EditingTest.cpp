@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QToolBar>
+#include <QToolTip>
 #include <QtTest>
 
 #include "ScriptedServices.h"
@@ -73,7 +74,6 @@ class EditingTest : public QObject, public WindowFixture {
         clickButton("Y1");
         clickButton("S1Dian");
         QCOMPARE(state().OctaveShift, 1);
-        QVERIFY(!window->noteToolBars().button(QStringLiteral("S1Dian"))->isChecked());
         clickButton("X2Dian");
         QCOMPARE(state().OctaveShift, -2);
         QVERIFY(window->noteToolBars().button(QStringLiteral("X2Dian"))->isChecked());
@@ -107,6 +107,56 @@ class EditingTest : public QObject, public WindowFixture {
         QVERIFY(!triplet->isChecked());
     }
 
+    // The keys of the buttons that look pressed, toolbar by toolbar.
+    QStringList pressedButtons() {
+        QStringList pressed;
+        for (QToolBar* bar : {window->Tool, window->Tool_dian, window->Tool_Time}) {
+            for (QAction* action : bar->actions()) {
+                if (action->isChecked()) {
+                    pressed << action->data().toString();
+                }
+            }
+        }
+        return pressed;
+    }
+    void clickOnToolbar(QToolBar* bar, const char* key) {
+        QAction* button = window->noteToolBars().button(QString::fromUtf8(key));
+        QVERIFY(button != nullptr);
+        QTest::mouseClick(bar->widgetForAction(button), Qt::LeftButton);
+    }
+
+    void toolbarsShowTheToolWhateverChoseIt() {
+        using L = QStringList;
+        QCOMPARE(pressedButtons(), (L{"Kong", "KongDian", "Time0"}));
+        keys({Qt::Key_5, Qt::Key_E});
+        QCOMPARE(pressedButtons(), (L{"Y5", "S1Dian", "Time0"}));
+        keys({Qt::Key_E, Qt::Key_F, Qt::Key_F});
+        QCOMPARE(pressedButtons(), (L{"Y5", "S2Dian", "Time2"}));
+
+        clickOnToolbar(window->Tool, "Y3");
+        QCOMPARE(pressedButtons(), (L{"Y3", "KongDian", "Time0"}));
+        clickOnToolbar(window->Tool, "Y3");  // clicking the pressed button keeps it pressed
+        QCOMPARE(pressedButtons(), (L{"Y3", "KongDian", "Time0"}));
+        clickOnToolbar(window->Tool_dian, "S3Dian");
+        clickOnToolbar(window->Tool_Time, "Time1");
+        QCOMPARE(pressedButtons(), (L{"Y3", "S3Dian", "Time1"}));
+        keys({Qt::Key_D});
+        QCOMPARE(pressedButtons(), (L{"Y3", "X1Dian", "Time1"}));
+
+        clickOnToolbar(window->Tool, "Y3LianYin");
+        QCOMPARE(pressedButtons(), (L{"Y3", "Y3LianYin", "KongDian", "Time0"}));
+        QVERIFY(!window->noteToolBars().button(QStringLiteral("Time3"))->isEnabled());
+        keys({Qt::Key_F, Qt::Key_F, Qt::Key_F});  // the key still reaches three underlines
+        QCOMPARE(pressedButtons(), (L{"Y3", "Y3LianYin", "KongDian", "Time3"}));
+
+        // Dots are for notes: a click on the rest tool's dots, or a key, leaves none.
+        keys({Qt::Key_0});
+        clickOnToolbar(window->Tool_dian, "X2Dian");
+        QCOMPARE(pressedButtons(), (L{"Y0", "Y3LianYin", "KongDian", "Time0"}));
+        keys({Qt::Key_Escape});
+        QCOMPARE(pressedButtons(), (L{"Kong", "Y3LianYin", "KongDian", "Time0"}));
+    }
+
     void toolbarsHoldTheirButtonsAndTooltips() {
         QCOMPARE(window->Tool->actions().size(), 26);
         QCOMPARE(NoteToolBars::buttonAt(*window->Tool, 11)->toolTip(),
@@ -117,6 +167,35 @@ class EditingTest : public QObject, public WindowFixture {
                  QStringLiteral("上三点，按键（E）三次"));
         QCOMPARE(NoteToolBars::buttonAt(*window->Tool_Time, 3)->toolTip(),
                  QStringLiteral("按键（F）"));
+    }
+
+    void buttonsWithoutAHintShowNoTooltip_data() {
+        QTest::addColumn<QString>("bar");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("KongDian") << "Tool_dian" << 2 << "";
+        QTest::newRow("no underline") << "Tool_Time" << 2 << "";
+        QTest::newRow("X1Dian") << "Tool_dian" << 3 << "下一点，按键（D）";
+        QTest::newRow("one underline") << "Tool_Time" << 3 << "按键（F）";
+    }
+    void buttonsWithoutAHintShowNoTooltip() {
+        QFETCH(QString, bar);
+        QFETCH(int, number);
+        QFETCH(QString, shown);
+        QToolBar* toolbar = window->findChild<QToolBar*>(bar);
+        QVERIFY(toolbar != nullptr);
+        QAction* action = NoteToolBars::buttonAt(*toolbar, number);
+        QWidget* button = toolbar->widgetForAction(action);
+        QCOMPARE(action->toolTip(), shown);
+        QCOMPARE(button->toolTip(), shown);
+
+        // What hovering does: the button gets a tooltip event.
+        QToolTip::hideText();
+        const QPoint at = button->rect().center();
+        QHelpEvent hover(QEvent::ToolTip, at, button->mapToGlobal(at));
+        QApplication::sendEvent(button, &hover);
+        QCOMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), shown);
+        QToolTip::hideText();
     }
 
     void eraserRefusesNotesAndEmptiesSharps() {

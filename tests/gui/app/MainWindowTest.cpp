@@ -208,7 +208,7 @@ class MainWindowTest : public QObject, public WindowFixture {
     }
 
     void newSongInThreeFourGivesASevenColumnFirstMeasure() {
-        window->newGequ->JiePai_Comb->setEditText(QStringLiteral("3/4"));
+        window->newGequ->JiePai_Comb->setCurrentText(QStringLiteral("3/4"));
         window->newGequ->GequMingCheng->setText(QStringLiteral("小夜曲"));
         ModalSteps steps(*window->newGequ, [&] { window->newGequ->Command2->click(); });
         window->action(QStringLiteral("新建"))->trigger();
@@ -292,6 +292,7 @@ class MainWindowTest : public QObject, public WindowFixture {
         QCOMPARE(services->fileRequests.size(), std::size_t{1});
         QCOMPARE(services->fileRequests[0].title, QStringLiteral("将歌曲存为..."));
         QVERIFY(services->fileRequests[0].filter.startsWith(QStringLiteral("简谱音乐文件 (")));
+        QCOMPARE(services->fileRequests[0].proposedName, QStringLiteral("春天.MUS"));
         QCOMPARE(window->windowTitle(), QStringLiteral("Lumora---") + first);
         QVERIFY(!window->isModified());
         QVERIFY(!fileBytes(first).isEmpty());
@@ -310,6 +311,11 @@ class MainWindowTest : public QObject, public WindowFixture {
         QCOMPARE(window->GeQuMingCheng->text(), QStringLiteral("春天"));
         QCOMPARE(services->questions, 0);
         QVERIFY(services->messages.empty());
+
+        // A song with a file is proposed under that file, whatever its title.
+        window->GeQuMingCheng->setText(QStringLiteral("夏天"));
+        window->action(QStringLiteral("存为..."))->trigger();  // cancelled
+        QCOMPARE(services->fileRequests.back().proposedName, first);
     }
 
     void fileErrorsShowTheirMessagesAndChangeNothing() {
@@ -484,6 +490,46 @@ class MainWindowTest : public QObject, public WindowFixture {
 
         QVERIFY(services->messages.empty());
         QVERIFY(lumora::encodeSongFile(window->song(), "春天").bytes == before);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Lumora---无标题.MUS"));
+    }
+
+    void saveDialogsProposeTheTitle_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("song") << "存为..."
+                              << "春天"
+                              << "春天.MUS";
+        QTest::newRow("MIDI") << "存为 MID格式文件..."
+                              << "春天"
+                              << "春天.mid";
+        QTest::newRow("PDF") << "存为 PDF 文件..."
+                             << "春天"
+                             << "春天.pdf";
+        QTest::newRow("MusicXML") << "存为 MusicXML 文件..."
+                                  << "春天"
+                                  << "春天.musicxml";
+        QTest::newRow("spaces around the title") << "存为..."
+                                                 << "  小星星 "
+                                                 << "小星星.MUS";
+        QTest::newRow("a slash names no folder") << "存为 PDF 文件..."
+                                                 << "A/B"
+                                                 << "A-B.pdf";
+        QTest::newRow("empty title: no proposal") << "存为..."
+                                                  << ""
+                                                  << "";
+        QTest::newRow("blank title: no proposal") << "存为 MID格式文件..."
+                                                  << "  "
+                                                  << "";
+    }
+    void saveDialogsProposeTheTitle() {
+        QFETCH(QString, entry);
+        QFETCH(QString, title);
+        QFETCH(QString, proposed);
+        window->GeQuMingCheng->setText(title);
+        window->action(entry)->trigger();  // no path scripted: the dialog is cancelled
+        QCOMPARE(services->fileRequests.size(), std::size_t{1});
+        QCOMPARE(services->fileRequests[0].proposedName, proposed);
         QCOMPARE(window->windowTitle(), QStringLiteral("Lumora---无标题.MUS"));
     }
 

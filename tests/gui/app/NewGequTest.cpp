@@ -16,6 +16,7 @@ class NewGequTest : public QObject {
 
   private slots:
     void keyFieldAndSecondOpening();
+    void timeSignatureList();
     void timeSignature_data();
     void timeSignature();
     void cancelling_data();
@@ -44,10 +45,11 @@ void pickKey(NewGequ& dialog, Select_Diao& keyDialog, int letter, int accidental
     QVERIFY(inKeyDialog.closedByTheSteps());
 }
 
-void typeTimeSignature(NewGequ& dialog, const QString& text) {
-    dialog.JiePai_Comb->clearEditText();
-    QTest::keyClicks(dialog.JiePai_Comb->lineEdit(), text);
-    QCOMPARE(dialog.JiePai_Comb->currentText(), text);
+// Types on the time signature list, as a user picks an entry by its first
+// characters; the list then shows what it holds.
+void typeTimeSignature(NewGequ& dialog, const QString& typed, const QString& shown) {
+    QTest::keyClicks(dialog.JiePai_Comb, typed);
+    QCOMPARE(dialog.JiePai_Comb->currentText(), shown);
 }
 
 }  // namespace
@@ -83,28 +85,50 @@ void NewGequTest::keyFieldAndSecondOpening() {
     QCOMPARE(dialog.choice().Diao, 3);
 }
 
+void NewGequTest::timeSignatureList() {
+    Select_Diao keyDialog;
+    NewGequ dialog(keyDialog);
+    QStringList entries;
+    for (int i = 0; i < dialog.JiePai_Comb->count(); ++i) {
+        entries << dialog.JiePai_Comb->itemText(i);
+    }
+    QCOMPARE(entries, (QStringList{"4/4", "3/4", "2/4"}));
+    QCOMPARE(dialog.JiePai_Comb->currentText(), QStringLiteral("4/4"));
+    QVERIFY(!dialog.JiePai_Comb->isEditable());
+    QVERIFY(dialog.JiePai_Comb->lineEdit() == nullptr);
+}
+
 void NewGequTest::timeSignature_data() {
-    QTest::addColumn<int>("before");
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
     QTest::addColumn<int>("after");
-    QTest::newRow("4/4") << 2 << "4/4" << 0;
-    QTest::newRow("3/4") << 0 << "3/4" << 1;
-    QTest::newRow("2/4") << 0 << "2/4" << 2;
-    QTest::newRow("6/8 is not offered") << 1 << "6/8" << 1;
-    QTest::newRow("not exactly 3/4") << 2 << "3/4 " << 2;
-    QTest::newRow("empty") << 1 << "" << 1;
+    QTest::newRow("4/4") << "2/4"
+                         << "4/4"
+                         << "4/4" << 0;
+    QTest::newRow("3/4") << "4/4"
+                         << "3/4"
+                         << "3/4" << 1;
+    QTest::newRow("2/4") << "4/4"
+                         << "2/4"
+                         << "2/4" << 2;
+    // What the list does not hold cannot be chosen: the choice stays as it was.
+    QTest::newRow("6/8 is not offered") << "3/4"
+                                        << "6/8"
+                                        << "3/4" << 1;
 }
 
 void NewGequTest::timeSignature() {
-    QFETCH(int, before);
-    QFETCH(QString, text);
+    QFETCH(QString, first);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
     QFETCH(int, after);
 
     Select_Diao keyDialog;
     NewGequ dialog(keyDialog);
-    dialog.JiePai = static_cast<std::int16_t>(before);
     ModalSteps steps(dialog, [&] {
-        typeTimeSignature(dialog, text);
+        dialog.JiePai_Comb->setCurrentText(first);
+        typeTimeSignature(dialog, typed, shown);
         QTest::mouseClick(dialog.Command2, Qt::LeftButton);
     });
     QVERIFY(dialog.display());
@@ -127,7 +151,7 @@ void NewGequTest::cancelling() {
     Select_Diao keyDialog;
     NewGequ dialog(keyDialog);
     ModalSteps steps(dialog, [&] {
-        typeTimeSignature(dialog, "2/4");
+        typeTimeSignature(dialog, "2/4", "2/4");
         if (how == "cancel") {
             QTest::mouseClick(dialog.Command1, Qt::LeftButton);
         } else if (how == "enter") {
@@ -150,7 +174,7 @@ void NewGequTest::boxesKeepTheirTextBetweenOpenings() {
     ModalSteps first(dialog, [&] {
         QCOMPARE(dialog.JiePai_Comb->currentText(), QStringLiteral("4/4"));
         typeText(dialog.GequMingCheng, QStringLiteral("小星星"));
-        typeTimeSignature(dialog, "3/4");
+        typeTimeSignature(dialog, "3/4", "3/4");
         QTest::mouseClick(dialog.Command1, Qt::LeftButton);
     });
     QVERIFY(!dialog.display());

@@ -20,6 +20,7 @@ class ScriptedServices : public lumora::gui::WindowServices {
     struct FileRequest {
         QString title;
         QString filter;
+        QString proposedName;  // empty for the open dialog
     };
 
     void showMessage(const QString& text, const QString& title) override {
@@ -30,11 +31,12 @@ class ScriptedServices : public lumora::gui::WindowServices {
         return saveAnswer;
     }
     QString openFileName(const QString& title, const QString& filter) override {
-        fileRequests.push_back({title, filter});
+        fileRequests.push_back({title, filter, {}});
         return takePath();
     }
-    QString saveFileName(const QString& title, const QString& filter, const QString&) override {
-        fileRequests.push_back({title, filter});
+    QString saveFileName(const QString& title, const QString& filter, const QString&,
+                         const QString& proposedName) override {
+        fileRequests.push_back({title, filter, proposedName});
         return takePath();
     }
     void openUrl(const QUrl& url) override { urls.push_back(url); }

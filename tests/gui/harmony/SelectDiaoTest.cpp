@@ -19,6 +19,7 @@ class SelectDiaoTest : public QObject {
     void closing_data();
     void closing();
     void reopeningSelectsTheGivenKey();
+    void opensAtItsPlaceOnTheScreen();
 };
 
 void SelectDiaoTest::windowAndControls() {
@@ -149,6 +150,26 @@ void SelectDiaoTest::reopeningSelectsTheGivenKey() {
     QVERIFY(dialog.display(0x39));
     QVERIFY(damaged.closedByTheSteps());
     QCOMPARE(dialog.Diao, 0x39);
+}
+
+// The window it belongs to does not draw it over its middle: it opens at
+// its own place each time.
+void SelectDiaoTest::opensAtItsPlaceOnTheScreen() {
+    QWidget window;
+    window.setGeometry(500, 400, 800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Select_Diao dialog(&window);
+    for (int opening = 1; opening <= 2; ++opening) {
+        QPoint shownAt;
+        ModalSteps steps(dialog, [&] {
+            shownAt = dialog.pos();  // the frame's place, as for every window
+            dialog.Command1->click();
+        });
+        dialog.display(3);
+        QVERIFY(steps.closedByTheSteps());
+        QCOMPARE(shownAt, QPoint(279, 281));
+    }
 }
 
 }  // namespace lumora
