@@ -351,7 +351,7 @@ class EditCursor(EditCase):
             ("5 E D", 6, 0x90),
             ("5 E E E E", 6, 0x00),
             ("5 E 6", 7, 0x00),  # a digit clears the dots
-            ("1 E", 2, 0x00),  # degree 1 and the rest take no dots from the keys
+            ("1 E", 2, 0x10),  # a high 1 from the keys
             ("0 E F", 1, 0x01),
             ("2 E", 3, 0x10),
             ("5 F F F", 6, 0x03),

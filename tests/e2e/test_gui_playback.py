@@ -121,10 +121,10 @@ class PlaybackThenEdit(unittest.TestCase):
             page, off = shown()
             return (page,) if off < BAR_PIXELS // 4 else None
 
-        wait_until(lambda: shown() == (0, 0), WAIT, "the song's first page before playback")
         # A press on row 4 (line 4, which has no kind) gives the score the keyboard focus and
-        # changes nothing.
+        # changes nothing; the edit cursor's frame goes with it, out of the compared strip.
         click(*cell(10, 4))
+        wait_until(lambda: shown() == (0, 0), WAIT, "the song's first page before playback")
 
         key("F5")  # 播放
         # The page has turned and the bar has been drawn on the new page since: whatever

@@ -16,7 +16,7 @@ from test_render_png import ink, read_png
 
 MEASURES = 72
 TITLE = "好一朵茉莉花"
-LYRICS = ("好一朵美丽的茉莉花", "芬芳美丽满枝桠")
+LYRICS = ("好一朵美丽茉莉花", "芬芳美丽满枝桠")  # a measure's eight columns each
 TIE, TRIPLET, BAR, SHARP = 0x20, 0x40, 12, 9
 A4_AT_50_DPI = (413, 585)
 # The page number stands in the lowest tenth of a page; a page with music has ink above it.

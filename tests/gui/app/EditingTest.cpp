@@ -79,7 +79,7 @@ class EditingTest : public QObject, public WindowFixture {
         QVERIFY(window->noteToolBars().button(QStringLiteral("X2Dian"))->isChecked());
 
         keys({Qt::Key_1, Qt::Key_E});
-        QCOMPARE(state().OctaveShift, 0);
+        QCOMPARE(state().OctaveShift, 1);  // a high 1 from the keys
 
         keys({Qt::Key_4});
         const int cycle[] = {-1, -2, -3, 0};

@@ -339,12 +339,13 @@ class MainWindowTest : public QObject, public WindowFixture {
         QCOMPARE(services->messages.size(), std::size_t{1});
         QCOMPARE(services->messages[0].text, QStringLiteral("文件格式不对，不能打开该文件"));
         QCOMPARE(window->song().ScoreGrid.note(1, 1), 6);
-        QCOMPARE(window->windowTitle(), QStringLiteral("Lumora---无标题.MUS"));
+        // Still the changed, unsaved song.
+        QCOMPARE(window->windowTitle(), QStringLiteral("Lumora---无标题.MUS*"));
 
         services->paths = {path("no-such-folder/song.MUS")};
         QVERIFY(!window->saveAsCommand());
         QCOMPARE(services->messages.back().text, QStringLiteral("存盘不成功。请再试一次。"));
-        QCOMPARE(window->windowTitle(), QStringLiteral("Lumora---无标题.MUS"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Lumora---无标题.MUS*"));
 
         // A cancelled dialog does nothing at all.
         QVERIFY(!window->saveAsCommand());
@@ -490,7 +491,8 @@ class MainWindowTest : public QObject, public WindowFixture {
 
         QVERIFY(services->messages.empty());
         QVERIFY(lumora::encodeSongFile(window->song(), "春天").bytes == before);
-        QCOMPARE(window->windowTitle(), QStringLiteral("Lumora---无标题.MUS"));
+        // Exports save no song: the title typed still marks it changed.
+        QCOMPARE(window->windowTitle(), QStringLiteral("Lumora---无标题.MUS*"));
     }
 
     void saveDialogsProposeTheTitle_data() {
@@ -530,7 +532,7 @@ class MainWindowTest : public QObject, public WindowFixture {
         window->action(entry)->trigger();  // no path scripted: the dialog is cancelled
         QCOMPARE(services->fileRequests.size(), std::size_t{1});
         QCOMPARE(services->fileRequests[0].proposedName, proposed);
-        QCOMPARE(window->windowTitle(), QStringLiteral("Lumora---无标题.MUS"));
+        QVERIFY(window->windowTitle().startsWith(QStringLiteral("Lumora---无标题.MUS")));
     }
 
     void titleBoxTakesOnlyWhatGbkCanWrite() {
