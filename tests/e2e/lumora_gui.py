@@ -10,6 +10,8 @@ session waits until it can see it.
 
 import os
 import re
+import shutil
+import sys
 import subprocess
 import tempfile
 
@@ -128,3 +130,16 @@ def session_environment(home):
     env = dict(os.environ)
     env.update({"HOME": home, "LUMORA_MIDI_OUT": "null", "QT_STYLE_OVERRIDE": "windows"})
     return env
+
+
+def programs_from_argv():
+    """The two paths a session takes first on its command line (lumora, lumora-cli), taken
+    off sys.argv so that the rest goes to unittest; the tools the sessions drive must be there."""
+    if len(sys.argv) < 3:
+        sys.exit(f"usage: {sys.argv[0]} PATH-TO-lumora PATH-TO-lumora-cli [unittest options]")
+    lumora = sys.argv.pop(1)
+    cli = sys.argv.pop(1)
+    for tool in ("xdotool", "xwd"):
+        if shutil.which(tool) is None:
+            sys.exit(f"{tool} is missing (scripts/setup installs it)")
+    return lumora, cli

@@ -6,15 +6,14 @@ screen at the end is kept as gui_editing.png in the test's build folder."""
 
 import json
 import os
-import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 
-from lumora_gui import (COLUMN, ROW, UNTITLED_CAPTION, WAIT, click, grab, key, screen,
-                        session_environment, wait_for_caption, wait_for_change,
-                        wait_for_surface, wait_for_window, xdotool)
+from lumora_e2e import wait_until
+from lumora_gui import (COLUMN, ROW, UNTITLED_CAPTION, WAIT, click, grab, key,
+                        programs_from_argv, screen, session_environment, wait_for_caption,
+                        wait_for_change, wait_for_surface, wait_for_window, xdotool)
 
 LUMORA = ""
 CLI = ""
@@ -37,11 +36,26 @@ class EditingSession(unittest.TestCase):
         self.program.stderr.close()
         self._dir.cleanup()
 
+    def windows(self):
+        """The program's windows on the screen: the main window, and an open menu's popup."""
+        return xdotool("search", "--onlyvisible", "--pid", str(self.program.pid)).stdout.split()
+
     def menu(self, downs):
         """The entry `downs` places down the 功能 menu (the third menu, after 文件 and 编辑).
-        The menu bar, the menu and the entry's command take the keys in the order sent."""
-        key("alt")
-        key("Right", "Right", *(["Down"] * downs), "Return")
+        The menu is seen open before its entry is chosen, and closed after. A loaded machine
+        has been seen to drop the menu bar's keyboard mode after a lone Alt; then the keys
+        start over."""
+        shown = len(self.windows())
+        for _ in range(3):
+            key("alt")
+            key("Right", "Right", "Down")
+            try:
+                wait_until(lambda: len(self.windows()) > shown, WAIT // 4, "the 功能 menu")
+                break
+            except AssertionError:
+                key("Escape", "Escape")
+        key(*(["Down"] * (downs - 1)), "Return")
+        wait_until(lambda: len(self.windows()) == shown, WAIT, "the 功能 menu closed")
 
     def test_write_a_song_and_save_it(self):
         window = wait_for_window(UNTITLED_CAPTION)
@@ -114,11 +128,5 @@ class EditingSession(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 3:
-        sys.exit(f"usage: {sys.argv[0]} PATH-TO-lumora PATH-TO-lumora-cli [unittest options]")
-    LUMORA = sys.argv.pop(1)
-    CLI = sys.argv.pop(1)
-    for tool in ("xdotool", "xwd"):
-        if shutil.which(tool) is None:
-            sys.exit(f"{tool} is missing (scripts/setup installs it)")
+    LUMORA, CLI = programs_from_argv()
     unittest.main()

@@ -12,16 +12,14 @@ gui_playback.png in the test's build folder."""
 
 import json
 import os
-import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 
 import xwd_image
 from lumora_e2e import wait_until
-from lumora_gui import (COLUMN, ROW, WAIT, click, difference, grab, key, screen,
-                        session_environment, wait_for_file_change, wait_for_surface,
+from lumora_gui import (COLUMN, ROW, WAIT, click, difference, grab, key, programs_from_argv,
+                        screen, session_environment, wait_for_file_change, wait_for_surface,
                         wait_for_window, xdotool)
 
 LUMORA = ""
@@ -164,11 +162,5 @@ class PlaybackThenEdit(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 3:
-        sys.exit(f"usage: {sys.argv[0]} PATH-TO-lumora PATH-TO-lumora-cli [unittest options]")
-    LUMORA = sys.argv.pop(1)
-    CLI = sys.argv.pop(1)
-    for tool in ("xdotool", "xwd"):
-        if shutil.which(tool) is None:
-            sys.exit(f"{tool} is missing (scripts/setup installs it)")
+    LUMORA, CLI = programs_from_argv()
     unittest.main()

@@ -93,6 +93,9 @@ void MainWindow::createStatusBar() {
     statusSound_ = new QLabel(this);
     statusSound_->setObjectName(QStringLiteral("statusSound"));
     statusSound_->hide();
+    for (QLabel* label : {statusPlace_, statusTool_, statusPlayback_, statusSound_}) {
+        label->setContentsMargins(6, 0, 6, 0);
+    }
     statusBar()->addWidget(statusPlace_);
     statusBar()->addWidget(statusTool_);
     statusBar()->addWidget(statusPlayback_);
