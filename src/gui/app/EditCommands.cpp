@@ -225,7 +225,9 @@ void MainWindow::scrollPage(int direction) {
 // The frame on the edit cursor's cell is drawn over the picture; the picture
 // itself stays as the renderer made it.
 void MainWindow::showEditCursor() {
-    if (playView_ && playView_->active()) {
+    // During playback the pages move under it; over a measure whose words are
+    // being typed the box itself shows where the user is.
+    if ((playView_ && playView_->active()) || lyricBox_) {
         EDITWINDOW->setCursorFrame(std::nullopt);
     } else {
         const int x = editState_.CursorColumn * layout_.ColumnWidth / kTwipsPerPixel;
@@ -249,6 +251,7 @@ void MainWindow::openLyricBox(const LyricBox& box) {
     GeCiEdit->open(QRect(left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
                          GeCiEdit->sizeHint().height()),
                    QString::fromStdU32String(box.text), box.width);
+    showEditCursor();
 }
 
 // The words go to the line the box was opened on, whatever the view has

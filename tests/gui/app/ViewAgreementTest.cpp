@@ -205,6 +205,7 @@ class ViewAgreementTest : public QObject, public WindowFixture {
         window->MPaintAll();
         clickCell(4, 2);
         QVERIFY(box->isVisible());
+        QVERIFY(!window->EDITWINDOW->cursorFrame());  // the box shows where typing goes
         QVERIFY(box->roomNote()->isVisible());
         QCOMPARE(box->roomNote()->text(), QStringLiteral("还可输入 8 个字"));
         typeText(box, QStringLiteral("我的歌"));
@@ -213,6 +214,7 @@ class ViewAgreementTest : public QObject, public WindowFixture {
         QVERIFY(!box->isVisible());
         QVERIFY(!box->roomNote()->isVisible());
         QVERIFY(window->EDITWINDOW->hasFocus());
+        QVERIFY(window->EDITWINDOW->cursorFrame());
         const std::u32string& geci = song().Tracks[2].geci;
         QCOMPARE(geci.substr(0, 5), std::u32string(U"\u3000我的歌\u3000"));
 
