@@ -1,17 +1,73 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace lumora {
 
-// Writes bytes to path so that path holds either its old contents or all of
-// the new ones: a temporary file beside it is written, flushed to disk and
-// renamed over it. On failure the temporary file is removed and error says why.
+// How writeFileAtomically holds the new contents until they take the target's place.
+enum class TemporaryKind {
+    // A file without a name (O_TMPFILE) where the file system has them, else a named one.
+    Unnamed,
+    // Always a named file .lumora-XXXXXX.tmp beside the target.
+    Named,
+};
+
+// Writes bytes to path so that path holds either its old contents or all of the new ones: a
+// temporary file in the target's folder is written, flushed to disk and renamed over it.
+//
+// What the user named is what gets written: when path is a symbolic link, the file it points
+// to is replaced and the link stays. A file that existed keeps its permissions and, where
+// the saver may give it, its owner; a new file gets 0666 less the umask, as a plain open
+// would. Temporary names are short whatever the length of the target's name. A file with
+// several hard links is replaced under the name written to only: its other names keep the
+// old contents, as with any save that renames.
+//
+// A save killed midway leaves nothing that stays: the unnamed file vanishes with the process,
+// and a named temporary (of the pattern .lumora-XXXXXX.tmp) is removed by the next write into
+// the same folder. On failure nothing is left behind and error says why.
 bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
-                         std::string& error);
+                         std::string& error, TemporaryKind kind = TemporaryKind::Unnamed);
+
+// For writers that make their file by name themselves: write is given a path inside a private
+// folder in the target's folder, and what it leaves there takes path's place as in
+// writeFileAtomically. Where write's error names the staged path, it names path instead.
+bool writeFileThrough(
+    const std::string& path,
+    const std::function<bool(const std::string& stagedPath, std::string& error)>& write,
+    std::string& error);
+
+// A private folder (.lumora-XXXXXX.tmp, mode 0700) inside a folder, where a set of files is
+// written before any of them takes the place of a file of the same name. Whatever is still
+// in it when it goes out of scope is removed with it; a killed process's folder is removed by
+// the next write into the same folder.
+class StagingFolder {
+  public:
+    StagingFolder() = default;
+    StagingFolder(const StagingFolder&) = delete;
+    StagingFolder& operator=(const StagingFolder&) = delete;
+    ~StagingFolder();
+
+    // Makes the private folder inside dir.
+    bool create(const std::string& dir, std::string& error);
+    const std::string& path() const { return path_; }
+
+    // A new file called name in the private folder holding bytes.
+    bool write(const std::string& name, std::span<const std::uint8_t> bytes, std::string& error);
+
+    // Flushes the file called name of the private folder and renames it over target (in the
+    // same file system), following a link and keeping permissions as writeFileAtomically does.
+    bool moveInto(const std::string& name, const std::string& target, std::string& error);
+
+  private:
+    int parentFd_ = -1;
+    int fd_ = -1;
+    std::string name_;
+    std::string path_;
+};
 
 // Reads at most maxBytes from the start of the file.
 bool readFilePrefix(const std::string& path, std::size_t maxBytes, std::vector<std::uint8_t>& out,

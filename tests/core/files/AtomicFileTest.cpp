@@ -1,0 +1,255 @@
+#include "files/AtomicFile.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <regex>
+#include <set>
+#include <thread>
+
+namespace lumora {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeText(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::span<const std::uint8_t> bytesOf(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::set<std::string> entriesOf(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+bool isOurTemporary(const std::string& name) {
+    static const std::regex pattern(R"(\.lumora-[A-Za-z0-9]{6}\.tmp)");
+    return std::regex_match(name, pattern);
+}
+
+mode_t modeOf(const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+// A folder of the test's own.
+class TempFolder : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "lumora-atomic-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    fs::path dir;
+};
+
+// Every case runs with the unnamed temporary of the file system and with the named one of
+// file systems that lack it.
+class AtomicFile : public TempFolder, public ::testing::WithParamInterface<TemporaryKind> {
+  protected:
+    bool save(const fs::path& path, const std::string& text) {
+        std::string error;
+        const bool ok = writeFileAtomically(path.string(), bytesOf(text), error, GetParam());
+        EXPECT_TRUE(ok) << error;
+        return ok;
+    }
+};
+
+TEST_P(AtomicFile, WritesThroughSymbolicLinksAndKeepsThem) {
+    fs::create_directory(dir / "real");
+    writeText(dir / "real" / "song.MUS", "old");
+    fs::create_symlink("real/song.MUS", dir / "link.MUS");
+    fs::create_symlink("link.MUS", dir / "link-to-link.MUS");
+    fs::create_symlink("real/new.MUS", dir / "dangling.MUS");
+
+    ASSERT_TRUE(save(dir / "link-to-link.MUS", "new"));
+    ASSERT_TRUE(save(dir / "dangling.MUS", "made"));
+
+    EXPECT_TRUE(fs::is_symlink(dir / "link.MUS"));
+    EXPECT_TRUE(fs::is_symlink(dir / "link-to-link.MUS"));
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling.MUS"));
+    EXPECT_EQ(readText(dir / "real" / "song.MUS"), "new");
+    EXPECT_EQ(readText(dir / "real" / "new.MUS"), "made");
+    EXPECT_EQ(entriesOf(dir),
+              (std::set<std::string>{"real", "link.MUS", "link-to-link.MUS", "dangling.MUS"}));
+    EXPECT_EQ(entriesOf(dir / "real"), (std::set<std::string>{"song.MUS", "new.MUS"}));
+}
+
+TEST_P(AtomicFile, KeepsTheModeOfTheFileItReplaces) {
+    for (const mode_t mode : {0600, 0640, 0755}) {
+        SCOPED_TRACE(mode);
+        writeText(dir / "song.MUS", "old");
+        fs::permissions(dir / "song.MUS", static_cast<fs::perms>(mode));
+        ASSERT_TRUE(save(dir / "song.MUS", "new"));
+        EXPECT_EQ(modeOf(dir / "song.MUS"), mode);
+    }
+    // A new file gets what a plain open under the umask would give it.
+    const mode_t before = ::umask(027);
+    const bool saved = save(dir / "fresh.MUS", "new");
+    ::umask(before);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(modeOf(dir / "fresh.MUS"), 0640u);
+}
+
+TEST_P(AtomicFile, SavesUnderTheLongestNamesTheFileSystemTakes) {
+    for (const std::size_t length : {244u, 250u, 255u}) {
+        const std::string name = std::string(length - 4, 'a') + ".MUS";
+        ASSERT_TRUE(save(dir / name, "old"));
+        ASSERT_TRUE(save(dir / name, "new"));
+        EXPECT_EQ(readText(dir / name), "new");
+    }
+    EXPECT_EQ(entriesOf(dir).size(), 3u);
+}
+
+TEST_P(AtomicFile, HardLinksKeepTheOldContents) {
+    // Renaming replaces the name written to only; the file's other names keep what it held.
+    writeText(dir / "song.MUS", "old");
+    fs::create_hard_link(dir / "song.MUS", dir / "other.MUS");
+    ASSERT_TRUE(save(dir / "song.MUS", "new"));
+    EXPECT_EQ(readText(dir / "song.MUS"), "new");
+    EXPECT_EQ(readText(dir / "other.MUS"), "old");
+}
+
+TEST_P(AtomicFile, RemovesWhatKilledWritersLeftButNotWhatLiveOnesHold) {
+    writeText(dir / ".lumora-Ab3xY9.tmp", "killed save");
+    fs::create_directory(dir / ".lumora-Qw12er.tmp");
+    writeText(dir / ".lumora-Qw12er.tmp" / "file.part", "killed render");
+    fs::create_symlink("elsewhere", dir / ".lumora-Zz99zz.tmp");
+    writeText(dir / ".lumora-busy00.tmp", "a save under way");
+    writeText(dir / ".lumora-notes.tmp", "the user's own");
+    const int busy = ::open((dir / ".lumora-busy00.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+
+    const bool saved = save(dir / "song.MUS", "new");
+    ::close(busy);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(entriesOf(dir),
+              (std::set<std::string>{"song.MUS", ".lumora-busy00.tmp", ".lumora-notes.tmp"}));
+}
+
+TEST_P(AtomicFile, AFailedSaveLeavesTheFolderAsItWas) {
+    fs::create_directory(dir / "song.MUS");
+    std::string error;
+    EXPECT_FALSE(
+        writeFileAtomically((dir / "song.MUS").string(), bytesOf("new"), error, GetParam()));
+    EXPECT_EQ(error.rfind("cannot replace " + (dir / "song.MUS").string() + ": ", 0), 0u) << error;
+    EXPECT_EQ(entriesOf(dir), (std::set<std::string>{"song.MUS"}));
+    EXPECT_TRUE(fs::is_empty(dir / "song.MUS"));
+}
+
+// Saves killed at random moments: the song is always whole, old or new, and what a killed
+// save leaves is of the temporaries' pattern and gone after the next save.
+TEST_P(AtomicFile, ASaveKilledAnywhereLeavesTheOldOrTheNewSong) {
+    const fs::path song = dir / "song.MUS";
+    const std::string oldSong(256 * 1024, 'o');
+    const std::string newSong(300 * 1024, 'n');
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(save(song, oldSong));
+    const auto saveTime = std::chrono::steady_clock::now() - started;
+    const auto longest =
+        std::chrono::duration_cast<std::chrono::microseconds>(saveTime * 3).count() + 2000;
+
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<long> delay(0, longest);
+    int olds = 0;
+    int news = 0;
+    for (int round = 0; round < 150; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::string error;
+            ::_exit(writeFileAtomically(song.string(), bytesOf(newSong), error, GetParam()) ? 0
+                                                                                            : 1);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+
+        const std::string now = readText(song);
+        ASSERT_TRUE(now == oldSong || now == newSong) << "round " << round;
+        (now == oldSong ? olds : news) += 1;
+        for (const std::string& name : entriesOf(dir)) {
+            ASSERT_TRUE(name == "song.MUS" || isOurTemporary(name)) << name;
+        }
+        ASSERT_TRUE(save(song, oldSong));
+        ASSERT_EQ(entriesOf(dir), (std::set<std::string>{"song.MUS"})) << "round " << round;
+    }
+    // Kills before the rename and after it both happened, or the test proved little.
+    EXPECT_GT(olds, 0);
+    EXPECT_GT(news, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, AtomicFile,
+                         ::testing::Values(TemporaryKind::Unnamed, TemporaryKind::Named),
+                         [](const auto& info) {
+                             return info.param == TemporaryKind::Unnamed ? "Unnamed" : "Named";
+                         });
+
+using WriteThrough = TempFolder;
+
+// render-wav writes its file by name as NAME.part and renames it; a link of that name beside
+// the target must not be followed, and a failed render leaves nothing.
+TEST_F(WriteThrough, WritersNamingTheirOwnFilesStayInAPrivateFolder) {
+    fs::create_symlink(dir / "victim", dir / "out.wav.part");
+    writeText(dir / "out.wav", "old");
+    fs::permissions(dir / "out.wav", static_cast<fs::perms>(0600));
+    const auto renderLike = [](const std::string& staged, std::string& error) {
+        const std::string part = staged + ".part";
+        std::FILE* file = std::fopen(part.c_str(), "wb");
+        if (file == nullptr) {
+            error = "cannot create " + part;
+            return false;
+        }
+        std::fputs("RIFF", file);
+        std::fclose(file);
+        return std::rename(part.c_str(), staged.c_str()) == 0;
+    };
+    std::string error;
+    ASSERT_TRUE(writeFileThrough((dir / "out.wav").string(), renderLike, error)) << error;
+    EXPECT_EQ(readText(dir / "out.wav"), "RIFF");
+    EXPECT_EQ(modeOf(dir / "out.wav"), 0600u);
+    EXPECT_FALSE(fs::exists(dir / "victim"));
+    EXPECT_TRUE(fs::is_symlink(dir / "out.wav.part"));
+
+    const auto failing = [](const std::string& staged, std::string& reason) {
+        writeText(staged + ".part", "half");
+        reason = "cannot write " + staged + ".part: No space left on device";
+        return false;
+    };
+    EXPECT_FALSE(writeFileThrough((dir / "out.wav").string(), failing, error));
+    EXPECT_EQ(error,
+              "cannot write " + (dir / "out.wav").string() + ".part: No space left on device");
+    EXPECT_EQ(readText(dir / "out.wav"), "RIFF");
+    EXPECT_EQ(entriesOf(dir), (std::set<std::string>{"out.wav", "out.wav.part"}));
+}
+
+}  // namespace
+}  // namespace lumora
