@@ -7,6 +7,7 @@
 
 #include "cli/CliUiHost.h"
 #include "cli/Command.h"
+#include "files/AtomicFile.h"
 #include "files/MidiExport.h"
 #include "files/SongFileIO.h"
 #include "model/SongLifecycle.h"
@@ -141,7 +142,10 @@ int runRenderWav(Args args) {
         return kExitFileError;
     }
     std::string error;
-    if (!renderWav(exportedMessages(buffer, song.SongHeader.Tempo), files[1], options, error)) {
+    const auto render = [&](const std::string& staged, std::string& reason) {
+        return renderWav(exportedMessages(buffer, song.SongHeader.Tempo), staged, options, reason);
+    };
+    if (!writeFileThrough(files[1], render, error)) {
         std::cerr << "lumora-cli render-wav: " << error << '\n';
         return kExitFileError;
     }

@@ -1,6 +1,8 @@
 """Real-time playback through the recording output, and offline rendering to WAV."""
 
 import array
+import os
+import stat
 import wave
 
 from lumora_e2e import WorkDir, main, run_cli
@@ -80,6 +82,26 @@ class Playback(WorkDir):
         self.assertGreater(peak(0.61, 0.9), 1000)
         # The song lasts four beats (2.4 s); two seconds of release follow the last event.
         self.assertGreaterEqual(frames, int(2.4 * rate))
+
+    def test_render_writes_through_a_link_and_never_through_a_part_link(self):
+        song = self.four_quarters()
+        os.mkdir(self.path("real"))
+        real = self.write("real/song.wav", b"old")
+        os.chmod(real, 0o600)
+        os.symlink("real/song.wav", self.path("song.wav"))
+        # A link where the half-written file used to be made must not be followed.
+        os.symlink(self.path("victim"), self.path("song.wav.part"))
+        result = run_cli("render-wav", song, self.path("song.wav"), "--rate", "8000")
+        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+        self.assertTrue(os.path.islink(self.path("song.wav")))
+        self.assertTrue(os.path.islink(self.path("song.wav.part")))
+        self.assertFalse(os.path.exists(self.path("victim")))
+        self.assertEqual(stat.S_IMODE(os.stat(real).st_mode), 0o600)
+        with wave.open(real, "rb") as wav:
+            self.assertEqual(wav.getframerate(), 8000)
+        self.assertEqual(sorted(os.listdir(self.dir)),
+                         ["new.MUS", "real", "song.MUS", "song.wav", "song.wav.part"])
+        self.assertEqual(os.listdir(self.path("real")), ["song.wav"])
 
     def test_render_of_a_missing_song_fails(self):
         result = run_cli("render-wav", self.path("missing.MUS"), self.path("x.wav"))
