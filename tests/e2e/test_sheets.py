@@ -3,14 +3,18 @@
 poppler-utils (pdfinfo, pdftotext, pdffonts, pdftoppm) and a PNG decoder of the tests' own."""
 
 import glob
+import hashlib
 import json
 import os
 import re
+import resource
 import shutil
+import signal
 import subprocess
 import tempfile
 import unittest
 
+import lumora_e2e
 from lumora_e2e import WorkDir, main, run_cli, run_json
 from test_render_png import ink, read_png
 
@@ -45,6 +49,23 @@ def read_pgm(path):
     if magic != b"P5" or maxval != b"255":
         raise AssertionError(f"{path}: not an 8-bit grey PGM")
     return int(width), int(height), pixels
+
+
+def folder_contents(folder):
+    """The folder's files by name, as digests of their bytes."""
+    contents = {}
+    for name in os.listdir(folder):
+        with open(os.path.join(folder, name), "rb") as f:
+            contents[name] = hashlib.sha256(f.read()).hexdigest()
+    return contents
+
+
+def file_size_limit(size):
+    """For preexec_fn: files of the child cannot grow beyond size bytes, as on a full disk."""
+    def limit():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+    return limit
 
 
 class Sheets(WorkDir):
@@ -143,6 +164,50 @@ class Sheets(WorkDir):
             width, height, rows = read_png(os.path.join(folder, name))
             self.assertEqual((width, height), A4_AT_50_DPI)
             self.assertGreater(ink(rows, range(int(height * FOOT))), 50, name)
+
+    def test_export_pages_replaces_the_whole_set_of_an_earlier_export(self):
+        folder = self.path("pages")
+        result = run_cli("export-pages", self.song, folder, "--dpi", "50")
+        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+        # The pages of a still longer export before it, and a file of the user's own.
+        for n in range(self.pages + 1, 12):
+            shutil.copy(os.path.join(folder, "page-001.png"),
+                        os.path.join(folder, f"page-{n:03}.png"))
+        self.write("pages/notes.txt", b"mine")
+        before = folder_contents(folder)
+
+        # A disk that fills up after the first page: rests on it, notes on the second.
+        late = self.path("late.MUS")
+        writes = []
+        for m in range(160):
+            for beat in range(4):
+                degree, attr = ((m + beat) % 7 + 2, 0x90) if m >= 80 else (1, 0)
+                writes += ["--write", f"1:{9 * m + 1 + 2 * beat}:{degree}:{attr}"]
+        self.assertEqual(run_cli("new", "-o", late).returncode, 0)
+        self.assertEqual(run_cli("edit", late, "-o", late, *writes).returncode, 0)
+        scratch = self.export_pages(late, "scratch")
+        sizes = [os.path.getsize(os.path.join(scratch, name))
+                 for name in sorted(os.listdir(scratch))]
+        self.assertLess(sizes[0], sizes[1])
+        full = subprocess.run([lumora_e2e.CLI, "export-pages", late, folder, "--dpi", "50"],
+                              capture_output=True, timeout=60,
+                              preexec_fn=file_size_limit((sizes[0] + sizes[1]) // 2))
+        self.assertEqual(full.returncode, 1, full.stderr.decode(errors="replace"))
+        self.assertIn(b"lumora-cli export-pages: ", full.stderr)
+        self.assertEqual(folder_contents(folder), before)
+
+        short = self.path("short.MUS")
+        self.assertEqual(run_cli("new", "-o", short).returncode, 0)
+        self.export_pages(short, "pages")
+        self.assertEqual(sorted(os.listdir(folder)), ["notes.txt", "page-001.png"])
+        self.assertEqual(folder_contents(folder)["page-001.png"],
+                         folder_contents(self.export_pages(short, "fresh"))["page-001.png"])
+
+    def export_pages(self, song, name):
+        folder = self.path(name)
+        result = run_cli("export-pages", song, folder, "--dpi", "50")
+        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+        return folder
 
     def test_letter_paper(self):
         pdf = self.path("letter.pdf")

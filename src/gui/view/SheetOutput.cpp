@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <span>
 #include <string>
 
@@ -37,6 +38,20 @@ bool writeBytes(const QString& path, const QByteArray& bytes, QString& error) {
         return false;
     }
     return true;
+}
+
+// Removes the pages of an earlier, longer export: page-NNN.png numbered after last.
+void removePagesAfter(const QDir& dir, int last) {
+    static const QRegularExpression pageName(QStringLiteral("^page-(\\d{3,})\\.png$"));
+    const QStringList names =
+        dir.entryList({QStringLiteral("page-*.png")}, QDir::Files | QDir::System | QDir::Hidden);
+    for (const QString& name : names) {
+        const QRegularExpressionMatch match = pageName.match(name);
+        bool number = false;
+        if (match.hasMatch() && match.captured(1).toInt(&number) > last && number) {
+            QFile::remove(dir.filePath(name));
+        }
+    }
 }
 
 }  // namespace
@@ -114,6 +129,15 @@ int writeSheetPages(const Song& song, const QString& dir, int dpi, QString& erro
     const QSize pixels(qRound(mm.width() / kInchMm * dpi), qRound(mm.height() / kInchMm * dpi));
     const int dotsPerMetre = qRound(dpi / kInchMm * 1000.0);
 
+    // Every page is written into a private folder first; only when all of them are there do
+    // they take the places of the earlier export's, so that a failure leaves the folder as
+    // it was.
+    std::string reason;
+    StagingFolder staging;
+    if (!staging.create(QFile::encodeName(dir).toStdString(), reason)) {
+        error = QString::fromStdString(reason);
+        return -1;
+    }
     const int count = static_cast<int>(sheet.pages.size());
     for (int page = 0; page < count; ++page) {
         QImage image(pixels, QImage::Format_RGB32);
@@ -133,10 +157,22 @@ int writeSheetPages(const Song& song, const QString& dir, int dpi, QString& erro
             error = QStringLiteral("page %1 could not be encoded as PNG").arg(page + 1);
             return -1;
         }
-        if (!writeBytes(QDir(dir).filePath(sheetPageFileName(page + 1)), png, error)) {
+        const auto* data = reinterpret_cast<const std::uint8_t*>(png.constData());
+        if (!staging.write(QFile::encodeName(sheetPageFileName(page + 1)).toStdString(),
+                           std::span(data, static_cast<std::size_t>(png.size())), reason)) {
+            error = QString::fromStdString(reason);
             return -1;
         }
     }
+    for (int page = 0; page < count; ++page) {
+        const QString name = sheetPageFileName(page + 1);
+        if (!staging.moveInto(QFile::encodeName(name).toStdString(),
+                              QFile::encodeName(QDir(dir).filePath(name)).toStdString(), reason)) {
+            error = QString::fromStdString(reason);
+            return -1;
+        }
+    }
+    removePagesAfter(QDir(dir), count);
     return count;
 }
 

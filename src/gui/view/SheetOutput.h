@@ -32,7 +32,9 @@ bool writeSheetPdf(const Song& song, const QString& path, const QPageSize& pageS
                    QString& error);
 
 // The song as PNG pictures, one per page, named page-001.png, page-002.png ... in dir (made
-// when missing). Gives the number of pages written, or -1 with error set.
+// when missing). The pages replace the whole set of an earlier export: its pages after the
+// new last one are removed. Gives the number of pages written, or -1 with error set and the
+// folder's pages as they were.
 int writeSheetPages(const Song& song, const QString& dir, int dpi, QString& error,
                     const QPageSize& pageSize = QPageSize(QPageSize::A4));
 
