@@ -19,6 +19,12 @@
 #include <thread>
 
 namespace lumora {
+
+// Test names and messages name the kind of temporary.
+void PrintTo(TemporaryKind kind, std::ostream* out) {
+    *out << (kind == TemporaryKind::Unnamed ? "unnamed" : "named");
+}
+
 namespace {
 
 namespace fs = std::filesystem;
