@@ -42,20 +42,27 @@ class EditingSession(unittest.TestCase):
 
     def menu(self, downs):
         """The entry `downs` places down the 功能 menu (the third menu, after 文件 and 编辑).
-        The menu is seen open before its entry is chosen, and closed after. A loaded machine
-        has been seen to drop the menu bar's keyboard mode after a lone Alt; then the keys
-        start over."""
-        shown = len(self.windows())
+        The menu's popup window is seen open before its entry is chosen, and gone after. A
+        loaded machine has been seen to drop the menu bar's keyboard mode after a lone Alt;
+        then the keys start over."""
+        before = set(self.windows())
+
+        def popup():
+            new = [w for w in self.windows() if w not in before]
+            return new[0] if new else None
+
+        opened = None
         for _ in range(3):
             key("alt")
             key("Right", "Right", "Down")
             try:
-                wait_until(lambda: len(self.windows()) > shown, WAIT // 4, "the 功能 menu")
+                opened = wait_until(popup, WAIT // 4, "the 功能 menu")
                 break
             except AssertionError:
                 key("Escape", "Escape")
+        self.assertIsNotNone(opened, "the 功能 menu did not open")
         key(*(["Down"] * (downs - 1)), "Return")
-        wait_until(lambda: len(self.windows()) == shown, WAIT, "the 功能 menu closed")
+        wait_until(lambda: opened not in self.windows(), WAIT, "the 功能 menu closed")
 
     def test_write_a_song_and_save_it(self):
         window = wait_for_window(UNTITLED_CAPTION)
