@@ -97,6 +97,15 @@ int main(int argc, char** argv) {
         std::cout << app.help();
         return lumora::cli::kExitOk;
     } catch (const CLI::ParseError& e) {
+        // CLI11 checks for missing files before it complains of arguments it does not know; an
+        // unknown option is the better message.
+        for (const CLI::App* command : app.get_subcommands()) {
+            for (const std::string& arg : command->remaining()) {
+                if (arg.starts_with('-')) {
+                    return usageError(app, "unknown option " + arg);
+                }
+            }
+        }
         return usageError(app, e.what());
     } catch (const lumora::cli::UsageError& e) {
         return usageError(app, e.message);

@@ -79,12 +79,15 @@ class CommandLine(WorkDir):
                         result.stderr)
         self.assertIn(f"Usage: lumora-cli {args[0]}".encode(), result.stderr)
         self.assertFalse(os.path.exists(self.out))
+        return result
 
     def test_unknown_options_and_stray_dashes_are_usage_errors_in_every_command(self):
         for command in COMMANDS:
             for extra in (["--foo"], ["--foo=1"], ["-x"], ["-x.MUS"], ["---"], ["extra"]):
                 with self.subTest(command=command, extra=extra):
-                    self.assertUsageError(command, *self.arguments(command), *extra)
+                    result = self.assertUsageError(command, *self.arguments(command), *extra)
+                    # The message names the argument that is not taken.
+                    self.assertIn(extra[0].split("=")[0].encode(), result.stderr.split(b"\n")[0])
 
     def test_song_file_with_a_leading_dash_only_after_the_options_end(self):
         dashed = "-x.MUS"
