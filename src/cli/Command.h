@@ -1,7 +1,8 @@
 #pragma once
 
+#include <CLI/CLI.hpp>
 #include <cstdint>
-#include <span>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,38 +17,54 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFileError = 1;
 inline constexpr int kExitUsage = 2;
 
-// Arguments after the command's name.
-using Args = std::span<const std::string>;
-
-// Thrown for a malformed command line; main prints it with the usage and exits 2.
+// Thrown for a malformed command line; main prints it with the command's help and exits 2.
 struct UsageError {
     std::string message;
 };
 
-int runNew(Args args);
-int runDump(Args args);
-int runEdit(Args args);
-int runExportMidi(Args args);
-int runExportMusicXml(Args args);
-int runPlay(Args args);
-int runRenderWav(Args args);
-int runRenderPng(Args args);
-int runExportPdf(Args args);
-int runExportPages(Args args);
-int runTables(Args args);
+// What a command does once its command line has been parsed: its exit status.
+using Run = std::function<int()>;
 
-// A decimal or 0x-prefixed hexadecimal number within [lo, hi]; a usage error
-// names `what` otherwise.
+// Each command declares its options and arguments on its own part of the command line, with
+// their help texts, and hands back the work that reads the parsed values.
+Run defineNew(CLI::App& command);
+Run defineDump(CLI::App& command);
+Run defineEdit(CLI::App& command);
+Run defineExportMidi(CLI::App& command);
+Run defineExportMusicXml(CLI::App& command);
+Run definePlay(CLI::App& command);
+Run defineRenderWav(CLI::App& command);
+Run defineRenderPng(CLI::App& command);
+Run defineExportPdf(CLI::App& command);
+Run defineExportPages(CLI::App& command);
+Run defineTables(CLI::App& command);
+
+// A decimal or 0x-prefixed hexadecimal number within [lo, hi], with at most one leading minus;
+// a usage error names `what` otherwise.
 int parseNumber(const std::string& text, int lo, int hi, const std::string& what);
 
 // A key written as after "1=" ("C", "#F", "bB"), or a usage error.
 std::uint8_t parseKeyName(const std::string& text);
 
+// Text for the song (a title, a line's name, lyrics) must be UTF-8, or it is a usage error.
+void checkUtf8Text(const std::string& text);
+
+// A check for an option's every value: the parser's usage error becomes CLI11's message.
+CLI::Validator checkedBy(std::function<void(const std::string&)> parse);
+
+// The input song, the first argument of most commands.
+CLI::Option* addSongArgument(CLI::App& command, std::string& path);
+
+// An option with a number in [lo, hi]; when it is given more than once, the last one counts.
+CLI::Option* addNumberOption(CLI::App& command, const std::string& names, int& value, int lo,
+                             int hi, const std::string& help);
+
+// A text option; when it is given more than once, the last one counts.
+CLI::Option* addTextOption(CLI::App& command, const std::string& names, std::string& value,
+                           const std::string& help);
+
 // The start-up song replaced by the song file at path; on failure the reason
 // goes to stderr after the message and false comes back.
 bool openSongFile(Song& song, UiHost& ui, const std::string& path, std::string_view command);
-
-// The value after an option, or a usage error when there is none.
-const std::string& optionValue(Args args, std::size_t& i);
 
 }  // namespace lumora::cli

@@ -1,4 +1,5 @@
 #include <iostream>
+#include <memory>
 
 #include "cli/CliUiHost.h"
 #include "cli/Command.h"
@@ -8,28 +9,28 @@
 
 namespace lumora::cli {
 
-int runDump(Args args) {
-    if (args.size() != 1) {
-        throw UsageError{"dump takes one song file"};
-    }
-    CliUiHost ui;
-    Song song;
-    if (!openSongFile(song, ui, args[0], "dump")) {
-        return kExitFileError;
-    }
-    std::cout << songToJson(song).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
-              << '\n';
-    return kExitOk;
+Run defineDump(CLI::App& command) {
+    auto in = std::make_shared<std::string>();
+    addSongArgument(command, *in);
+    return [in] {
+        CliUiHost ui;
+        Song song;
+        if (!openSongFile(song, ui, *in, "dump")) {
+            return kExitFileError;
+        }
+        std::cout << songToJson(song).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                  << '\n';
+        return kExitOk;
+    };
 }
 
-int runTables(Args args) {
-    if (!args.empty()) {
-        throw UsageError{"tables takes no arguments"};
-    }
-    std::cout << tablesToJson(tables()).dump(-1, ' ', false,
-                                             nlohmann::json::error_handler_t::replace)
-              << '\n';
-    return kExitOk;
+Run defineTables(CLI::App& /*command*/) {
+    return [] {
+        std::cout << tablesToJson(tables()).dump(-1, ' ', false,
+                                                 nlohmann::json::error_handler_t::replace)
+                  << '\n';
+        return kExitOk;
+    };
 }
 
 }  // namespace lumora::cli

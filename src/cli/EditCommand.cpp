@@ -3,6 +3,8 @@
 #include <charconv>
 #include <functional>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -265,94 +267,120 @@ Operation parseTempo(const std::string& value) {
     return [tempo](EditSession& s) { s.song.SongHeader.Tempo = static_cast<std::int16_t>(tempo); };
 }
 
-// Operations that take a value, by name.
+// Operations that take a value, by name, with the form of the value and what they do.
 struct ValueOperation {
-    std::string_view name;
+    const char* name;
+    const char* value;
+    const char* help;
     Operation (*parse)(const std::string& value);
 };
 
-constexpr std::array<ValueOperation, 15> kValueOperations = {{
-    {"--write", parseWrite},
-    {"--cursor", parseCursor},
-    {"--keys", parseKeys},
-    {"--tool", parseTool},
-    {"--kind", parseKind},
-    {"--lyrics", parseLyrics},
-    {"--chord", parseChord},
-    {"--drum", parseDrum},
-    {"--name", parseName},
-    {"--volume", parseVolume},
-    {"--instrument", parseInstrument},
-    {"--channel", parseChannel},
-    {"--title", parseTitle},
-    {"--tempo", parseTempo},
-    {"--set-key", parseSetKey},
-}};
+constexpr auto kValueOperations = std::to_array<ValueOperation>({
+    {"--write", "LINE:COL:NOTE:ATTR", "write a character through the note writer", parseWrite},
+    {"--cursor", "LINE:COL", "put the edit cursor on a cell", parseCursor},
+    {"--keys", "\"K K ...\"", "press keys: Esc Q Space 0-9 D E F", parseKeys},
+    {"--tool", "NAME",
+     "click a toolbar button: Kong Rubber Y0..Y7 Y# Yb YHuanYuan YFuDian YFuHeng YYueQi YSuDu "
+     "YYinLiang Y8Du Y3LianYin YLianYin KongDian X1Dian..X3Dian S1Dian..S3Dian Time0..Time3",
+     parseTool},
+    {"--kind", "LINE:KIND", "give line 2..20 the kind 旋律, 打击乐器 or 歌词", parseKind},
+    {"--lyrics", "LINE:COL:TEXT",
+     "type TEXT into the lyrics of COL's measure (clicks like --apply: on a melody line the "
+     "current tool is applied)",
+     parseLyrics},
+    {"--chord", "COL:CODE:PATTERN",
+     "click a cell of the chord line and choose a chord (clicks like --apply)", parseChord},
+    {"--drum", "LINE:COL:PATTERN",
+     "click a cell of a drum line and choose a pattern (clicks like --apply)", parseDrum},
+    {"--name", "LINE:TEXT", "name a line", parseName},
+    {"--volume", "LINE:N", "set a line's volume (0..127)", parseVolume},
+    {"--instrument", "LINE:N", "set a line's instrument (0..127)", parseInstrument},
+    {"--channel", "LINE:N", "set a line's MIDI channel (0..15)", parseChannel},
+    {"--title", "TEXT", "set the song's title", parseTitle},
+    {"--tempo", "N", "set the tempo (60..200)", parseTempo},
+    {"--set-key", "K", "change the key (chords move with the key)", parseSetKey},
+});
 
 // Operations without a value, by name.
 struct PlainOperation {
-    std::string_view name;
+    const char* name;
+    const char* help;
     void (*run)(EditSession& s);
 };
 
-constexpr std::array<PlainOperation, 4> kPlainOperations = {{
-    {"--apply", [](EditSession& s) { ApplyTool(s.ctx, s.state, s.scroll); }},
-    {"--auto-chords", [](EditSession& s) { autoHexian(s.ctx, s.tally); }},
-    {"--auto-bass", [](EditSession& s) { autoBassLine(s.ctx, s.tally); }},
-    {"--auto-drums", [](EditSession& s) { AutoDrums(s.ctx); }},
-}};
+constexpr auto kPlainOperations = std::to_array<PlainOperation>({
+    {"--apply", "apply the tool at the cursor",
+     [](EditSession& s) { ApplyTool(s.ctx, s.state, s.scroll); }},
+    {"--auto-chords", "the automatic chords", [](EditSession& s) { autoHexian(s.ctx, s.tally); }},
+    {"--auto-bass", "the automatic bass line",
+     [](EditSession& s) { autoBassLine(s.ctx, s.tally); }},
+    {"--auto-drums", "the automatic drums", [](EditSession& s) { AutoDrums(s.ctx); }},
+});
 
-Operation parseOperation(Args args, std::size_t& i) {
-    const std::string& op = args[i];
-    for (const PlainOperation& plain : kPlainOperations) {
-        if (plain.name == op) {
-            return plain.run;
-        }
-    }
-    for (const ValueOperation& withValue : kValueOperations) {
-        if (withValue.name == op) {
-            return withValue.parse(optionValue(args, i));
-        }
-    }
-    throw UsageError{"unknown operation '" + op + "'"};
-}
-
-}  // namespace
-
-int runEdit(Args args) {
-    std::optional<std::string> in;
-    std::optional<std::string> out;
-    std::vector<Operation> operations;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "-o" || arg == "--output") {
-            out = optionValue(args, i);
-        } else if (arg.starts_with("-")) {
-            operations.push_back(parseOperation(args, i));
-        } else if (!in) {
-            in = arg;
-        } else {
-            throw UsageError{"unexpected argument '" + arg + "'"};
-        }
-    }
-    if (!in || !out) {
-        throw UsageError{"edit needs a song file and an output file (-o OUT.MUS)"};
-    }
-
+int applyAndSave(const std::string& in, const std::string& out,
+                 const std::vector<Operation>& operations) {
     EditSession session;
-    if (!openSongFile(session.song, session.ui, *in, "edit")) {
+    if (!openSongFile(session.song, session.ui, in, "edit")) {
         return kExitFileError;
     }
     for (const Operation& operation : operations) {
         operation(session);
     }
     const FileOutcome saved =
-        SaveSong(session.song, *out, session.song.SongHeader.Title, session.ui);
+        SaveSong(session.song, out, session.song.SongHeader.Title, session.ui);
     if (!saved.ok) {
         std::cerr << "lumora-cli edit: " << saved.detail << '\n';
         return kExitFileError;
     }
     return kExitOk;
+}
+
+}  // namespace
+
+Run defineEdit(CLI::App& command) {
+    struct Options {
+        std::string in;
+        std::string out;
+        // What each operation's option does with one of its values, or without one.
+        std::map<const CLI::Option*, Operation (*)(const std::string&)> withValue;
+        std::map<const CLI::Option*, void (*)(EditSession&)> plain;
+    };
+    auto o = std::make_shared<Options>();
+    addSongArgument(command, o->in);
+    command.add_option("-o,--output", o->out, "the song file to write")
+        ->type_name("OUT.MUS")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->required();
+    for (const ValueOperation& operation : kValueOperations) {
+        CLI::Option* option =
+            command.add_option(operation.name)
+                ->description(operation.help)
+                ->type_name(operation.value)
+                ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+                ->check(checkedBy(
+                    [parse = operation.parse](const std::string& value) { parse(value); }));
+        o->withValue.emplace(option, operation.parse);
+    }
+    for (const PlainOperation& operation : kPlainOperations) {
+        CLI::Option* option =
+            command.add_flag(operation.name, operation.help)->disable_flag_override();
+        o->plain.emplace(option, operation.run);
+    }
+
+    return [o, &command] {
+        // CLI11 keeps each option's values apart; the order of the command line comes from the
+        // order in which the values were parsed.
+        std::vector<Operation> operations;
+        std::map<const CLI::Option*, std::size_t> used;
+        for (const CLI::Option* option : command.parse_order()) {
+            if (const auto parse = o->withValue.find(option); parse != o->withValue.end()) {
+                operations.push_back(parse->second(option->results().at(used[option]++)));
+            } else if (const auto run = o->plain.find(option); run != o->plain.end()) {
+                operations.emplace_back(run->second);
+            }
+        }
+        return applyAndSave(o->in, o->out, operations);
+    };
 }
 
 }  // namespace lumora::cli

@@ -1,5 +1,5 @@
 #include <iostream>
-#include <optional>
+#include <memory>
 
 #include "cli/CliUiHost.h"
 #include "cli/Command.h"
@@ -11,24 +11,12 @@
 
 namespace lumora::cli {
 
-int runExportMidi(Args args) {
-    std::vector<std::string> files;
-    std::int16_t resumeColumn = 0;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--resume-column") {
-            resumeColumn = static_cast<std::int16_t>(
-                parseNumber(optionValue(args, i), 0, kLastColumn, "--resume-column"));
-        } else {
-            files.push_back(args[i]);
-        }
-    }
-    if (files.size() != 2) {
-        throw UsageError{"export-midi takes a song file and a MIDI file"};
-    }
+namespace {
 
+int exportMidi(const std::string& in, const std::string& out, std::int16_t resumeColumn) {
     CliUiHost ui;
     Song song;
-    if (!openSongFile(song, ui, files[0], "export-midi")) {
+    if (!openSongFile(song, ui, in, "export-midi")) {
         return kExitFileError;
     }
     PlaybackState playback;
@@ -36,11 +24,27 @@ int runExportMidi(Args args) {
     NullOut device;  // the export also sends its program changes to the device
     MidiExportBuffer buffer = ExportMidi(song, playback, device, ui);
     std::string error;
-    if (!SaveMidiFile(files[1], buffer, error)) {
+    if (!SaveMidiFile(out, buffer, error)) {
         std::cerr << error << '\n';
         return kExitFileError;
     }
     return kExitOk;
+}
+
+}  // namespace
+
+Run defineExportMidi(CLI::App& command) {
+    struct Options {
+        std::string in;
+        std::string out;
+        int resumeColumn = 0;
+    };
+    auto o = std::make_shared<Options>();
+    addSongArgument(command, o->in);
+    command.add_option("OUT.mid", o->out, "the MIDI file to write")->required();
+    addNumberOption(command, "--resume-column", o->resumeColumn, 0, kLastColumn,
+                    "leave out the notes before this column");
+    return [o] { return exportMidi(o->in, o->out, static_cast<std::int16_t>(o->resumeColumn)); };
 }
 
 }  // namespace lumora::cli

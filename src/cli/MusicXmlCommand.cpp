@@ -1,4 +1,6 @@
 #include <iostream>
+#include <memory>
+#include <utility>
 
 #include "cli/CliUiHost.h"
 #include "cli/Command.h"
@@ -7,21 +9,29 @@
 
 namespace lumora::cli {
 
-int runExportMusicXml(Args args) {
-    if (args.size() != 2) {
-        throw UsageError{"export-musicxml takes a song file and a MusicXML file"};
-    }
+namespace {
+
+int exportMusicXml(const std::string& in, const std::string& out) {
     CliUiHost ui;
     Song song;
-    if (!openSongFile(song, ui, args[0], "export-musicxml")) {
+    if (!openSongFile(song, ui, in, "export-musicxml")) {
         return kExitFileError;
     }
     std::string error;
-    if (!SaveMusicXml(song, args[1], error)) {
+    if (!SaveMusicXml(song, out, error)) {
         std::cerr << "lumora-cli export-musicxml: " << error << '\n';
         return kExitFileError;
     }
     return kExitOk;
+}
+
+}  // namespace
+
+Run defineExportMusicXml(CLI::App& command) {
+    auto files = std::make_shared<std::pair<std::string, std::string>>();
+    addSongArgument(command, files->first);
+    command.add_option("OUT.musicxml", files->second, "the MusicXML file to write")->required();
+    return [files] { return exportMusicXml(files->first, files->second); };
 }
 
 }  // namespace lumora::cli

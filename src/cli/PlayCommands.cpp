@@ -1,5 +1,7 @@
 #include <atomic>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <iostream>
 #include <mutex>
@@ -32,7 +34,7 @@ class PlaybackUiHost : public CliUiHost {
         ended_.notify_all();
     }
     // Waits until playback ends or the time runs out.
-    void waitForEnd(std::optional<std::chrono::milliseconds> limit) {
+    void waitForEnd(std::optional<std::chrono::microseconds> limit) {
         std::unique_lock lock(mutex_);
         if (limit) {
             ended_.wait_for(lock, *limit, [this] { return stopped_; });
@@ -48,42 +50,55 @@ class PlaybackUiHost : public CliUiHost {
     bool stopped_ = false;
 };
 
-}  // namespace
-
-int runPlay(Args args) {
-    std::optional<std::string> in;
-    std::string outName = "fluidsynth";
-    std::optional<std::string> recordPath;
-    std::int16_t resumeColumn = 0;
-    std::optional<std::chrono::milliseconds> limit;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--out") {
-            outName = optionValue(args, i);
-            if (outName.starts_with("record:")) {
-                recordPath = outName.substr(7);
-                outName = "record";
-                if (recordPath->empty()) {
-                    throw UsageError{"record: needs a file name (record:FILE)"};
-                }
-            } else if (outName == "record") {
-                throw UsageError{"record needs a file name (record:FILE)"};
-            }
-        } else if (arg == "--resume-column") {
-            resumeColumn = static_cast<std::int16_t>(
-                parseNumber(optionValue(args, i), 0, kLastColumn, "--resume-column"));
-        } else if (arg == "--seconds") {
-            limit = std::chrono::milliseconds(
-                1000L * parseNumber(optionValue(args, i), 1, 86400, "--seconds"));
-        } else if (!in && !arg.starts_with("-")) {
-            in = arg;
-        } else {
-            throw UsageError{"unexpected argument '" + arg + "'"};
+// The device named by --out: "record" stands for record:FILE, whose file comes back in path.
+std::string parseOut(const std::string& text, std::string& path) {
+    if (text.starts_with("record:")) {
+        path = text.substr(7);
+        if (path.empty()) {
+            throw UsageError{"record: needs a file name (record:FILE)"};
         }
+        return "record";
     }
-    if (!in) {
-        throw UsageError{"play takes a song file"};
+    if (text == "record") {
+        throw UsageError{"record needs a file name (record:FILE)"};
     }
+    if (!text.empty() && text != "fluidsynth" && text != "alsa" && text != "null") {
+        throw UsageError{"unknown output '" + text + "' (fluidsynth, alsa, null, record:FILE)"};
+    }
+    return text;
+}
+
+// Seconds of playback: a whole number (decimal or 0x hexadecimal) or a decimal fraction.
+std::chrono::microseconds parseSeconds(const std::string& text) {
+    constexpr int kMaxSeconds = 86400;
+    if (text.find('.') == std::string::npos) {
+        return std::chrono::seconds(parseNumber(text, 1, kMaxSeconds, "--seconds"));
+    }
+    double seconds = 0;
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), seconds, std::chars_format::fixed);
+    if (text.starts_with('-') || error != std::errc() || end != text.data() + text.size()) {
+        throw UsageError{"--seconds must be a number, not '" + text + "'"};
+    }
+    if (!(seconds > 0 && seconds <= kMaxSeconds)) {
+        throw UsageError{"--seconds must lie above 0 and up to " + std::to_string(kMaxSeconds) +
+                         ", not " + text};
+    }
+    return std::chrono::microseconds(std::llround(seconds * 1e6));
+}
+
+struct PlayOptions {
+    std::string in;
+    std::string out = "fluidsynth";
+    int resumeColumn = 0;
+    std::string seconds;
+};
+
+int play(const PlayOptions& o, bool timed) {
+    std::string recordPath;
+    const std::string outName = parseOut(o.out, recordPath);
+    const std::optional<std::chrono::microseconds> limit =
+        timed ? std::optional(parseSeconds(o.seconds)) : std::nullopt;
     std::unique_ptr<MidiOut> out = makeMidiOut(outName);
     if (!out) {
         throw UsageError{"unknown output '" + outName + "' (fluidsynth, alsa, null, record:FILE)"};
@@ -91,11 +106,11 @@ int runPlay(Args args) {
 
     PlaybackUiHost ui;
     Song song;
-    if (!openSongFile(song, ui, *in, "play")) {
+    if (!openSongFile(song, ui, o.in, "play")) {
         return kExitFileError;
     }
     PlaybackState playback;
-    playback.ResumeColumn = resumeColumn;
+    playback.ResumeColumn = static_cast<std::int16_t>(o.resumeColumn);
     {
         LivePlayback player(song, playback, *out, ui);
         player.PlaySong();
@@ -104,9 +119,9 @@ int runPlay(Args args) {
         }
         player.StopSong();
     }
-    if (recordPath) {
+    if (!recordPath.empty()) {
         std::string error;
-        if (!static_cast<RecordingOut&>(*out).writeFile(*recordPath, error)) {
+        if (!static_cast<RecordingOut&>(*out).writeFile(recordPath, error)) {
             std::cerr << "lumora-cli play: " << error << '\n';
             return kExitFileError;
         }
@@ -114,24 +129,10 @@ int runPlay(Args args) {
     return kExitOk;
 }
 
-int runRenderWav(Args args) {
-    std::vector<std::string> files;
-    WavRenderOptions options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--soundfont") {
-            options.soundFont = optionValue(args, i);
-        } else if (args[i] == "--rate") {
-            options.sampleRate = parseNumber(optionValue(args, i), 8000, 96000, "--rate");
-        } else {
-            files.push_back(args[i]);
-        }
-    }
-    if (files.size() != 2) {
-        throw UsageError{"render-wav takes a song file and a WAV file"};
-    }
+int renderWavFile(const std::string& in, const std::string& wav, const WavRenderOptions& options) {
     CliUiHost ui;
     Song song;
-    if (!openSongFile(song, ui, files[0], "render-wav")) {
+    if (!openSongFile(song, ui, in, "render-wav")) {
         return kExitFileError;
     }
     PlaybackState playback;
@@ -145,11 +146,53 @@ int runRenderWav(Args args) {
     const auto render = [&](const std::string& staged, std::string& reason) {
         return renderWav(exportedMessages(buffer, song.SongHeader.Tempo), staged, options, reason);
     };
-    if (!writeFileThrough(files[1], render, error)) {
+    if (!writeFileThrough(wav, render, error)) {
         std::cerr << "lumora-cli render-wav: " << error << '\n';
         return kExitFileError;
     }
     return kExitOk;
+}
+
+}  // namespace
+
+Run definePlay(CLI::App& command) {
+    auto o = std::make_shared<PlayOptions>();
+    addSongArgument(command, o->in);
+    command
+        .add_option("--out", o->out,
+                    "where the notes go; record:FILE writes every message sent, one line each: "
+                    "microseconds and the message in hexadecimal")
+        ->type_name("fluidsynth|alsa|null|record:FILE")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->check(checkedBy([](const std::string& text) {
+            std::string path;
+            parseOut(text, path);
+        }));
+    addNumberOption(command, "--resume-column", o->resumeColumn, 0, kLastColumn,
+                    "start playing at this column");
+    const CLI::Option* seconds =
+        command.add_option("--seconds", o->seconds, "stop after S seconds (0.5 for half a one)")
+            ->type_name("S")
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+            ->check(checkedBy(parseSeconds));
+    return [o, seconds] { return play(*o, seconds->count() > 0); };
+}
+
+Run defineRenderWav(CLI::App& command) {
+    struct Options {
+        std::string in;
+        std::string wav;
+        WavRenderOptions render;
+    };
+    auto o = std::make_shared<Options>();
+    addSongArgument(command, o->in);
+    command.add_option("OUT.wav", o->wav, "the WAV file to write")->required();
+    command.add_option("--soundfont", o->render.soundFont, "the SoundFont to play with")
+        ->type_name("F")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    addNumberOption(command, "--rate", o->render.sampleRate, 8000, 96000,
+                    "samples per second (44100)");
+    return [o] { return renderWavFile(o->in, o->wav, o->render); };
 }
 
 }  // namespace lumora::cli

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QLoggingCategory>
 #include <iostream>
+#include <memory>
 #include <span>
 
 #include "cli/CliUiHost.h"
@@ -33,31 +34,21 @@ QSize parseSize(const std::string& text) {
             parseNumber(text.substr(x + 1), 1, kMaxSurfaceSide, "--size height")};
 }
 
-}  // namespace
-
-int runRenderPng(Args args) {
-    std::vector<std::string> files;
+struct RenderOptions {
+    std::string in;
+    std::string png;
     int hscroll = 0;
     int vscroll = 0;
-    QSize size(kDefaultWidth, kDefaultHeight);
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--hscroll") {
-            hscroll = parseNumber(optionValue(args, i), 0, kLastColumn, "--hscroll");
-        } else if (args[i] == "--vscroll") {
-            vscroll = parseNumber(optionValue(args, i), 0, kMaxVScroll, "--vscroll");
-        } else if (args[i] == "--size") {
-            size = parseSize(optionValue(args, i));
-        } else {
-            files.push_back(args[i]);
-        }
-    }
-    if (files.size() != 2) {
-        throw UsageError{"render-png takes a song file and a PNG file"};
-    }
+    std::string size;
+};
 
+int renderPng(const RenderOptions& o) {
+    const QSize size = o.size.empty() ? QSize(kDefaultWidth, kDefaultHeight) : parseSize(o.size);
+    const int hscroll = o.hscroll;
+    const int vscroll = o.vscroll;
     CliUiHost ui;
     Song song;
-    if (!openSongFile(song, ui, files[0], "render-png")) {
+    if (!openSongFile(song, ui, o.in, "render-png")) {
         return kExitFileError;
     }
 
@@ -89,12 +80,28 @@ int runRenderPng(Args args) {
     }
     std::string error;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(png.constData());
-    if (!writeFileAtomically(files[1], std::span(bytes, static_cast<std::size_t>(png.size())),
+    if (!writeFileAtomically(o.png, std::span(bytes, static_cast<std::size_t>(png.size())),
                              error)) {
         std::cerr << "lumora-cli render-png: " << error << '\n';
         return kExitFileError;
     }
     return kExitOk;
+}
+
+}  // namespace
+
+Run defineRenderPng(CLI::App& command) {
+    auto o = std::make_shared<RenderOptions>();
+    addSongArgument(command, o->in);
+    command.add_option("OUT.png", o->png, "the picture to write")->required();
+    addNumberOption(command, "--hscroll", o->hscroll, 0, kLastColumn, "the first column shown");
+    addNumberOption(command, "--vscroll", o->vscroll, 0, kMaxVScroll,
+                    "put line N + 2 on the third row");
+    command.add_option("--size", o->size, "the drawing surface in pixels (1280x720)")
+        ->type_name("WxH")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->check(checkedBy(parseSize));
+    return [o] { return renderPng(*o); };
 }
 
 }  // namespace lumora::cli

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,45 +53,36 @@ bool offscreen(Work&& work) {
     return work();
 }
 
-struct SheetArgs {
-    std::vector<std::string> files;
-    QPageSize page{QPageSize::A4};
+struct SheetOptions {
+    std::string in;
+    std::string out;
+    std::string page = "A4";
     int dpi = kDefaultDpi;
 };
 
-SheetArgs parseSheetArgs(Args args, bool withDpi) {
-    SheetArgs parsed;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--page") {
-            parsed.page = parsePage(optionValue(args, i));
-        } else if (withDpi && args[i] == "--dpi") {
-            parsed.dpi = parseNumber(optionValue(args, i), kMinDpi, kMaxDpi, "--dpi");
-        } else if (args[i].starts_with("--")) {
-            throw UsageError{"unknown option " + args[i]};
-        } else {
-            parsed.files.push_back(args[i]);
-        }
-    }
-    return parsed;
+// The options both commands share: the song, the output and the paper.
+std::shared_ptr<SheetOptions> defineSheetOptions(CLI::App& command, const std::string& outName,
+                                                 const std::string& outHelp) {
+    auto o = std::make_shared<SheetOptions>();
+    addSongArgument(command, o->in);
+    command.add_option(outName, o->out, outHelp)->required();
+    command.add_option("--page", o->page, "the paper size (A4 by default)")
+        ->type_name("A4|Letter")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->check(checkedBy(parsePage));
+    return o;
 }
 
-}  // namespace
-
-int runExportPdf(Args args) {
-    const SheetArgs parsed = parseSheetArgs(args, false);
-    if (parsed.files.size() != 2) {
-        throw UsageError{"export-pdf takes a song file and a PDF file"};
-    }
+int exportPdf(const SheetOptions& parsed) {
     CliUiHost ui;
     Song song;
-    if (!openSongFile(song, ui, parsed.files[0], "export-pdf")) {
+    if (!openSongFile(song, ui, parsed.in, "export-pdf")) {
         return kExitFileError;
     }
     QString error;
     if (!offscreen([&] {
-            return writeSheetPdf(song,
-                                 QFile::decodeName(QByteArray::fromStdString(parsed.files[1])),
-                                 parsed.page, error);
+            return writeSheetPdf(song, QFile::decodeName(QByteArray::fromStdString(parsed.out)),
+                                 parsePage(parsed.page), error);
         })) {
         std::cerr << "lumora-cli export-pdf: " << error.toStdString() << '\n';
         return kExitFileError;
@@ -98,26 +90,34 @@ int runExportPdf(Args args) {
     return kExitOk;
 }
 
-int runExportPages(Args args) {
-    const SheetArgs parsed = parseSheetArgs(args, true);
-    if (parsed.files.size() != 2) {
-        throw UsageError{"export-pages takes a song file and a folder"};
-    }
+int exportPages(const SheetOptions& parsed) {
     CliUiHost ui;
     Song song;
-    if (!openSongFile(song, ui, parsed.files[0], "export-pages")) {
+    if (!openSongFile(song, ui, parsed.in, "export-pages")) {
         return kExitFileError;
     }
     QString error;
     if (!offscreen([&] {
-            return writeSheetPages(song,
-                                   QFile::decodeName(QByteArray::fromStdString(parsed.files[1])),
-                                   parsed.dpi, error, parsed.page) >= 0;
+            return writeSheetPages(song, QFile::decodeName(QByteArray::fromStdString(parsed.out)),
+                                   parsed.dpi, error, parsePage(parsed.page)) >= 0;
         })) {
         std::cerr << "lumora-cli export-pages: " << error.toStdString() << '\n';
         return kExitFileError;
     }
     return kExitOk;
+}
+
+}  // namespace
+
+Run defineExportPdf(CLI::App& command) {
+    const auto o = defineSheetOptions(command, "OUT.pdf", "the PDF file to write");
+    return [o] { return exportPdf(*o); };
+}
+
+Run defineExportPages(CLI::App& command) {
+    const auto o = defineSheetOptions(command, "OUTDIR", "the folder for the pages");
+    addNumberOption(command, "--dpi", o->dpi, kMinDpi, kMaxDpi, "dots per inch (150)");
+    return [o] { return exportPages(*o); };
 }
 
 }  // namespace lumora::cli

@@ -1,112 +1,127 @@
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/Command.h"
 
 namespace {
 
-using lumora::cli::Args;
+using lumora::cli::Run;
 
 struct CommandEntry {
-    std::string_view name;
-    int (*run)(Args);
+    const char* name;
+    const char* description;
+    Run (*define)(CLI::App& command);
 };
 
 constexpr auto kCommands = std::to_array<CommandEntry>({
-    {"new", lumora::cli::runNew},
-    {"dump", lumora::cli::runDump},
-    {"edit", lumora::cli::runEdit},
-    {"export-midi", lumora::cli::runExportMidi},
-    {"export-musicxml", lumora::cli::runExportMusicXml},
-    {"render-wav", lumora::cli::runRenderWav},
-    {"render-png", lumora::cli::runRenderPng},
-    {"export-pdf", lumora::cli::runExportPdf},
-    {"export-pages", lumora::cli::runExportPages},
-    {"play", lumora::cli::runPlay},
-    {"tables", lumora::cli::runTables},
+    {"new", "write a new, empty song", lumora::cli::defineNew},
+    {"dump", "print the song as JSON on stdout", lumora::cli::defineDump},
+    {"edit", "apply operations to a song in the order given and save the result",
+     lumora::cli::defineEdit},
+    {"export-midi", "write the song as a Standard MIDI File (format 0, 96 ticks per quarter)",
+     lumora::cli::defineExportMidi},
+    {"export-musicxml",
+     "write the song as a MusicXML 4.0 score: one part per melody line, with the chords as "
+     "chord symbols and the lyrics",
+     lumora::cli::defineExportMusicXml},
+    {"render-wav", "render the song through the embedded synthesiser into a WAV file",
+     lumora::cli::defineRenderWav},
+    {"render-png", "draw the score view as the window shows it into a PNG picture",
+     lumora::cli::defineRenderPng},
+    {"export-pdf", "print the whole song as jianpu sheets into a PDF file",
+     lumora::cli::defineExportPdf},
+    {"export-pages", "the same sheets as PNG pictures, OUTDIR/page-001.png and on",
+     lumora::cli::defineExportPages},
+    {"play", "play the song in real time", lumora::cli::definePlay},
+    {"tables",
+     "print the program's tables (instruments, chord and drum patterns, chord voicings, chord "
+     "and key codes) as JSON on stdout",
+     lumora::cli::defineTables},
 });
 
-constexpr char kUsage[] = R"(Usage: lumora-cli COMMAND [ARGS]
+// The rules every command shares, at the foot of each help.
+constexpr char kRules[] =
+    "Options end at \"--\": what follows is a file name even when it starts with a dash.\n"
+    "Numbers may be decimal or 0x hexadecimal.\n"
+    "Exit status: 0 success, 1 a file could not be read or written, 2 usage error.";
 
-Commands:
-  new [--title T] [--time 4/4|3/4|2/4] [--key K] -o OUT.MUS
-        write a new, empty song (key as shown after "1=": C, #F, bB ...)
-  dump IN.MUS
-        print the song as JSON on stdout
-  edit IN.MUS -o OUT.MUS OP...
-        apply the operations in order and save the result:
-          --write LINE:COL:NOTE:ATTR   write a character (numbers decimal or 0x hex)
-          --cursor LINE:COL            put the edit cursor on a cell
-          --keys "K K ..."             press keys: Esc Q Space 0-9 D E F
-          --tool NAME                  click a toolbar button: Kong Rubber Y0..Y7 Y# Yb
-                                       YHuanYuan YFuDian YFuHeng YYueQi YSuDu YYinLiang
-                                       Y8Du Y3LianYin YLianYin KongDian X1Dian..X3Dian
-                                       S1Dian..S3Dian Time0..Time3
-          --apply                      apply the tool at the cursor
-          --kind LINE:KIND             give line 2..20 the kind 旋律, 打击乐器 or 歌词
-          --lyrics LINE:COL:TEXT       type TEXT into the lyrics of COL's measure
-          --chord COL:CODE:PATTERN     click a cell of the chord line and choose a chord
-          --drum LINE:COL:PATTERN      click a cell of a drum line and choose a pattern
-                                       (--lyrics, --chord and --drum click like --apply:
-                                       on a melody line the current tool is applied)
-          --name LINE:TEXT  --volume LINE:N  --instrument LINE:N  --channel LINE:N
-          --title TEXT  --tempo N  --set-key K (chords move with the key)
-          --auto-chords  --auto-bass  --auto-drums   the automatic accompaniment
-  export-midi IN.MUS OUT.mid [--resume-column N]
-        write the song as a Standard MIDI File (format 0, 96 ticks per quarter);
-        with --resume-column, the notes before that column are left out
-  export-musicxml IN.MUS OUT.musicxml
-        write the song as a MusicXML 4.0 score for notation programs: one part
-        per melody line, with the chords as chord symbols and the lyrics
-  render-wav IN.MUS OUT.wav [--soundfont F] [--rate 44100]
-        render the song through the embedded synthesiser into a WAV file
-  render-png IN.MUS OUT.png [--hscroll N] [--vscroll N] [--size WxH]
-        draw the score view as the window shows it into a PNG picture:
-        --hscroll is the first column shown (0..10000), --vscroll puts line N + 2
-        on the third row (0..16), --size the drawing surface in pixels (1280x720)
-  export-pdf IN.MUS OUT.pdf [--page A4|Letter]
-        print the whole song as jianpu sheets into a PDF file (A4 by default)
-  export-pages IN.MUS OUTDIR [--dpi 150] [--page A4|Letter]
-        the same sheets as PNG pictures, OUTDIR/page-001.png and on, one per page
-  play IN.MUS [--out fluidsynth|alsa|null|record:FILE] [--resume-column N] [--seconds S]
-        play the song in real time; record:FILE writes every message sent,
-        one line each: microseconds and the message in hexadecimal
-  tables
-        print the program's tables (instruments, chord and drum patterns,
-        chord voicings, chord and key codes) as JSON on stdout
+// The command given, or "" before one is known.
+std::string commandName(const CLI::App& app) {
+    const auto chosen = app.get_subcommands();
+    return chosen.empty() ? std::string() : chosen.front()->get_name();
+}
 
-Exit status: 0 success, 1 a file could not be read or written, 2 usage error.
-)";
+// A usage error: the message, then the help of the command (or of the program) on stderr.
+int usageError(const CLI::App& app, const std::string& message) {
+    const std::string name = commandName(app);
+    std::cerr << "lumora-cli" << (name.empty() ? "" : " " + name) << ": " << message << "\n\n"
+              << app.help();
+    return lumora::cli::kExitUsage;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> all(argv + 1, argv + argc);
-    if (all.empty()) {
-        std::cerr << kUsage;
-        return lumora::cli::kExitUsage;
+    CLI::App app("Lumora's songs in numbered musical notation from the command line.",
+                 "lumora-cli");
+    app.require_subcommand(1);
+    app.footer(std::string("Run lumora-cli COMMAND --help for a command's options.\n") + kRules);
+    std::vector<std::pair<CLI::App*, Run>> commands;
+    for (const CommandEntry& entry : kCommands) {
+        CLI::App* command = app.add_subcommand(entry.name, entry.description);
+        command->footer(kRules);
+        commands.emplace_back(command, entry.define(*command));
     }
-    const std::string& name = all.front();
-    if (name == "--help" || name == "-h" || name == "help") {
-        std::cout << kUsage;
+
+    if (argc == 2 && std::string_view(argv[1]) == "help") {
+        std::cout << app.help();
         return lumora::cli::kExitOk;
     }
-    for (const CommandEntry& command : kCommands) {
-        if (command.name == name) {
+    if (argc < 2) {
+        return usageError(app, "no command given");
+    }
+    if (argv[1][0] != '-' &&
+        std::none_of(kCommands.begin(), kCommands.end(), [&](const CommandEntry& entry) {
+            return std::string_view(entry.name) == argv[1];
+        })) {
+        return usageError(app, std::string("unknown command '") + argv[1] + "'");
+    }
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        return lumora::cli::kExitOk;
+    } catch (const CLI::ParseError& e) {
+        // CLI11 checks for missing files before it complains of arguments it does not know; an
+        // unknown option is the better message.
+        for (const CLI::App* command : app.get_subcommands()) {
+            for (const std::string& arg : command->remaining()) {
+                if (arg.starts_with('-')) {
+                    return usageError(app, "unknown option " + arg);
+                }
+            }
+        }
+        return usageError(app, e.what());
+    } catch (const lumora::cli::UsageError& e) {
+        return usageError(app, e.message);
+    }
+
+    for (const auto& [command, run] : commands) {
+        if (command->parsed()) {
             try {
-                return command.run(Args(all).subspan(1));
+                return run();
             } catch (const lumora::cli::UsageError& e) {
-                std::cerr << "lumora-cli " << name << ": " << e.message << "\n\n" << kUsage;
-                return lumora::cli::kExitUsage;
+                return usageError(app, e.message);
             } catch (const std::exception& e) {
-                std::cerr << "lumora-cli " << name << ": " << e.what() << '\n';
+                std::cerr << "lumora-cli " << command->get_name() << ": " << e.what() << '\n';
                 return lumora::cli::kExitFileError;
             }
         }
     }
-    std::cerr << "lumora-cli: unknown command '" << name << "'\n\n" << kUsage;
-    return lumora::cli::kExitUsage;
+    return usageError(app, "no command given");  // not reached: CLI11 requires one
 }
