@@ -13,6 +13,10 @@
 #include "files/SongCheck.h"
 #include "files/SongFile.h"
 #include "files/SongFileIO.h"
+#include "view/PageLayout.h"
+#include "view/RecordingCanvas.h"
+#include "view/Renderer.h"
+#include "view/SheetPainter.h"
 
 namespace lumora {
 namespace {
@@ -156,8 +160,8 @@ const Damage kOddButWritable[] = {
     {"lyrics on a melody line", [](Song& s) { s.Tracks[5].geci = U"｜啊"; }},
 };
 
-// The same songs built in memory, past the reader: every player and export
-// ends, with output bounded by the song's length.
+// The same songs built in memory, past the reader: every player, export and
+// drawing ends, with output bounded by the song's length.
 class DamagedInMemory : public test::PlayFixture {
   protected:
     void expectBounded(const char* what) {
@@ -173,6 +177,19 @@ class DamagedInMemory : public test::PlayFixture {
 
         song = kept;
         EXPECT_LT(playThrough(), 200000) << what << ": playback never ended";
+
+        // The score view over all its columns and the printed sheet.
+        test::RecordingCanvas canvas;
+        const auto columns = static_cast<std::int16_t>(song.SongHeader.EndColumn + 2);
+        MPaintAll(song, {}, {.F = 0, .V = 0, .LastViewColumn = columns, .LastViewRow = 6}, canvas);
+        const SheetLayout sheet = layoutSheet(song, {}, sheetPaper(210, 297));
+        EXPECT_EQ(sheet.pages.size(), 1u) << what;
+        for (int page = 0; page < static_cast<int>(sheet.pages.size()); ++page) {
+            paintSheetPage(song, {}, sheet, page, canvas);
+        }
+        const std::size_t drawn = canvas.texts.size() + canvas.lines.size() +
+                                  canvas.pictures.size() + canvas.marks.size();
+        EXPECT_LT(drawn, 20'000u) << what;
     }
 };
 
