@@ -210,6 +210,24 @@ class Refusals(WorkDir):
                                        cells=cell_block(9, 3, THREE_LINE_CELLS))
                 self.assertRefused(self.write("map.MUS", data), CANNOT_OPEN)
 
+    def test_songs_the_editor_cannot_make(self):
+        cases = {
+            "a code outside the editor's set": three_line_song(
+                cells=cell_block(9, 3, {**THREE_LINE_CELLS, (2, 2): (19, 0)})),
+            "a triplet group of two": three_line_song(
+                cells=cell_block(9, 3, {**THREE_LINE_CELLS, (3, 2): (0x05, 1)})),
+            "a tie on a rest": three_line_song(
+                cells=cell_block(9, 3, {**THREE_LINE_CELLS, (3, 1): (0x21, 1)})),
+            "a main melody measure an eighth short": three_line_song(
+                cells=cell_block(9, 3, {**THREE_LINE_CELLS, (1, 1): (6, 0x91)})),
+            "cells on a line without a kind": three_line_song(stored=(0, 1, 3)),
+            "a cell at the end column": three_line_song(
+                cells=cell_block(9, 3, {**THREE_LINE_CELLS, (8, 2): (3, 0)})),
+        }
+        for what, data in cases.items():
+            with self.subTest(what):
+                self.assertRefused(self.write("bad.MUS", data), CANNOT_OPEN)
+
     def test_missing_file_or_folder(self):
         self.assertRefused(self.path("absent.MUS"), CANNOT_OPEN)
         self.assertRefused(self.dir, CANNOT_OPEN)
