@@ -160,6 +160,13 @@ bool writeSeed(const std::string& dir, const Seed& seed) {
         std::fprintf(stderr, "%s: %s\n", std::string(seed.file).c_str(), encoded.error.c_str());
         return false;
     }
+    // A seed the reader refuses would start the fuzzer outside every accepted song.
+    const DecodedSong decoded = decodeSongFile(encoded.bytes);
+    if (decoded.error != SongFileError::None) {
+        std::fprintf(stderr, "%s does not open: %s\n", std::string(seed.file).c_str(),
+                     decoded.detail.c_str());
+        return false;
+    }
     const std::string path = dir + "/" + std::string(seed.file);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(encoded.bytes.data()),

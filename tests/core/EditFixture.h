@@ -7,6 +7,8 @@
 
 #include "SongFixtures.h"
 #include "editing/EditContext.h"
+#include "files/SongCheck.h"
+#include "files/SongFile.h"
 #include "model/CellTime.h"
 #include "model/LineKinds.h"
 #include "playback/PlaybackState.h"
@@ -64,7 +66,6 @@ class EditFixture : public ::testing::Test {
 inline ::testing::AssertionResult scoreIsWhole(const Song& song) {
     const CellGrid& grid = song.ScoreGrid;
     const int end = song.SongHeader.EndColumn;
-    const int units = measureUnits(song.SongHeader.TimeSignature);
     for (int line = 0; line < kLines; ++line) {
         if (grid.note(0, line) != kCodeBar || grid.note(end - 1, line) != kCodeBar) {
             return ::testing::AssertionFailure() << "line " << line << " lacks its outer bars";
@@ -86,19 +87,26 @@ inline ::testing::AssertionResult scoreIsWhole(const Song& song) {
         }
     }
     for (int line = 0; line < kLines; ++line) {
-        const track& t = song.Tracks[static_cast<std::size_t>(line)];
-        int sum = 0;
-        for (int col = 1; col < end; ++col) {
-            if (grid.note(col, line) == kCodeBar) {
-                if (sum != units) {
-                    return ::testing::AssertionFailure()
-                           << "line " << line << " measure ending at " << col << " holds " << sum;
-                }
-                sum = 0;
-            } else if (!grid.isEmpty(col, line)) {
-                sum += t.getTime(song, static_cast<std::int16_t>(col));
-            }
+        const bool beatRule = isBeatKind(song.Tracks[static_cast<std::size_t>(line)].shuxing);
+        if (const std::string fault = measureTimeFault(
+                grid, line, beatRule, song.SongHeader.EndColumn, song.SongHeader.TimeSignature);
+            !fault.empty()) {
+            return ::testing::AssertionFailure() << fault;
         }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Whether the song, saved, would open again: the reader's check accepts
+// everything the editor makes.
+inline ::testing::AssertionResult savedSongOpens(const Song& song) {
+    const EncodedSong encoded = encodeSongFile(song, song.SongHeader.Title);
+    if (!encoded.error.empty()) {
+        return ::testing::AssertionFailure() << "not saved: " << encoded.error;
+    }
+    const DecodedSong decoded = decodeSongFile(encoded.bytes);
+    if (decoded.error != SongFileError::None) {
+        return ::testing::AssertionFailure() << "refused: " << decoded.detail;
     }
     return ::testing::AssertionSuccess();
 }

@@ -155,14 +155,16 @@ class OpenSong(WorkDir):
 
     def test_cells_beyond_the_header_are_not_read_into_the_song(self):
         # A cell array larger than LastLineIndex and EndColumn call for: only stored lines
-        # 0..LastLineIndex and columns 0..EndColumn come back.
-        data = three_line_song(last_line_index=1, end_column=4,
-                               cells=cell_block(9, 3, THREE_LINE_CELLS))
+        # 0..LastLineIndex and columns 0..EndColumn come back, whatever lies beyond.
+        junk = dict(THREE_LINE_CELLS)
+        junk.update({(10, j): (2, 0) for j in range(4)})
+        junk.update({(column, 3): (3, 0) for column in range(9)})
+        data = three_line_song(stored=(0, 1, 5, 7), cells=cell_block(12, 4, junk))
         song = run_json(self, "dump", self.write("wide.MUS", data))
-        self.assertEqual(song["lines"][0]["cells"], cells_of(0, range(5)))
-        self.assertEqual(song["lines"][1]["cells"], cells_of(1, range(5)))
-        self.assertEqual(song["lines"][5]["cells"], [])
-        self.assertEqual(song["lines"][5]["shuxing"], "旋律")
+        self.assertEqual(song["lines"][0]["cells"], cells_of(0))
+        self.assertEqual(song["lines"][1]["cells"], cells_of(1))
+        self.assertEqual(song["lines"][5]["cells"], cells_of(2))
+        self.assertEqual(song["lines"][7]["cells"], [])
 
 
 class Refusals(WorkDir):
@@ -207,6 +209,24 @@ class Refusals(WorkDir):
                 data = three_line_song(stored=(0, 1, entry),
                                        cells=cell_block(9, 3, THREE_LINE_CELLS))
                 self.assertRefused(self.write("map.MUS", data), CANNOT_OPEN)
+
+    def test_songs_the_editor_cannot_make(self):
+        cases = {
+            "a code outside the editor's set": three_line_song(
+                cells=cell_block(9, 3, {**THREE_LINE_CELLS, (2, 2): (19, 0)})),
+            "a triplet group of two": three_line_song(
+                cells=cell_block(9, 3, {**THREE_LINE_CELLS, (3, 2): (0x05, 1)})),
+            "a tie on a rest": three_line_song(
+                cells=cell_block(9, 3, {**THREE_LINE_CELLS, (3, 1): (0x21, 1)})),
+            "a main melody measure an eighth short": three_line_song(
+                cells=cell_block(9, 3, {**THREE_LINE_CELLS, (1, 1): (6, 0x91)})),
+            "cells on a line without a kind": three_line_song(stored=(0, 1, 3)),
+            "a cell at the end column": three_line_song(
+                cells=cell_block(9, 3, {**THREE_LINE_CELLS, (8, 2): (3, 0)})),
+        }
+        for what, data in cases.items():
+            with self.subTest(what):
+                self.assertRefused(self.write("bad.MUS", data), CANNOT_OPEN)
 
     def test_missing_file_or_folder(self):
         self.assertRefused(self.path("absent.MUS"), CANNOT_OPEN)

@@ -15,6 +15,15 @@ namespace {
 
 constexpr std::uint8_t kFillerAfter = 96;        // a filler event keeps every delta below 98
 constexpr std::int16_t kExportTempoTicks = 100;  // one tick is one time unit, 96 to a quarter
+// The players walk no line past EndColumn + 10, and no column holds more than
+// a beat for each of the two players a line can have.
+constexpr long kWalkSlack = 12;
+constexpr long kMostUnitsPerColumn = 2 * 96;
+
+// Ticks after which every line of the song has ended, whatever its cells.
+long tickBound(const Song& song) {
+    return (static_cast<long>(song.SongHeader.EndColumn) + kWalkSlack) * kMostUnitsPerColumn;
+}
 
 void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) {
@@ -56,7 +65,8 @@ MidiExportBuffer ExportMidi(Song& song, PlaybackState& playback, MidiOut& out, U
         }
     }
     playback.PlayColumn = 0;
-    while (playback.IsPlaying == -1 && !buffer.overflowed) {
+    const long ticks = tickBound(song);
+    for (long tick = 0; tick < ticks && playback.IsPlaying == -1 && !buffer.overflowed; ++tick) {
         if (buffer.DeltaTicks > kFillerAfter) {
             buffer.append({buffer.DeltaTicks, 0xFF, 0x01, 0x04, 'O', 'r', 'v', 'y'});
             buffer.DeltaTicks = 0;

@@ -300,8 +300,11 @@ Measures melodySounds(const Song& song, int line, const Frame& frame) {
     };
 
     std::size_t m = 0;
-    const int end = frame.bars.size() < 2 ? 0 : frame.bars.back();
-    for (int c = frame.bars.front() + 1; c < end; ++c) {
+    // A main melody without two bar lines (a damaged song) has no measure to walk.
+    const bool walled = frame.bars.size() >= 2;
+    const int begin = walled ? frame.bars.front() + 1 : 0;
+    const int end = walled ? frame.bars.back() : 0;
+    for (int c = begin; c < end; ++c) {
         if (c == frame.bars[m + 1]) {
             ++m;
         }

@@ -7,6 +7,7 @@
 
 #include "files/ByteIO.h"
 #include "files/GbkCodec.h"
+#include "files/SongCheck.h"
 #include "model/InstrumentNames.h"
 #include "model/LineKinds.h"
 #include "model/Utf8.h"
@@ -288,6 +289,11 @@ DecodedSong decodeSongFile(std::span<const std::uint8_t> bytes) {
         .Diao = raw.Diao,
         .Tempo = raw.Tempo,
     };
+    // A file Lumora cannot have written is refused whole: the players, the
+    // exports and the editor rely on what the editor keeps true of a song.
+    if (std::string fault = songFileFault(out); !fault.empty()) {
+        return unreadable(std::move(fault));
+    }
     return result;
 }
 

@@ -84,20 +84,26 @@ void track::Play(PlayContext& ctx, LineRole role) {
     if (playState(ctx, *this) == 0) {
         return;
     }
-    if (role == LineRole::Melody || LineHao == kMainMelodyLine) {
+    const bool melody = role == LineRole::Melody || LineHao == kMainMelodyLine;
+    const bool chords = LineHao == kChordLine;
+    const bool drums = role == LineRole::Drums;
+    if (!melody && !chords && !drums) {
+        // No player walks this line (no kind, a kind no player knows, or the
+        // chord or main melody kind on another line): it is silent and done.
+        playState(ctx, *this) = 0;
+        return;
+    }
+    if (melody) {
         PlayXuanLiu(ctx);
     }
-    if (LineHao == kChordLine) {
+    if (chords) {
         PlayHexianYinFu(ctx);
         PlayHexian(ctx);
     }
-    if (role == LineRole::Drums) {
+    if (drums) {
         Chanel = kDrumChannel;
         PlayDaJiYinFu(ctx);
         PlayDaJi(ctx);
-    }
-    if (role == LineRole::Unused) {
-        playState(ctx, *this) = 0;
     }
 }
 

@@ -315,6 +315,11 @@ TEST(SongHistory, ThousandRandomCommandsUndoToTheFirstSongAndRedoToTheLast) {
     }
     const Snapshot last(e);
     ASSERT_EQ(history.undoCount(), 1000u);
+    // Whatever the commands made, the reader takes it back.
+    for (std::size_t k = 0; k < images.size(); ++k) {
+        const DecodedSong decoded = decodeSongFile(images[k]);
+        ASSERT_EQ(decoded.error, SongFileError::None) << "state " << k << ": " << decoded.detail;
+    }
 
     for (std::size_t k = images.size() - 1; k > 0; --k) {
         ASSERT_TRUE(history.undo(e.song, e.title));

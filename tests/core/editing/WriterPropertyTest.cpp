@@ -9,7 +9,8 @@ namespace lumora {
 namespace {
 
 // Thousands of random writes of every kind of character, in every time
-// signature: after each one the score must still be whole.
+// signature: after each one the score must still be whole, and a song file
+// of it must open again.
 class RandomWrites : public test::EditFixture,
                      public ::testing::WithParamInterface<std::int16_t> {};
 
@@ -57,6 +58,7 @@ TEST_P(RandomWrites, KeepEveryMeasureWhole) {
             state.CursorColumn = static_cast<std::int16_t>(col);
             ApplyTool(ctx, state, ScrollPosition{});
             ASSERT_TRUE(test::scoreIsWhole(song)) << "after tool " << i;
+            ASSERT_TRUE(test::savedSongOpens(song)) << "after tool " << i;
             continue;
         }
         const bool plainValue = note == kCodeDot || note == kCodeDash || pick(0, 1) == 0;
@@ -64,6 +66,9 @@ TEST_P(RandomWrites, KeepEveryMeasureWhole) {
               plainValue ? static_cast<std::uint8_t>(cellCode(note) >= kCodeSharp ? 0 : attr)
                          : static_cast<std::uint8_t>(attr & 0x0F));
         ASSERT_TRUE(test::scoreIsWhole(song))
+            << "after write " << i << ": line " << line << " col " << col << " note " << int(note)
+            << " attr " << int(attr);
+        ASSERT_TRUE(test::savedSongOpens(song))
             << "after write " << i << ": line " << line << " col " << col << " note " << int(note)
             << " attr " << int(attr);
     }

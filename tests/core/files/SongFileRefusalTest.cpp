@@ -14,12 +14,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A song file put together field by field, so that a test can spoil any one of them.
+// A song file put together field by field, so that a test can spoil any one of
+// them: one 2/4 measure of two quarter notes on lines 1 and 5, of two beats
+// without a chord on line 0. Columns past the end column hold junk that is
+// never read.
 struct RawSongFile {
-    std::int16_t timeSignature = 0;
+    std::int16_t timeSignature = 2;
     std::string title = "abc";
     std::int16_t lastLineIndex = 2;
-    std::int16_t endColumn = 3;
+    std::int16_t endColumn = 4;
     std::int16_t diao = 3;
     std::int16_t tempo = 120;
     std::string signature = "Orvy Music File 1.0";
@@ -28,7 +31,7 @@ struct RawSongFile {
     std::array<std::int16_t, 21> map{0, 1, 5};
     std::uint16_t cellDims = 3;
     std::uint32_t planes = 2;
-    std::uint32_t columns = 4;  // endColumn + 1
+    std::uint32_t columns = 5;  // endColumn + 1
     std::uint32_t storedLines = 3;
     std::uint32_t cellLowerBound = 0;
     std::uint32_t propCount = 21;
@@ -36,6 +39,9 @@ struct RawSongFile {
     std::int16_t programOf5 = 33;
     std::uint8_t channelOf5 = 5;
     std::string nameOf5 = "\xB8\xE8";  // 歌 in GBK
+    // 和声, 主旋律 and 旋律 in GBK.
+    std::array<std::string, 21> kinds{"\xBA\xCD\xC9\xF9", "\xD6\xF7\xD0\xFD\xC2\xC9", "", "", "",
+                                      "\xD0\xFD\xC2\xC9"};
 
     std::vector<std::uint8_t> bytes() const {
         std::vector<std::uint8_t> out;
@@ -74,8 +80,14 @@ struct RawSongFile {
         for (std::uint32_t plane = 0; plane < planes; ++plane) {
             for (std::uint32_t col = 0; col < columns; ++col) {
                 for (std::uint32_t j = 0; j < storedLines; ++j) {
-                    const bool bar = col == 0 || col + 1 == columns;
-                    u8(plane == 0 ? (bar ? 12 : static_cast<std::uint8_t>(j + 2)) : 0x10);
+                    const bool bar = col == 0 || col == 3;
+                    const bool beat = col == 1 || col == 2;
+                    const auto code = static_cast<std::uint8_t>(j == 0 ? 1 : j + 2);
+                    if (plane == 0) {
+                        u8(bar ? 12 : beat ? code : col > 4 ? 14 : 0);
+                    } else {
+                        u8(beat ? 0x10 : 0);
+                    }
                 }
             }
         }
@@ -86,7 +98,7 @@ struct RawSongFile {
             u16(static_cast<std::uint16_t>(i == 5 ? lineHaoOf5 : i));
             u16(100);
             u16(static_cast<std::uint16_t>(i == 5 ? programOf5 : 0));
-            str(i < 2 || i == 5 ? "\xD0\xFD\xC2\xC9" : "");  // 旋律
+            str(kinds[static_cast<std::size_t>(i)]);
             str("");
             str(i == 5 ? nameOf5 : "");
             u8(i == 5 ? channelOf5 : static_cast<std::uint8_t>(i % 16));
@@ -159,8 +171,8 @@ TEST_F(SongFileOpen, AnotherSignatureIsAnotherFormat) {
 
 TEST_F(SongFileOpen, DamagedFilesAreRefusedWhole) {
     const std::pair<const char*, std::function<void(RawSongFile&)>> cases[] = {
-        {"end column past the cells", [](RawSongFile& f) { f.endColumn = 4; }},
-        {"fewer cell columns", [](RawSongFile& f) { f.columns = 3; }},
+        {"end column past the cells", [](RawSongFile& f) { f.endColumn = 5; }},
+        {"fewer cell columns", [](RawSongFile& f) { f.columns = 4; }},
         {"more stored lines than cells", [](RawSongFile& f) { f.lastLineIndex = 3; }},
         {"fewer stored lines", [](RawSongFile& f) { f.storedLines = 2; }},
         {"map entry 21", [](RawSongFile& f) { f.map[7] = 21; }},
@@ -215,14 +227,14 @@ TEST_F(SongFileOpen, MissingFileAndBytesAfterTheRecord) {
 
 TEST(SongFileDecode, WiderArraysThanNeededAreRead) {
     RawSongFile file;
-    file.columns = 6;
+    file.columns = 7;
     file.storedLines = 4;
     file.map[3] = 9;
     const DecodedSong decoded = decodeSongFile(file.bytes());
     ASSERT_EQ(decoded.error, SongFileError::None) << decoded.detail;
     // Only columns 0..EndColumn of the first LastLineIndex + 1 stored lines are taken.
     EXPECT_EQ(decoded.contents.grid.note(1, 5), 4);
-    EXPECT_EQ(decoded.contents.grid.note(4, 5), 0);
+    EXPECT_EQ(decoded.contents.grid.note(5, 5), 0);
     EXPECT_EQ(decoded.contents.grid.note(1, 9), 0);
 }
 

@@ -104,7 +104,7 @@ TEST_F(SongFile, SavedSongComesBackAsItWas) {
     song.SongHeader.Diao = 0x22;
     song.SongHeader.Tempo = 96;
     song.SongHeader.Comment = "注释";
-    test::setCell(song, 1, 1, 6 | kFlagTie, 0x91);
+    test::setCell(song, 1, 1, 6 | kFlagTie, 0x90);  // a quarter keeps the measure whole
     test::setCell(song, 0, 1, 226, 3);
 
     track& lyrics = song.Tracks[5];
@@ -174,7 +174,7 @@ TEST_F(SongFile, StoredLinesReturnToTheirOwnLines) {
     Song song = test::startUpSong();
     test::appendRestMeasure(song);
     song.Tracks[5].shuxing = kKindMelody;
-    test::setCell(song, 5, 3, 7, 0x11);
+    test::setCell(song, 5, 3, 7, 0x10);
     const std::string path = (folder / "lines.MUS").string();
     RecordingUiHost ui;
     ASSERT_TRUE(SaveSong(song, path, "t", ui).ok);
@@ -182,7 +182,7 @@ TEST_F(SongFile, StoredLinesReturnToTheirOwnLines) {
     Song opened = test::startUpSong();
     ASSERT_TRUE(OpenSong(opened, path, ui).ok);
     EXPECT_EQ(opened.ScoreGrid.note(3, 5), 7);
-    EXPECT_EQ(opened.ScoreGrid.attr(3, 5), 0x11);
+    EXPECT_EQ(opened.ScoreGrid.attr(3, 5), 0x10);
     EXPECT_EQ(opened.ScoreGrid.note(9, 5), kCodeBar);
     EXPECT_EQ(opened.ScoreGrid.note(3, 2), 0);
     EXPECT_EQ(opened.ScoreGrid.note(0, 2), 0);  // an unused line's cells are not stored

@@ -1,0 +1,204 @@
+#include "files/SongCheck.h"
+
+#include <cstddef>
+#include <string_view>
+
+#include "harmony/ChordTables.h"
+#include "model/CellTime.h"
+#include "model/LineKinds.h"
+#include "model/SongHeader.h"
+#include "rhythm/DrumPatterns.h"
+
+namespace lumora {
+
+namespace {
+
+constexpr std::uint8_t kLastMelodyCode = kCodeOctaveMark;
+constexpr int kLongestTimeCode = 7;  // one unit; code 8 would take no time
+
+std::string lineText(int line) {
+    return "line " + std::to_string(line);
+}
+
+std::string cellText(int line, int col) {
+    return lineText(line) + " column " + std::to_string(col);
+}
+
+bool kindFitsLine(int line, std::string_view kind) {
+    if (line == kChordLine) {
+        return kind == kKindChord;
+    }
+    if (line == kMainMelodyLine) {
+        return kind == kKindMainMelody;
+    }
+    return kind.empty() || kind == kKindMelody || kind == kKindDrums || kind == kKindLyrics;
+}
+
+bool isNoteOrRest(std::uint8_t code) {
+    return code >= kCodeRest && code <= 8;
+}
+
+// A cell of a line of melody type: a character code with the flags its code may carry.
+bool melodyCellFits(Cell cell) {
+    if (cell.note == 0) {
+        return true;
+    }
+    const std::uint8_t code = cellCode(cell.note);
+    if ((cell.note & 0x80) != 0 || code > kLastMelodyCode) {
+        return false;
+    }
+    if ((cell.note & kFlagTriplet) != 0 && !isNoteOrRest(code)) {
+        return false;
+    }
+    if ((cell.note & kFlagTie) != 0 && !(code >= 2 && code <= 8)) {
+        return false;
+    }
+    return !isNoteOrRest(code) || (cell.attr & 0x0F) <= kLongestTimeCode;
+}
+
+// Any chord code: the chord dialog hands over whatever byte it was given.
+bool chordCellFits(Cell cell) {
+    return cell.attr < kChordPatternSlots;
+}
+
+bool drumCellFits(Cell cell) {
+    const bool code = cell.note == 0 || cell.note == kCodeRest || cell.note == kCodeBar;
+    return code && cell.attr < kDrumPatternSlots;
+}
+
+// Triplet cells of every measure come in groups of three with one time code.
+std::string tripletFault(const CellGrid& grid, int line, int end) {
+    int inGroup = 0;
+    std::uint8_t timeCode = 0;
+    for (int col = 0; col < end; ++col) {
+        const Cell cell = grid.cell(col, line);
+        if (cell.note == kCodeBar) {
+            if (inGroup != 0) {
+                return cellText(line, col) + " closes a measure inside a triplet group";
+            }
+            continue;
+        }
+        if ((cell.note & kFlagTriplet) == 0) {
+            continue;
+        }
+        const auto code = static_cast<std::uint8_t>(cell.attr & 0x0F);
+        if (inGroup != 0 && code != timeCode) {
+            return cellText(line, col) + " breaks the time of its triplet group";
+        }
+        timeCode = code;
+        inGroup = (inGroup + 1) % 3;
+    }
+    return {};
+}
+
+std::string cellsFault(const SongFileContents& contents, int line, LineRole role) {
+    const CellGrid& grid = contents.grid;
+    const int end = contents.header.EndColumn;
+    for (int col = 0; col < end; ++col) {
+        const Cell cell = grid.cell(col, line);
+        const bool fits = role == LineRole::Chord   ? chordCellFits(cell)
+                          : role == LineRole::Drums ? drumCellFits(cell)
+                                                    : melodyCellFits(cell);
+        if (!fits) {
+            return cellText(line, col) + " holds a cell the editor does not write there";
+        }
+    }
+    if (role == LineRole::Chord || role == LineRole::Drums) {
+        return {};
+    }
+    return tripletFault(grid, line, end);
+}
+
+std::string barsFault(const SongFileContents& contents, int line) {
+    const CellGrid& grid = contents.grid;
+    const int end = contents.header.EndColumn;
+    if (grid.note(0, line) != kCodeBar || grid.note(end - 1, line) != kCodeBar) {
+        return lineText(line) + " lacks its outer bar lines";
+    }
+    for (int col = 0; col < end; ++col) {
+        if ((grid.note(col, line) == kCodeBar) != (grid.note(col, kMainMelodyLine) == kCodeBar)) {
+            return cellText(line, col) + " has a bar line the main melody has not, or lacks one";
+        }
+    }
+    for (int col = end; col < kColumns; ++col) {
+        if (!grid.isEmpty(col, line)) {
+            return cellText(line, col) + " holds a cell past the end";
+        }
+    }
+    return {};
+}
+
+bool lineIsEmpty(const CellGrid& grid, int line) {
+    for (int col = 0; col < kColumns; ++col) {
+        if (!grid.isEmpty(col, line)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string measureTimeFault(const CellGrid& grid, int line, bool beatRule, std::int16_t endColumn,
+                             std::int16_t timeSignature) {
+    const int units = measureUnits(timeSignature);
+    const auto cellAt = [&](int c) { return grid.cell(c, line); };
+    int sum = 0;
+    for (int col = 1; col < endColumn && col < kColumns; ++col) {
+        if (grid.note(col, line) == kCodeBar) {
+            if (sum != units) {
+                return lineText(line) + " measure ending at " + std::to_string(col) + " holds " +
+                       std::to_string(sum) + " units";
+            }
+            sum = 0;
+        } else if (!grid.isEmpty(col, line)) {
+            sum += cellTime(beatRule, cellAt, col);
+        }
+    }
+    return {};
+}
+
+std::string songFileFault(const SongFileContents& contents) {
+    const SongHeaderRecord& header = contents.header;
+    if (header.EndColumn < 1 || header.EndColumn > kLastColumn ||
+        measureUnits(header.TimeSignature) == 0) {
+        return "the header is out of range";
+    }
+    for (int line = 0; line < kLines; ++line) {
+        const LineRecord& record = contents.lines[static_cast<std::size_t>(line)];
+        if (!kindFitsLine(line, record.shuxing)) {
+            return lineText(line) + " has a kind it cannot have";
+        }
+        const LineRole role = lineRole(record.shuxing);
+        if (role != LineRole::Lyrics && !record.geci.empty()) {
+            return lineText(line) + " holds lyrics but is no lyrics line";
+        }
+        if (role == LineRole::Unused) {
+            if (!lineIsEmpty(contents.grid, line)) {
+                return lineText(line) + " holds cells but has no kind";
+            }
+            continue;
+        }
+        if (std::string fault = barsFault(contents, line); !fault.empty()) {
+            return fault;
+        }
+        if (std::string fault = cellsFault(contents, line, role); !fault.empty()) {
+            return fault;
+        }
+        // Only the main melody is held to its measures' time. The automatic
+        // chords also put a chord on the column of an accidental, a beat more
+        // than the measure, and a line given a kind takes the chord line's
+        // layout as rests.
+        if (line != kMainMelodyLine) {
+            continue;
+        }
+        if (std::string fault = measureTimeFault(contents.grid, line, false, header.EndColumn,
+                                                 header.TimeSignature);
+            !fault.empty()) {
+            return fault;
+        }
+    }
+    return {};
+}
+
+}  // namespace lumora
