@@ -8,14 +8,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
-#include <regex>
 #include <set>
+#include <string_view>
 #include <thread>
 
 namespace lumora {
@@ -50,9 +52,18 @@ std::set<std::string> entriesOf(const fs::path& dir) {
     return names;
 }
 
+// ".lumora-" and six letters or digits, then ".tmp".
 bool isOurTemporary(const std::string& name) {
-    static const std::regex pattern(R"(\.lumora-[A-Za-z0-9]{6}\.tmp)");
-    return std::regex_match(name, pattern);
+    constexpr std::string_view prefix = ".lumora-";
+    constexpr std::string_view suffix = ".tmp";
+    constexpr std::size_t randomPart = 6;
+    if (name.size() != prefix.size() + randomPart + suffix.size() || !name.starts_with(prefix) ||
+        !name.ends_with(suffix)) {
+        return false;
+    }
+    const std::string_view middle = std::string_view(name).substr(prefix.size(), randomPart);
+    return std::all_of(middle.begin(), middle.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
 mode_t modeOf(const fs::path& path) {
