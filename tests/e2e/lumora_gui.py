@@ -143,3 +143,20 @@ def programs_from_argv():
         if shutil.which(tool) is None:
             sys.exit(f"{tool} is missing (scripts/setup installs it)")
     return lumora, cli
+
+
+def start_program(args, home):
+    """The program on the virtual screen with session_environment(home); what it prints on
+    stderr is kept for a failing test."""
+    return subprocess.Popen(args, env=session_environment(home), stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE)
+
+
+def end_program(program):
+    """Kills the program if the test left it running, and closes its pipes."""
+    if program.poll() is None:
+        program.kill()
+        program.wait()
+    for stream in (program.stdout, program.stderr):
+        if stream is not None:
+            stream.close()

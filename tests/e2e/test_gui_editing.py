@@ -11,8 +11,8 @@ import tempfile
 import unittest
 
 from lumora_e2e import wait_until
-from lumora_gui import (COLUMN, ROW, UNTITLED_CAPTION, WAIT, click, grab, key,
-                        programs_from_argv, screen, session_environment, wait_for_caption,
+from lumora_gui import (COLUMN, ROW, UNTITLED_CAPTION, WAIT, click, end_program, grab, key,
+                        programs_from_argv, screen, start_program, wait_for_caption,
                         wait_for_change, wait_for_surface, wait_for_window, xdotool)
 
 LUMORA = ""
@@ -25,15 +25,10 @@ class EditingSession(unittest.TestCase):
     def setUp(self):
         self._dir = tempfile.TemporaryDirectory(prefix="lumora-gui-")
         self.dir = self._dir.name
-        self.program = subprocess.Popen([LUMORA, "--no-splash"],
-                                        env=session_environment(self.dir),
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.program = start_program([LUMORA, "--no-splash"], self.dir)
 
     def tearDown(self):
-        if self.program.poll() is None:
-            self.program.kill()
-            self.program.wait()
-        self.program.stderr.close()
+        end_program(self.program)
         self._dir.cleanup()
 
     def windows(self):

@@ -18,9 +18,9 @@ import unittest
 
 import xwd_image
 from lumora_e2e import wait_until
-from lumora_gui import (COLUMN, ROW, WAIT, click, difference, grab, key, programs_from_argv,
-                        screen, session_environment, wait_for_file_change, wait_for_surface,
-                        wait_for_window, xdotool)
+from lumora_gui import (COLUMN, ROW, WAIT, click, difference, end_program, grab, key,
+                        programs_from_argv, screen, start_program, wait_for_file_change,
+                        wait_for_surface, wait_for_window, xdotool)
 
 LUMORA = ""
 CLI = ""
@@ -73,15 +73,10 @@ class PlaybackThenEdit(unittest.TestCase):
         with open(self.song, "rb") as f:
             self.original_bytes = f.read()
         self.original = json.loads(run(self, "dump", self.song))
-        self.program = subprocess.Popen([LUMORA, "--no-splash", self.song],
-                                        env=session_environment(self.dir),
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.program = start_program([LUMORA, "--no-splash", self.song], self.dir)
 
     def tearDown(self):
-        if self.program.poll() is None:
-            self.program.kill()
-            self.program.wait()
-        self.program.stderr.close()
+        end_program(self.program)
         self._dir.cleanup()
 
     def pages(self):

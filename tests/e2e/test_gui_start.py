@@ -10,8 +10,8 @@ import sys
 import unittest
 
 import xwd_image
-from lumora_gui import UNTITLED_CAPTION, WAIT, key, screen, wait_for_surface, \
-    wait_for_window, window_name, xdotool
+from lumora_gui import (UNTITLED_CAPTION, WAIT, end_program, key, screen, wait_for_surface,
+                        wait_for_window, window_name, xdotool)
 
 LUMORA = ""
 ARTIFACT_DIR = os.getcwd()
@@ -36,11 +36,7 @@ class StartAndQuit(unittest.TestCase):
             key("ctrl+x")
             self.assertEqual(program.wait(timeout=WAIT), 0)
         finally:
-            if program.poll() is None:
-                program.kill()
-                program.wait()
-            program.stdout.close()
-            program.stderr.close()
+            end_program(program)
 
 
 if __name__ == "__main__":

@@ -14,8 +14,8 @@ import tempfile
 import unittest
 
 import lumora_e2e
-from lumora_gui import UNTITLED_CAPTION, WAIT, key, session_environment, wait_for_window, \
-    xdotool
+from lumora_gui import (UNTITLED_CAPTION, WAIT, end_program, key, session_environment,
+                        wait_for_window, xdotool)
 
 RUN_SCRIPT = ""
 BUILD_DIR = ""
@@ -60,9 +60,7 @@ class RunScript(unittest.TestCase):
                         key("ctrl+x")
                         self.assertEqual(program.wait(timeout=WAIT), 0)
                     finally:
-                        if program.poll() is None:
-                            program.kill()
-                            program.wait()
+                        end_program(program)
 
 
 if __name__ == "__main__":
