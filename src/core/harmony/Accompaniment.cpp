@@ -16,6 +16,23 @@ namespace lumora {
 
 namespace {
 
+// The chord line's first beat after the bar at barColumn, or -1 when the
+// measure has none. It is the column right after the bar unless the melody
+// opens the measure with an accidental or a mark, whose column the chord line
+// leaves empty: a chord or a bass note written there would add a beat.
+int firstBeatColumn(const CellGrid& grid, int barColumn, int endColumn) {
+    for (int col = barColumn + 1; col < endColumn && isColumn(col); ++col) {
+        const std::uint8_t note = grid.note(col, kChordLine);
+        if (note == kCodeBar) {
+            return -1;
+        }
+        if (note != 0) {
+            return col;
+        }
+    }
+    return -1;
+}
+
 constexpr std::array<std::uint8_t, 8> kMajorOrder = {0, 96, 192, 224, 36, 132, 164, 160};
 constexpr std::array<std::uint8_t, 8> kMinorOrder = {0, 36, 132, 164, 160, 96, 192, 224};
 constexpr std::uint8_t kFirstChordPattern = 3;  // "节奏1"
@@ -185,8 +202,9 @@ void autoHexian(EditContext& ctx, MelodyTally& tally) {
             }
         }
         if (score[best] > 0) {
-            const int col = tally.MeasureStart[static_cast<std::size_t>(d)] + 1;
-            if (isColumn(col)) {
+            const int col = firstBeatColumn(grid, tally.MeasureStart[static_cast<std::size_t>(d)],
+                                            song.SongHeader.EndColumn);
+            if (col >= 0) {
                 grid.note(col, kChordLine) = candidates[best];
                 if (d <= 1) {
                     grid.attr(col, kChordLine) = 0;
@@ -194,7 +212,10 @@ void autoHexian(EditContext& ctx, MelodyTally& tally) {
             }
         }
     }
-    grid.attr(tally.MeasureStart[0] + 1, kChordLine) = kFirstChordPattern;
+    if (const int first = firstBeatColumn(grid, tally.MeasureStart[0], song.SongHeader.EndColumn);
+        first >= 0) {
+        grid.attr(first, kChordLine) = kFirstChordPattern;
+    }
     transposeHexianLine(grid, song.SongHeader.EndColumn, kKeyOfC,
                         static_cast<std::uint8_t>(song.SongHeader.Diao));
     ctx.ui.redraw();
@@ -204,8 +225,10 @@ void writeBassNote(Song& song, const MelodyTally& tally, int measure, int line) 
     if (measure < 0 || measure >= kMeasureSlots || !isLine(line)) {
         return;
     }
-    const int col = tally.MeasureStart[static_cast<std::size_t>(measure)] + 1;
-    if (!isColumn(col)) {
+    const int col =
+        firstBeatColumn(song.ScoreGrid, tally.MeasureStart[static_cast<std::size_t>(measure)],
+                        song.SongHeader.EndColumn);
+    if (col < 0) {
         return;
     }
     const std::uint8_t code = song.ScoreGrid.note(col, kChordLine);
@@ -294,8 +317,9 @@ void AutoDrums(EditContext& ctx) {
         default:
             break;
     }
-    if (pattern != 0) {
-        song.ScoreGrid.attr(1, chosen) = static_cast<std::uint8_t>(pattern);
+    const int first = firstBeatColumn(song.ScoreGrid, 0, song.SongHeader.EndColumn);
+    if (pattern != 0 && first >= 0) {
+        song.ScoreGrid.attr(first, chosen) = static_cast<std::uint8_t>(pattern);
     }
     // The drum line's kind may be new; the grid shows it at once.
     ctx.ui.fillTrackGrid();

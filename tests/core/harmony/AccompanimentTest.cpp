@@ -4,6 +4,7 @@
 #include "editing/LineProperties.h"
 #include "editing/NoteWriter.h"
 #include "files/MidiExport.h"
+#include "files/SongCheck.h"
 #include "harmony/Accompaniment.h"
 #include "harmony/KeyChordCodes.h"
 #include "harmony/Tables.h"
@@ -123,6 +124,41 @@ TEST_F(Accompaniment, ATieOverTheBarKeepsItsSharp) {
     // Measure 1 holds the tied note: a quarter of F sharp (pitch class 6), no F.
     EXPECT_EQ(tally.pitch(6, 1), 96);
     EXPECT_EQ(tally.pitch(5, 1), 0);
+}
+
+// A measure that opens with a sharp: the chord line leaves the sharp's column
+// empty, and its first beat stands one column later. The chord, the first
+// pattern, the bass note and the drum pattern go there, so no line gains a beat.
+TEST_F(Accompaniment, AnAccidentalOpeningAMeasureMovesNoBeat) {
+    melody({{1, 3, 5, 3}, {4, 6, 1, 6}});
+    write(1, 1, kCodeSharp);  // #1 opens the first measure
+    ASSERT_EQ(song.ScoreGrid.note(1, 1), kCodeSharp);
+    ASSERT_EQ(song.ScoreGrid.note(1, 0), 0);
+    autoHexian(ctx, tally);
+    autoBassLine(ctx, tally);
+    AutoDrums(ctx);
+    int bass = -1;
+    for (int l = 3; l < kLines && bass < 0; ++l) {
+        if (song.Tracks[static_cast<std::size_t>(l)].name == kBassLineName) {
+            bass = l;
+        }
+    }
+    ASSERT_GE(bass, 0);
+    EXPECT_TRUE(song.ScoreGrid.isEmpty(1, 0));
+    EXPECT_GT(song.ScoreGrid.note(2, 0), kLastNonChordValue);
+    EXPECT_EQ(song.ScoreGrid.attr(2, 0), 3);  // "节奏1"
+    EXPECT_TRUE(song.ScoreGrid.isEmpty(1, bass));
+    EXPECT_GT(cellCode(song.ScoreGrid.note(2, bass)), 1);
+    const int drums = 2;
+    ASSERT_EQ(song.Tracks[drums].shuxing, kKindDrums);
+    EXPECT_TRUE(song.ScoreGrid.isEmpty(1, drums));
+    EXPECT_NE(song.ScoreGrid.attr(2, drums), 0);  // the drum pattern on the first beat
+    for (int line : {0, 1, bass, drums}) {
+        EXPECT_EQ(measureTimeFault(song.ScoreGrid, line, line == 0 || line == drums,
+                                   song.SongHeader.EndColumn, song.SongHeader.TimeSignature),
+                  "")
+            << "line " << line;
+    }
 }
 
 TEST_F(Accompaniment, BassNotesComeFromSlotFive) {
