@@ -70,18 +70,37 @@ def find_surface(width, height, rows):
         r, g, b = rows[y][3 * x:3 * x + 3]
         return r + g + b < 240
 
+    def white_beside(x, top):
+        # A window still being painted may show dark areas of any shape; the score is
+        # white to the right of its opening bar.
+        return all(sum(rows[y][3 * xx:3 * xx + 3]) >= 700
+                   for y in range(top, top + 40, 8) for xx in range(x + 30, x + 200, 10)
+                   if xx < width)
+
     for x in range(width // 2):
         run = 0
         for y in range(60, height - 40):
             run = run + 1 if dark(x, y) else 0
             if run >= 40:
+                if not white_beside(x, y - run + 1):
+                    break
                 return x - 5, y - run + 1 - 93
     return None
 
 
 def wait_for_surface(timeout=WAIT):
-    """The surface's corner once the score is painted."""
-    return wait_until(lambda: find_surface(*screen()), timeout, "the painted score surface")
+    """The surface's corner once the score is painted: found at the same place on two
+    screens in a row, so that a window caught in the middle of its first paint is not
+    taken for it."""
+    last = [None]
+
+    def settled():
+        found = find_surface(*screen())
+        same = found is not None and found == last[0]
+        last[0] = found
+        return found if same else None
+
+    return wait_until(settled, timeout, "the painted score surface", interval=0.3)
 
 
 def region(rows, left, top, width, height):
