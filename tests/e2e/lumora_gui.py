@@ -72,10 +72,11 @@ def find_surface(width, height, rows):
 
     def white_beside(x, top):
         # A window still being painted may show dark areas of any shape; the score is
-        # white to the right of its opening bar.
-        return all(sum(rows[y][3 * xx:3 * xx + 3]) >= 700
+        # mostly white to the right of its opening bar, whatever notes stand there.
+        samples = [sum(rows[y][3 * xx:3 * xx + 3]) >= 700
                    for y in range(top, top + 40, 8) for xx in range(x + 30, x + 200, 10)
-                   if xx < width)
+                   if xx < width]
+        return bool(samples) and sum(samples) >= 0.6 * len(samples)
 
     for x in range(width // 2):
         run = 0
