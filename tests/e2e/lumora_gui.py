@@ -180,3 +180,10 @@ def end_program(program):
     for stream in (program.stdout, program.stderr):
         if stream is not None:
             stream.close()
+
+
+def quit_program(window, program):
+    """退出 by its shortcut, Ctrl+X, on the window; returns the program's exit status."""
+    xdotool("windowfocus", "--sync", window)
+    key("ctrl+x")
+    return program.wait(timeout=WAIT)

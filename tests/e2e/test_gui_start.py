@@ -10,8 +10,8 @@ import sys
 import unittest
 
 import xwd_image
-from lumora_gui import (UNTITLED_CAPTION, WAIT, end_program, key, screen, wait_for_surface,
-                        wait_for_window, window_name, xdotool)
+from lumora_gui import (UNTITLED_CAPTION, end_program, quit_program, screen, wait_for_surface,
+                        wait_for_window, window_name)
 
 LUMORA = ""
 ARTIFACT_DIR = os.getcwd()
@@ -32,9 +32,7 @@ class StartAndQuit(unittest.TestCase):
             white = sum(row.count(b"\xff\xff\xff") for row in rows[height // 2::11])
             self.assertGreater(white, 0, "the score surface is not shown")
 
-            xdotool("windowfocus", "--sync", window)
-            key("ctrl+x")
-            self.assertEqual(program.wait(timeout=WAIT), 0)
+            self.assertEqual(quit_program(window, program), 0)
         finally:
             end_program(program)
 

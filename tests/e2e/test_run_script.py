@@ -14,7 +14,7 @@ import tempfile
 import unittest
 
 import lumora_e2e
-from lumora_gui import (UNTITLED_CAPTION, WAIT, end_program, key, session_environment,
+from lumora_gui import (UNTITLED_CAPTION, end_program, quit_program, session_environment,
                         wait_for_window, xdotool)
 
 RUN_SCRIPT = ""
@@ -56,9 +56,7 @@ class RunScript(unittest.TestCase):
                         # process that was started, not a child of it.
                         owner = xdotool("getwindowpid", window).stdout.strip()
                         self.assertEqual(owner, str(program.pid))
-                        xdotool("windowfocus", "--sync", window)
-                        key("ctrl+x")
-                        self.assertEqual(program.wait(timeout=WAIT), 0)
+                        self.assertEqual(quit_program(window, program), 0)
                     finally:
                         end_program(program)
 
