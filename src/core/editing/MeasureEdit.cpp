@@ -1,0 +1,288 @@
+#include "editing/MeasureEdit.h"
+
+#include <algorithm>
+
+#include "editing/EditContext.h"
+#include "editing/MeasureLayout.h"
+#include "editing/NoteWriter.h"
+#include "model/LineKinds.h"
+#include "model/Song.h"
+#include "model/UiHost.h"
+#include "playback/PlaybackState.h"
+
+namespace lumora {
+
+namespace {
+
+LineRole roleOf(const Song& song, int line) {
+    return lineRole(song.Tracks[static_cast<std::size_t>(line)].shuxing);
+}
+
+bool isMelodyType(LineRole role) {
+    return role == LineRole::MainMelody || role == LineRole::Melody;
+}
+
+bool isNoteOrRest(std::uint8_t code) {
+    return code >= kCodeRest && code <= 8;
+}
+
+// A block as copyMeasures and emptyMeasures make it: at least one measure,
+// all its cells, and its closing bar last.
+bool isWholeBlock(const MeasureBlock& block) {
+    return block.measures > 0 && block.width > 0 &&
+           block.cells.size() == static_cast<std::size_t>(block.width) * kLines &&
+           block.cell(block.width - 1, kMainMelodyLine).note == kCodeBar;
+}
+
+// The part [from, from + count) of a line's lyrics, filled up with fillers
+// where the lyrics end early.
+std::u32string lyricsSlice(const std::u32string& geci, int from, int count) {
+    std::u32string slice;
+    if (static_cast<std::size_t>(from) < geci.size()) {
+        slice = geci.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(count));
+    }
+    slice += FullWidthSpaces(count - static_cast<int>(slice.size()));
+    return slice;
+}
+
+// Lyrics of lyrics lines are one character per column and one more; an older
+// file may hold fewer, which are filled up before columns come or go.
+void padLyrics(std::u32string& geci, int endColumn) {
+    geci += FullWidthSpaces(endColumn + 1 - static_cast<int>(geci.size()));
+}
+
+// Where a column of the play state stands after the columns [from, from + removed)
+// made way for `inserted` new ones: a column inside the removed ones goes to
+// the bar before them, one after them moves by the difference.
+std::int16_t followColumn(int col, int from, int removed, int inserted, int endColumn) {
+    if (col >= from + removed) {
+        col += inserted - removed;
+    } else if (col >= from && removed > 0) {
+        col = from - 1;
+    }
+    return static_cast<std::int16_t>(std::clamp(col, 0, std::max(0, endColumn - 1)));
+}
+
+// Removes the measures' columns [from, from + width) from every line and the
+// lyrics; ties that led into them from before are dropped.
+void removeColumns(Song& song, int from, int width) {
+    CellGrid& grid = song.ScoreGrid;
+    const int end = song.SongHeader.EndColumn;
+    for (int line = 0; line < kLines; ++line) {
+        if (!isMelodyType(roleOf(song, line))) {
+            continue;
+        }
+        for (int col = from - 2; col >= 0; --col) {
+            const std::uint8_t note = grid.note(col, line);
+            if (!isNoteOrRest(cellCode(note))) {
+                continue;
+            }
+            if ((note & kFlagTie) != 0) {
+                const int next = song.Tracks[static_cast<std::size_t>(line)].nextYin(
+                    song, static_cast<std::int16_t>(col));
+                if (next >= from && next < from + width) {
+                    grid.note(col, line) = static_cast<std::uint8_t>(note & ~kFlagTie);
+                }
+            }
+            break;
+        }
+    }
+    grid.moveColumns(from + width, from, end - (from + width));
+    grid.clearColumns(end - width, width);
+    for (int line = 0; line < kLines; ++line) {
+        if (roleOf(song, line) != LineRole::Lyrics) {
+            continue;
+        }
+        std::u32string& geci = song.Tracks[static_cast<std::size_t>(line)].geci;
+        padLyrics(geci, end);
+        geci.erase(static_cast<std::size_t>(from), static_cast<std::size_t>(width));
+    }
+    song.SongHeader.EndColumn = static_cast<std::int16_t>(end - width);
+}
+
+// Opens a gap at column `at` on every line and puts the block's columns into it.
+void insertColumns(Song& song, int at, const MeasureBlock& block) {
+    CellGrid& grid = song.ScoreGrid;
+    const int end = song.SongHeader.EndColumn;
+    grid.moveColumns(at, at + block.width, end - at);
+    for (int col = 0; col < block.width; ++col) {
+        for (int line = 0; line < kLines; ++line) {
+            grid.setCell(at + col, line, block.cell(col, line));
+        }
+    }
+    for (int line = 0; line < kLines; ++line) {
+        if (roleOf(song, line) != LineRole::Lyrics) {
+            continue;
+        }
+        std::u32string& geci = song.Tracks[static_cast<std::size_t>(line)].geci;
+        padLyrics(geci, end);
+        geci.insert(static_cast<std::size_t>(at),
+                    lyricsSlice(block.lyrics[static_cast<std::size_t>(line)], 0, block.width));
+    }
+    song.SongHeader.EndColumn = static_cast<std::int16_t>(end + block.width);
+}
+
+// After a change of the columns [from, from + removed) into `inserted` new
+// ones: every player starts over and the screen follows the new length.
+void finishChange(EditContext& ctx, int from, int removed, int inserted) {
+    Song& song = ctx.song;
+    PlaybackState& playback = ctx.playback;
+    const int end = song.SongHeader.EndColumn;
+    playback.TrackPlayState.fill(-1);
+    song.ScanColumn.fill(0);
+    playback.PlayColumn = followColumn(playback.PlayColumn, from, removed, inserted, end);
+    playback.ResumeColumn = followColumn(playback.ResumeColumn, from, removed, inserted, end);
+    ctx.ui.setScrollMax(song.SongHeader.EndColumn);
+    ctx.ui.redraw();
+}
+
+// The checks a block must pass before it goes into the song, which loses
+// `removed` columns on the way.
+MeasureEditResult checkBlock(EditContext& ctx, const MeasureBlock& block, int removed) {
+    const SongHeaderRecord& header = ctx.song.SongHeader;
+    if (block.TimeSignature != header.TimeSignature) {
+        ctx.ui.showMessage(kOtherTimeBlockMessage, kEditorTitle);
+        return MeasureEditResult::OtherTime;
+    }
+    if (header.EndColumn - removed + block.width > kLastColumn) {
+        ctx.ui.showMessage(kSongTooLongMessage, kEditorTitle);
+        return MeasureEditResult::TooLong;
+    }
+    return MeasureEditResult::Done;
+}
+
+}  // namespace
+
+std::vector<std::int16_t> barColumns(const Song& song) {
+    std::vector<std::int16_t> bars;
+    const int end = std::min<int>(song.SongHeader.EndColumn, kColumns);
+    for (int col = 0; col < end; ++col) {
+        if (song.ScoreGrid.note(col, kMainMelodyLine) == kCodeBar) {
+            bars.push_back(static_cast<std::int16_t>(col));
+        }
+    }
+    return bars;
+}
+
+int measureCount(const Song& song) {
+    return std::max(0, static_cast<int>(barColumns(song).size()) - 1);
+}
+
+int measureAt(const Song& song, int col) {
+    if (!isColumn(col)) {
+        return 0;
+    }
+    const std::vector<std::int16_t> bars = barColumns(song);
+    // The bars at or before col; the last of them opens col's measure.
+    const auto opening = std::upper_bound(bars.begin(), bars.end(), col);
+    if (opening == bars.begin() || opening == bars.end()) {
+        return 0;
+    }
+    return static_cast<int>(opening - bars.begin());
+}
+
+bool isMeasureRange(const Song& song, MeasureRange range) {
+    return range.first >= 1 && range.first <= range.last && range.last <= measureCount(song);
+}
+
+std::optional<MeasureBlock> copyMeasures(const Song& song, MeasureRange range) {
+    const std::vector<std::int16_t> bars = barColumns(song);
+    if (range.first < 1 || range.first > range.last ||
+        range.last >= static_cast<int>(bars.size())) {
+        return std::nullopt;
+    }
+    const int from = bars[static_cast<std::size_t>(range.first - 1)] + 1;
+    const int to = bars[static_cast<std::size_t>(range.last)];
+    MeasureBlock block;
+    block.TimeSignature = song.SongHeader.TimeSignature;
+    block.measures = range.count();
+    block.width = to - from + 1;
+    block.cells.reserve(static_cast<std::size_t>(block.width) * kLines);
+    for (int col = from; col <= to; ++col) {
+        for (int line = 0; line < kLines; ++line) {
+            block.cells.push_back(song.ScoreGrid.cell(col, line));
+        }
+    }
+    for (int line = 0; line < kLines; ++line) {
+        if (roleOf(song, line) == LineRole::Lyrics) {
+            block.lyrics[static_cast<std::size_t>(line)] =
+                lyricsSlice(song.Tracks[static_cast<std::size_t>(line)].geci, from, block.width);
+        }
+    }
+    return block;
+}
+
+MeasureBlock emptyMeasures(const Song& song, int measures) {
+    MeasureBlock block;
+    block.TimeSignature = song.SongHeader.TimeSignature;
+    const int width = measureTemplateWidth(block.TimeSignature);
+    if (measures <= 0 || width == 0) {
+        return block;
+    }
+    // No song holds more measures than it has columns; more would only be refused.
+    measures = std::min(measures, kColumns);
+    block.measures = measures;
+    block.width = measures * width;
+    block.cells.resize(static_cast<std::size_t>(block.width) * kLines);
+    for (int col = 0; col < block.width; ++col) {
+        const int offset = col % width;
+        const Cell cell = offset == width - 1 ? Cell{kCodeBar, 0}
+                          : offset % 2 == 0   ? Cell{kCodeRest, 0}
+                                              : Cell{};
+        std::fill_n(block.cells.begin() + static_cast<std::ptrdiff_t>(col) * kLines, kLines, cell);
+    }
+    for (int line = 0; line < kLines; ++line) {
+        if (roleOf(song, line) == LineRole::Lyrics) {
+            block.lyrics[static_cast<std::size_t>(line)] = FullWidthSpaces(block.width);
+        }
+    }
+    return block;
+}
+
+MeasureEditResult insertMeasures(EditContext& ctx, int before, const MeasureBlock& block) {
+    const std::vector<std::int16_t> bars = barColumns(ctx.song);
+    if (!isWholeBlock(block) || before < 1 || before >= static_cast<int>(bars.size()) + 1) {
+        return MeasureEditResult::BadRange;
+    }
+    if (const MeasureEditResult checked = checkBlock(ctx, block, 0);
+        checked != MeasureEditResult::Done) {
+        return checked;
+    }
+    const int at = bars[static_cast<std::size_t>(before - 1)] + 1;
+    insertColumns(ctx.song, at, block);
+    finishChange(ctx, at, 0, block.width);
+    return MeasureEditResult::Done;
+}
+
+MeasureEditResult deleteMeasures(EditContext& ctx, MeasureRange range) {
+    const std::vector<std::int16_t> bars = barColumns(ctx.song);
+    if (range.first < 1 || range.first > range.last ||
+        range.last >= static_cast<int>(bars.size())) {
+        return MeasureEditResult::BadRange;
+    }
+    const int from = bars[static_cast<std::size_t>(range.first - 1)] + 1;
+    const int width = bars[static_cast<std::size_t>(range.last)] - from + 1;
+    removeColumns(ctx.song, from, width);
+    finishChange(ctx, from, width, 0);
+    return MeasureEditResult::Done;
+}
+
+MeasureEditResult replaceMeasures(EditContext& ctx, MeasureRange range, const MeasureBlock& block) {
+    const std::vector<std::int16_t> bars = barColumns(ctx.song);
+    if (!isWholeBlock(block) || range.first < 1 || range.first > range.last ||
+        range.last >= static_cast<int>(bars.size())) {
+        return MeasureEditResult::BadRange;
+    }
+    const int from = bars[static_cast<std::size_t>(range.first - 1)] + 1;
+    const int width = bars[static_cast<std::size_t>(range.last)] - from + 1;
+    if (const MeasureEditResult checked = checkBlock(ctx, block, width);
+        checked != MeasureEditResult::Done) {
+        return checked;
+    }
+    removeColumns(ctx.song, from, width);
+    insertColumns(ctx.song, from, block);
+    finishChange(ctx, from, width, block.width);
+    return MeasureEditResult::Done;
+}
+
+}  // namespace lumora
