@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "EditFixture.h"
+#include "editing/LineProperties.h"
 #include "editing/MeasureClipboard.h"
 #include "model/LineKinds.h"
 
@@ -212,6 +214,36 @@ TEST(MeasureClipboard, JianpuTextReadsOnlyTheMainMelody) {
         setColumn(block, col, 2, note(7, 0x23, kFlagTriplet));
     }
     EXPECT_EQ(jianpuText(block), "5. 3_ 2 1 | #4 - 3_~ 3_ 2, |");
+}
+
+using ClipboardFromSong = test::EditFixture;
+
+// Measures copied in the editor, from a song being written (every line has its
+// bars) and from the same song saved and opened again (lines without a kind
+// hold nothing), travel whole; their text is the melody as it was written.
+TEST_F(ClipboardFromSong, CopiedMeasuresTravelWhole) {
+    newSong(kTime44);
+    write(1, 1, 6, 0x10);  // 5 with a dot above, then an augmentation dot
+    write(1, 2, kCodeDot);
+    write(1, 20, 2, 0x90);  // a new measure: 1 with a dot below
+    setLineKind(ctx, 3, kKindLyrics);
+    song.Tracks[3].geci.replace(1, 2, U"星星");
+    ASSERT_EQ(measureCount(song), 2);
+
+    const EncodedSong saved = encodeSongFile(song, song.SongHeader.Title);
+    DecodedSong reopened = decodeSongFile(saved.bytes);
+    ASSERT_EQ(reopened.error, SongFileError::None) << reopened.detail;
+    Song opened;
+    applySongFile(opened, std::move(reopened.contents));
+    ASSERT_TRUE(opened.ScoreGrid.isEmpty(0, 12));
+
+    for (const Song* from : {&song, &opened}) {
+        const auto block = copyMeasures(*from, {1, 2});
+        ASSERT_TRUE(block.has_value());
+        EXPECT_EQ(block->lyrics[3].substr(0, 2), U"星星");
+        EXPECT_EQ(decodeMeasureBlock(encodeMeasureBlock(*block)), block);
+        EXPECT_EQ(jianpuText(*block), "5'. 0_ 0 0 | 1, 0 0 0 |");
+    }
 }
 
 }  // namespace
