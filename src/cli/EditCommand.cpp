@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "cli/CliUiHost.h"
@@ -15,6 +16,7 @@
 #include "editing/EditContext.h"
 #include "editing/LineProperties.h"
 #include "editing/LyricsLine.h"
+#include "editing/MeasureEdit.h"
 #include "files/SongFileIO.h"
 #include "harmony/Accompaniment.h"
 #include "model/LineKinds.h"
@@ -35,6 +37,7 @@ struct EditSession {
     ScrollPosition scroll;  // always at the top left
     MelodyTally tally;
     EditContext ctx{song, playback, ui};
+    std::optional<MeasureBlock> copied;  // what --copy took last
 };
 
 using Operation = std::function<void(EditSession&)>;
@@ -267,6 +270,100 @@ Operation parseTempo(const std::string& value) {
     return [tempo](EditSession& s) { s.song.SongHeader.Tempo = static_cast<std::int16_t>(tempo); };
 }
 
+// A measure number of the command line, counted from 1, or "end".
+struct MeasureNumber {
+    int number = 0;  // 0 for "end"
+
+    // The measure it names in the song: "end" is the last measure, or with
+    // afterLast the place after it.
+    int in(const Song& song, bool afterLast) const {
+        if (number > 0) {
+            return number;
+        }
+        return measureCount(song) + (afterLast ? 1 : 0);
+    }
+    std::string text() const { return number > 0 ? std::to_string(number) : "end"; }
+};
+
+std::string rangeText(MeasureNumber first, MeasureNumber last) {
+    return first.text() + ".." + last.text();
+}
+
+MeasureNumber parseMeasure(const std::string& text) {
+    if (text == "end") {
+        return {};
+    }
+    return {parseNumber(text, 1, kColumns, "a measure number (from 1) or 'end'")};
+}
+
+// FIRST:LAST, both included; "end" stands for the last measure.
+std::pair<MeasureNumber, MeasureNumber> parseMeasureRange(const std::string& arg) {
+    const auto f = splitFields(arg, 2);
+    const MeasureNumber first = parseMeasure(f[0]);
+    const MeasureNumber last = parseMeasure(f[1]);
+    if (first.number > 0 && last.number > 0 && first.number > last.number) {
+        throw UsageError{"the measures " + arg + " are not in order"};
+    }
+    return {first, last};
+}
+
+void warnNoMeasures(const Song& song, const std::string& what) {
+    const int count = measureCount(song);
+    warn("no " + what + " in the song, which has " +
+         (count == 0 ? std::string("no measures") : "measures 1.." + std::to_string(count)));
+}
+
+// A refused paste or insertion: a message box has told why, or there is no such place.
+void reportInsert(const Song& song, MeasureEditResult result, MeasureNumber before) {
+    if (result == MeasureEditResult::BadRange) {
+        warnNoMeasures(song, "place before measure " + before.text());
+    }
+}
+
+Operation parseCopy(const std::string& arg) {
+    const auto [first, last] = parseMeasureRange(arg);
+    return [=](EditSession& s) {
+        const MeasureRange range{first.in(s.song, false), last.in(s.song, false)};
+        if (auto block = copyMeasures(s.song, range)) {
+            s.copied = std::move(block);
+        } else {
+            warnNoMeasures(s.song, "measures " + rangeText(first, last));
+        }
+    };
+}
+
+Operation parsePasteBefore(const std::string& arg) {
+    const MeasureNumber before = parseMeasure(arg);
+    return [=](EditSession& s) {
+        if (!s.copied) {
+            warn("nothing was copied to paste");
+            return;
+        }
+        reportInsert(s.song, insertMeasures(s.ctx, before.in(s.song, true), *s.copied), before);
+    };
+}
+
+Operation parseInsertMeasures(const std::string& arg) {
+    const auto f = splitFields(arg, 2);
+    const MeasureNumber before = parseMeasure(f[0]);
+    const int count = parseNumber(f[1], 1, kColumns, "a number of measures");
+    return [=](EditSession& s) {
+        reportInsert(s.song,
+                     insertMeasures(s.ctx, before.in(s.song, true), emptyMeasures(s.song, count)),
+                     before);
+    };
+}
+
+Operation parseDeleteMeasures(const std::string& arg) {
+    const auto [first, last] = parseMeasureRange(arg);
+    return [=](EditSession& s) {
+        const MeasureRange range{first.in(s.song, false), last.in(s.song, false)};
+        if (deleteMeasures(s.ctx, range) == MeasureEditResult::BadRange) {
+            warnNoMeasures(s.song, "measures " + rangeText(first, last));
+        }
+    };
+}
+
 // Operations that take a value, by name, with the form of the value and what they do.
 struct ValueOperation {
     const char* name;
@@ -299,6 +396,15 @@ constexpr auto kValueOperations = std::to_array<ValueOperation>({
     {"--title", "TEXT", "set the song's title", parseTitle},
     {"--tempo", "N", "set the tempo (60..200)", parseTempo},
     {"--set-key", "K", "change the key (chords move with the key)", parseSetKey},
+    {"--copy", "M1:M2",
+     "copy measures M1..M2 (from 1; 'end' is the last measure) for --paste-before", parseCopy},
+    {"--paste-before", "M",
+     "insert the measures of the last --copy before measure M ('end': after the last one)",
+     parsePasteBefore},
+    {"--insert-measures", "M:N",
+     "insert N empty measures before measure M ('end': after the last one)", parseInsertMeasures},
+    {"--delete-measures", "M1:M2", "delete measures M1..M2 ('end' is the last measure)",
+     parseDeleteMeasures},
 });
 
 // Operations without a value, by name.
@@ -372,7 +478,12 @@ Run defineEdit(CLI::App& command) {
         // order in which the values were parsed.
         std::vector<Operation> operations;
         std::map<const CLI::Option*, std::size_t> used;
+        bool copied = false;
         for (const CLI::Option* option : command.parse_order()) {
+            copied = copied || option->get_name() == "--copy";
+            if (option->get_name() == "--paste-before" && !copied) {
+                throw UsageError{"--paste-before needs a --copy before it"};
+            }
             if (const auto parse = o->withValue.find(option); parse != o->withValue.end()) {
                 operations.push_back(parse->second(option->results().at(used[option]++)));
             } else if (const auto run = o->plain.find(option); run != o->plain.end()) {

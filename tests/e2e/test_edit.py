@@ -561,6 +561,139 @@ class LineKind(EditCase):
         self.assertEqual(song["lines"][3]["geci"], SPACE * 12)
 
 
+def measure_cells(song, line):
+    """The cells of each measure of a line, columns counted from the measure's opening bar
+    (which is left out; the closing bar is included)."""
+    found = cells(song, line)
+    bars = [i for i, (_, note, _) in enumerate(found) if note == BAR]
+    return [[[col - found[opening][0], note, attr]
+             for col, note, attr in found[opening + 1:closing + 1]]
+            for opening, closing in zip(bars, bars[1:])]
+
+
+def measure_lyrics(song, line):
+    """The lyrics of each measure of a lyrics line, from the column after its opening bar
+    through its closing bar."""
+    bars = [col for col, note, _ in cells(song, line) if note == BAR]
+    geci = song["lines"][line]["geci"]
+    return [geci[opening + 1:closing + 1] for opening, closing in zip(bars, bars[1:])]
+
+
+USED_LINES = (0, 1, 2, 3)
+
+
+class MeasureEditing(EditCase):
+    def three_measures(self):
+        """Three measures that tell each other apart on the main melody, a second melody
+        (line 2) and the lyrics (line 3), with a chord in the first; lines 4..20 unused."""
+        self.new()
+        song = self.edit(ONE_MEASURE, write(1, 1, 6), write(1, 10, 3), write(1, 19, 4, 0x10),
+                         write(1, 21, 5, 1), kind(2, "旋律"), write(2, 3, 8, 0x90),
+                         write(2, 12, 2, 1), kind(3, "歌词"), lyrics(3, 1, "ab"),
+                         lyrics(3, 11, "cd"), lyrics(3, 20, "ef"), ("--chord", "1:96:3"))
+        self.assertEqual(len(measure_cells(song, 1)), 3)
+        return song
+
+    def test_pasted_measures_repeat_the_copied_ones_on_every_line(self):
+        before = self.three_measures()
+        start = self.current
+        for ops, order in [
+            ((("--copy", "1:2"), ("--paste-before", "end")), [0, 1, 2, 0, 1]),
+            ((("--copy", "2:end"), ("--paste-before", "1")), [1, 2, 0, 1, 2]),
+            ((("--copy", "end:end"), ("--paste-before", "2")), [0, 2, 1, 2]),
+            # The copy is taken once and may be pasted again; a later copy replaces it.
+            ((("--copy", "3:3"), ("--paste-before", "1"), ("--paste-before", "1"),
+              ("--copy", "1:1"), ("--paste-before", "end")), [2, 2, 0, 1, 2, 2]),
+        ]:
+            with self.subTest(ops=ops):
+                song = self.edit(ops, start=start)
+                for line in USED_LINES:
+                    self.assertEqual(measure_cells(song, line),
+                                     [measure_cells(before, line)[m] for m in order],
+                                     f"line {line}")
+                self.assertEqual(measure_lyrics(song, 3),
+                                 [measure_lyrics(before, 3)[m] for m in order])
+                for line in range(4, 21):
+                    self.assertEqual(cells(song, line), [], f"line {line}")
+
+    def test_inserted_measures_are_rests_and_delete_gives_the_song_back(self):
+        before = self.three_measures()
+        start = self.current
+        rests = REST_MEASURE[1:]
+        for place, index in [("1", 0), ("3", 2), ("end", 3)]:
+            with self.subTest(place=place):
+                song = self.edit(("--insert-measures", f"{place}:2"), start=start)
+                for line in USED_LINES:
+                    measures = measure_cells(song, line)
+                    self.assertEqual(len(measures), 5, f"line {line}")
+                    self.assertEqual(measures[index:index + 2], [rests, rests], f"line {line}")
+                    self.assertEqual(measures[:index] + measures[index + 2:],
+                                     measure_cells(before, line), f"line {line}")
+                self.assertEqual(measure_lyrics(song, 3)[index:index + 2], [SPACE * 9] * 2)
+
+                last = "end" if place == "end" else str(index + 2)
+                again = self.edit(("--delete-measures", f"{index + 1}:{last}"))
+                self.assertEqual(again["header"], before["header"])
+                self.assertEqual(again["lines"], before["lines"])
+
+    def test_deleting_measures(self):
+        before = self.three_measures()
+        start = self.current
+        for measures, kept in [("2:2", [0, 2]), ("end:end", [0, 1]), ("1:2", [2]),
+                               ("2:end", [0])]:
+            with self.subTest(measures=measures):
+                song = self.edit(("--delete-measures", measures), start=start)
+                for line in USED_LINES:
+                    self.assertEqual(measure_cells(song, line),
+                                     [measure_cells(before, line)[m] for m in kept],
+                                     f"line {line}")
+                self.assertEqual(measure_lyrics(song, 3),
+                                 [measure_lyrics(before, 3)[m] for m in kept])
+        # Without any measure the song is an empty one, which takes new measures again.
+        empty = self.edit(("--delete-measures", "1:end"), start=start)
+        self.assertEqual(end_column(empty), 1)
+        self.assertEqual(measure_cells(empty, 1), [])
+        song = self.edit(("--insert-measures", "end:1"))
+        self.assertEqual(cells(song, 1), REST_MEASURE)
+
+    def test_refusals_leave_the_song_as_it_was(self):
+        before = self.three_measures()
+        self.assertRefused(
+            before,
+            ("--copy", "3:4"),  # the song has three measures
+            ("--paste-before", "1"),  # nothing was copied
+            ("--delete-measures", "4:end"),
+            ("--copy", "end:2"),
+            ("--copy", "1:1"), ("--paste-before", "5"), ("--insert-measures", "5:1"),
+            ("--delete-measures", "1:4"),
+            messages=[NOTICE] * 7)
+        # The grid ends at column 10000: as many empty measures as fit go in, then no more
+        # columns, whether empty measures or copied ones.
+        self.assertRefused(before, ("--insert-measures", "end:1200"), messages=[SONG_TOO_LONG])
+        fits = (10000 - end_column(before)) // 9
+        full = self.edit(("--insert-measures", f"2:{fits}"))
+        self.assertEqual(len(measure_cells(full, 1)), 3 + fits)
+        self.assertGreater(end_column(full), 10000 - 9)
+        self.assertRefused(full, ("--insert-measures", "end:1"), ("--copy", "1:1"),
+                           ("--paste-before", "1"), messages=[SONG_TOO_LONG] * 2)
+
+    def test_malformed_measure_operations_exit_2_and_write_nothing(self):
+        self.new()
+        self.edit(ONE_MEASURE)
+        out = self.path("out.MUS")
+        for args in [("--paste-before", "1"), ("--paste-before", "end", "--copy", "1:1"),
+                     ("--copy", "1"), ("--copy", "0:1"), ("--copy", "2:1"), ("--copy", "x:2"),
+                     ("--copy", "1:last"), ("--paste-before", "0"), ("--paste-before", ""),
+                     ("--insert-measures", "1"), ("--insert-measures", "1:0"),
+                     ("--insert-measures", "end:end"), ("--delete-measures", "3:2"),
+                     ("--delete-measures", "-1:2")]:
+            with self.subTest(args=args):
+                result = run_cli("edit", self.current, "-o", out, *args)
+                self.assertEqual(result.returncode, 2, result.stderr.decode(errors="replace"))
+                self.assertTrue(result.stderr)
+                self.assertFalse(os.path.exists(out))
+
+
 class UsageErrors(EditCase):
     def test_bad_operations_exit_2_and_write_nothing(self):
         self.new()

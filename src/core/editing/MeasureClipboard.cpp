@@ -1,0 +1,257 @@
+#include "editing/MeasureClipboard.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "files/ByteIO.h"
+#include "model/LineKinds.h"
+#include "model/Utf8.h"
+
+namespace lumora {
+
+namespace {
+
+constexpr std::string_view kMagic = "LUMM";
+constexpr std::uint16_t kVersion = 1;
+
+// The block goes in after an opening bar, so at most every column but the first.
+constexpr int kMaxWidth = kLastColumn;
+
+bool isBarCell(Cell cell) {
+    return cellCode(cell.note) == kCodeBar;
+}
+
+// The main melody's bar columns, when they close every measure and the block;
+// nothing when a measure would be empty, a bar line carries flags or the count
+// of bars is not the number of measures.
+std::optional<std::vector<bool>> melodyBars(const MeasureBlock& block) {
+    std::vector<bool> bars(static_cast<std::size_t>(block.width), false);
+    int count = 0;
+    bool previousIsBar = true;  // the opening bar stands just before the block
+    for (int col = 0; col < block.width; ++col) {
+        const Cell cell = block.cell(col, kMainMelodyLine);
+        if (!isBarCell(cell)) {
+            previousIsBar = false;
+            continue;
+        }
+        if (cell.note != kCodeBar || previousIsBar) {
+            return std::nullopt;
+        }
+        bars[static_cast<std::size_t>(col)] = true;
+        previousIsBar = true;
+        ++count;
+    }
+    if (!previousIsBar || count != block.measures) {
+        return std::nullopt;
+    }
+    return bars;
+}
+
+// Every line either holds nothing at all (a line without a kind, whose cells a
+// song file does not keep) or has its bar lines where the main melody has them.
+bool barsAligned(const MeasureBlock& block, const std::vector<bool>& bars) {
+    for (int line = 0; line < kLines; ++line) {
+        bool empty = true;
+        bool aligned = true;
+        for (int col = 0; col < block.width; ++col) {
+            const Cell cell = block.cell(col, line);
+            empty = empty && cell.empty();
+            const bool bar = isBarCell(cell);
+            aligned = aligned && bar == bars[static_cast<std::size_t>(col)] &&
+                      (!bar || cell.note == kCodeBar);
+        }
+        if (!empty && !aligned) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Builds the text of the main melody token by token. A token is finished when
+// the next one starts or its measure ends: the augmentation dots that follow a
+// note join it before then, and its tie and the end of its triplet group after.
+class JianpuWriter {
+  public:
+    void add(Cell cell) {
+        const std::uint8_t code = cellCode(cell.note);
+        if (code == kCodeBar) {
+            closeMeasure();
+        } else if (code >= kCodeRest && code <= kCodeRest + 7) {
+            addNote(cell, code);
+        } else if (code == kCodeDash) {
+            start("-");
+        } else if (code == kCodeDot) {
+            if (tokens_.empty()) {
+                start(".");
+            } else {
+                tokens_.back() += '.';
+            }
+        } else if (code == kCodeSharp) {
+            accidentals_ += '#';
+        } else if (code == kCodeFlat) {
+            accidentals_ += 'b';
+        } else if (code == kCodeNatural) {
+            accidentals_ += "\u266E";
+        }
+        // Empty columns, the zero-time marks and unknown codes have no text.
+    }
+
+    std::string take() {
+        if (!tokens_.empty() || !accidentals_.empty()) {
+            closeMeasure();
+        }
+        return std::move(text_);
+    }
+
+  private:
+    void addNote(Cell cell, std::uint8_t code) {
+        std::string token(1, static_cast<char>('0' + (code - kCodeRest)));
+        if (code != kCodeRest) {
+            // High nibble 1..7: dots above; 9..15: 1..7 dots below; 0 and 8: none.
+            const int octave = cell.attr >> 4;
+            if (octave >= 1 && octave <= 7) {
+                token.append(static_cast<std::size_t>(octave), '\'');
+            } else if (octave > 8) {
+                token.append(static_cast<std::size_t>(octave - 8), ',');
+            }
+        }
+        token.append(static_cast<std::size_t>(cell.attr & 0x0F), '_');
+        const bool triplet = (cell.note & kFlagTriplet) != 0;
+        if (triplet && tripletNotes_ == 0) {
+            token.insert(0, "3[");
+        }
+        start(token);
+        if ((cell.note & kFlagTie) != 0) {
+            tail_ += '~';
+        }
+        if (triplet && ++tripletNotes_ == 3) {
+            tail_ += ']';
+            tripletNotes_ = 0;
+        }
+    }
+
+    void finishToken() {
+        if (!tokens_.empty()) {
+            tokens_.back() += tail_;
+        }
+        tail_.clear();
+    }
+
+    // A new token, with the accidentals written before it.
+    void start(const std::string& token) {
+        finishToken();
+        tokens_.push_back(accidentals_ + token);
+        accidentals_.clear();
+    }
+
+    void closeMeasure() {
+        if (!accidentals_.empty()) {
+            start("");
+        }
+        if (tripletNotes_ > 0) {
+            // A group cut short by the bar line still closes in its measure.
+            tail_ += ']';
+            tripletNotes_ = 0;
+        }
+        finishToken();
+        for (const std::string& token : tokens_) {
+            if (!text_.empty()) {
+                text_ += ' ';
+            }
+            text_ += token;
+        }
+        tokens_.clear();
+        text_ += text_.empty() ? "|" : " |";
+    }
+
+    std::string text_;
+    std::vector<std::string> tokens_;  // of the current measure
+    std::string tail_;                 // what the last token gets when it is finished
+    std::string accidentals_;          // waiting for the token they stand before
+    int tripletNotes_ = 0;             // notes of the open triplet group
+};
+
+}  // namespace
+
+std::string encodeMeasureBlock(const MeasureBlock& block) {
+    ByteWriter w;
+    w.reserve(16 + block.cells.size() * 2);
+    w.raw(kMagic);
+    w.u16(kVersion);
+    w.i16(block.TimeSignature);
+    w.u16(static_cast<std::uint16_t>(block.measures));
+    w.u16(static_cast<std::uint16_t>(block.width));
+    for (const Cell& cell : block.cells) {
+        w.u8(cell.note);
+        w.u8(cell.attr);
+    }
+    for (const std::u32string& lyrics : block.lyrics) {
+        w.string(toUtf8(lyrics));
+    }
+    const std::vector<std::uint8_t> bytes = w.take();
+    return {bytes.begin(), bytes.end()};
+}
+
+std::optional<MeasureBlock> decodeMeasureBlock(std::string_view bytes) {
+    ByteReader r(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    const auto magic = r.span(kMagic.size());
+    if (r.failed() || !std::equal(magic.begin(), magic.end(), kMagic.begin())) {
+        return std::nullopt;
+    }
+    if (r.u16() != kVersion) {
+        return std::nullopt;
+    }
+    MeasureBlock block;
+    block.TimeSignature = r.i16();
+    block.measures = r.u16();
+    block.width = r.u16();
+    if (r.failed() || measureUnits(block.TimeSignature) == 0 || block.measures < 1 ||
+        block.width < 2 * block.measures || block.width > kMaxWidth) {
+        return std::nullopt;
+    }
+
+    const auto cellCount = static_cast<std::size_t>(block.width) * kLines;
+    const auto cells = r.span(cellCount * 2);
+    if (r.failed()) {
+        return std::nullopt;
+    }
+    block.cells.resize(cellCount);
+    for (std::size_t i = 0; i < cellCount; ++i) {
+        block.cells[i] = Cell{cells[2 * i], cells[2 * i + 1]};
+    }
+
+    for (std::u32string& lyrics : block.lyrics) {
+        const std::string utf8 = r.string();
+        if (r.failed()) {
+            return std::nullopt;
+        }
+        auto decoded = fromUtf8(utf8);
+        if (!decoded ||
+            (!decoded->empty() && decoded->size() != static_cast<std::size_t>(block.width))) {
+            return std::nullopt;
+        }
+        lyrics = std::move(*decoded);
+    }
+    if (r.remaining() != 0) {
+        return std::nullopt;
+    }
+
+    const auto bars = melodyBars(block);
+    if (!bars || !barsAligned(block, *bars)) {
+        return std::nullopt;
+    }
+    return block;
+}
+
+std::string jianpuText(const MeasureBlock& block) {
+    JianpuWriter writer;
+    const int width = std::min(block.width, static_cast<int>(block.cells.size() / kLines));
+    for (int col = 0; col < width; ++col) {
+        writer.add(block.cell(col, kMainMelodyLine));
+    }
+    return writer.take();
+}
+
+}  // namespace lumora
