@@ -240,6 +240,20 @@ TEST_F(MeasureEdit, PasteIntoALineThatBecameLyricsFillsItsColumns) {
     EXPECT_TRUE(lyricsFit());
 }
 
+TEST_F(MeasureEdit, ShortLyricsOfAnOlderFileAreFilledUpFirst) {
+    const MeasureBlock block = copy(2, 2);
+    std::u32string& geci = song.Tracks[kLyricsLine].geci;
+    geci.resize(static_cast<std::size_t>(bar(2) + 3));
+    ASSERT_EQ(insertMeasures(ctx, kMeasures + 1, block), MeasureEditResult::Done);
+    EXPECT_TRUE(lyricsFit());
+    EXPECT_EQ(geci.substr(static_cast<std::size_t>(bar(kMeasures + 1)) + 1, 4), U"小河流水");
+
+    geci.resize(static_cast<std::size_t>(bar(2) + 3));
+    ASSERT_EQ(deleteMeasures(ctx, {1, 1}), MeasureEditResult::Done);
+    EXPECT_TRUE(lyricsFit());
+    EXPECT_EQ(geci.substr(1, 2), U"小河");
+}
+
 TEST_F(MeasureEdit, DeleteTakesTheMeasuresAwayAndUndoBringsThemBack) {
     const Song original = song;
     SongHistory history;
@@ -317,6 +331,24 @@ TEST_F(MeasureEdit, ATieIsKeptUnlessItLedIntoTheDeletedMeasures) {
         EXPECT_EQ((song.ScoreGrid.note(col - shift, 1) & kFlagTie) != 0, c.kept)
             << "deleting " << c.range.first << ".." << c.range.last;
     }
+}
+
+TEST_F(MeasureEdit, ATieOverDeletedMeasuresWithoutNotesIsKept) {
+    // Measure 2 of the second melody holds only dashes: the tie from measure 1
+    // leads past it to the first note of measure 3, which stays.
+    for (int beat = 0; beat < 4; ++beat) {
+        write(kSecondMelody, bar(2) + 1 + 2 * beat, kCodeDash);
+    }
+    write(kSecondMelody, bar(2) - 2, degree(5));
+    tie(kSecondMelody, bar(2) - 2);
+    for (int col = bar(2) + 1; col < bar(3); ++col) {
+        const std::uint8_t code = cellCode(song.ScoreGrid.note(col, kSecondMelody));
+        ASSERT_FALSE(code >= kCodeRest && code <= 8) << "column " << col;
+    }
+    const int tied = bar(2) - 2;
+    ASSERT_EQ(deleteMeasures(ctx, {2, 2}), MeasureEditResult::Done);
+    EXPECT_NE(song.ScoreGrid.note(tied, kSecondMelody) & kFlagTie, 0);
+    EXPECT_EQ(song.ScoreGrid.note(lastCellBefore(1, bar(2)), 1) & kFlagTie, 0);
 }
 
 TEST_F(MeasureEdit, TripletGroupsStayWholeThroughCopyAndPaste) {
