@@ -632,5 +632,31 @@ TEST_F(MeasureEdit, ASongAtTheLastColumnTakesNoMore) {
     EXPECT_TRUE(test::scoreIsWhole(song));
 }
 
+// The closing bar of the last measure may stand on the last column but one:
+// EndColumn reaches kLastColumn and no further, as with a measure added at the end.
+TEST_F(MeasureEdit, TheSongMayEndJustBeforeTheLastColumn) {
+    newSong(kTime44);
+    write(1, 1, degree(5), 1);
+    const MeasureBlock wide = copy(1, 1);
+    ASSERT_EQ(wide.width, measureTemplateWidth(kTime44) + 1);
+    ASSERT_EQ(deleteMeasures(ctx, {1, 1}), MeasureEditResult::Done);
+    while (extendScore(ctx)) {
+    }
+    ASSERT_EQ(song.SongHeader.EndColumn, kLastColumn);
+    ASSERT_EQ(deleteMeasures(ctx, {1, 1}), MeasureEditResult::Done);
+    ui.messages.clear();
+
+    EXPECT_EQ(insertMeasures(ctx, 1, wide), MeasureEditResult::TooLong);
+    EXPECT_EQ(replaceMeasures(ctx, {1, 1}, copy(1, 3)), MeasureEditResult::TooLong);
+    EXPECT_EQ(messages(), (std::vector<std::string>{kSongTooLongMessage, kSongTooLongMessage}));
+    EXPECT_EQ(song.SongHeader.EndColumn, kLastColumn - measureTemplateWidth(kTime44));
+    EXPECT_EQ(replaceMeasures(ctx, {1, 1}, copy(1, 2)), MeasureEditResult::Done);
+    EXPECT_EQ(song.SongHeader.EndColumn, kLastColumn);
+    ASSERT_EQ(deleteMeasures(ctx, {1, 1}), MeasureEditResult::Done);
+    EXPECT_EQ(insertMeasures(ctx, 1, emptyMeasures(song, 1)), MeasureEditResult::Done);
+    EXPECT_EQ(song.SongHeader.EndColumn, kLastColumn);
+    EXPECT_TRUE(test::scoreIsWhole(song));
+}
+
 }  // namespace
 }  // namespace lumora
