@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "arrangement/ArrangementStyle.h"
 #include "cli/CliUiHost.h"
 #include "cli/Command.h"
 #include "editing/ApplyTool.h"
@@ -270,6 +271,18 @@ Operation parseTempo(const std::string& value) {
     return [tempo](EditSession& s) { s.song.SongHeader.Tempo = static_cast<std::int16_t>(tempo); };
 }
 
+Operation parseStyle(const std::string& value) {
+    const ArrangementStyle* style = findStyle(value);
+    if (style == nullptr) {
+        std::string ids;
+        for (const ArrangementStyle& s : arrangementStyles()) {
+            ids += (ids.empty() ? "" : " ") + std::string(s.id);
+        }
+        throw UsageError{"unknown style '" + value + "' (" + ids + ")"};
+    }
+    return [style](EditSession& s) { applyStyle(s.ctx, s.tally, *style); };
+}
+
 // A measure number of the command line, counted from 1, or "end".
 struct MeasureNumber {
     int number = 0;  // 0 for "end"
@@ -396,6 +409,9 @@ constexpr auto kValueOperations = std::to_array<ValueOperation>({
     {"--title", "TEXT", "set the song's title", parseTitle},
     {"--tempo", "N", "set the tempo (60..200)", parseTempo},
     {"--set-key", "K", "change the key (chords move with the key)", parseSetKey},
+    {"--style", "ID",
+     "arrange the song in a style: POP1 POP2 Rock1 Rock2 Rock3 Jazz1 Jazz2 Country1 (any case)",
+     parseStyle},
     {"--copy", "M1:M2",
      "copy measures M1..M2 (from 1; 'end' is the last measure) for --paste-before", parseCopy},
     {"--paste-before", "M",

@@ -53,8 +53,9 @@ constexpr std::array<std::uint8_t, 12> kDegreeNoteValue = {2, 0, 3, 0, 4, 5, 0, 
 constexpr int kDegreeOneKey = 60;  // degree 1 without octave dots
 constexpr int kMaxOctaveDots = 3;
 
-// The cell a melody line needs to sound the given key in the song's key: the
-// players add the key's shift to what the cell is written as, so the cell is
+}  // namespace
+
+// The players add the key's shift to what the cell is written as, so the cell is
 // written that much lower. Nothing when the key is no degree of the key's
 // major scale (it would need a sharp or flat cell before the beat) or lies
 // beyond three octave dots.
@@ -68,8 +69,6 @@ std::optional<Cell> noteSounding(int key, std::uint8_t diao) {
     const int dots = octave < 0 ? 128 + 16 * -octave : 16 * octave;
     return Cell{value, static_cast<std::uint8_t>(dots)};  // time code 0: a quarter
 }
-
-}  // namespace
 
 MelodyTally::MelodyTally()
     : PitchTally(static_cast<std::size_t>(kPitchClasses) * kMeasureSlots, 0.0),

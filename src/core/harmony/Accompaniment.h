@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+#include "model/CellGrid.h"
 
 namespace lumora {
 
@@ -46,6 +49,10 @@ void autoHexian(EditContext& ctx, MelodyTally& tally);
 // Writes a bass line from the chords into a free line.
 void autoBassLine(EditContext& ctx, MelodyTally& tally);
 void writeBassNote(Song& song, const MelodyTally& tally, int measure, int line);
+// The quarter-note cell a melody line needs to sound the MIDI key in the
+// song's key (diao); nothing for a key off the key's major scale or beyond
+// three octave dots.
+std::optional<Cell> noteSounding(int key, std::uint8_t diao);
 // Gives the song a drum line with one pattern chosen by time signature and tempo.
 void AutoDrums(EditContext& ctx);
 // Changes the song's key; the chords move with it, the melody keeps its digits.

@@ -1,6 +1,7 @@
 #include "harmony/ChordTables.h"
 
 #include <initializer_list>
+#include <vector>
 
 #include "model/PatternSteps.h"
 
@@ -20,6 +21,86 @@ void fillChordPatternNames(ChordPatternNameTable& names) {
     names[8] = "结束1";
     names[9] = "结束2";
     names[10] = "节奏2";
+    // The figures of the arrangement styles, one per time signature where the
+    // measure length matters.
+    names[11] = "摇滚扫弦";
+    names[12] = "摇滚扫弦(3拍)";
+    names[13] = "摇滚扫弦(2拍)";
+    names[14] = "爵士伴奏";
+    names[15] = "爵士伴奏(3拍)";
+    names[16] = "爵士伴奏(2拍)";
+    names[17] = "乡村";
+    names[18] = "乡村(3拍)";
+    names[19] = "乡村(2拍)";
+    names[20] = "分解和弦(3拍)";
+    names[21] = "分解和弦(2拍)";
+    names[22] = "爵士伴奏2";
+    names[23] = "摇滚切分";
+    names[24] = "摇滚Shuffle";
+    names[25] = "摇滚Shuffle(3拍)";
+    names[26] = "摇滚Shuffle(2拍)";
+    names[27] = "结束3";
+}
+
+// A list of steps repeated the given number of times.
+std::vector<PatternStep> repeated(const std::vector<PatternStep>& steps, int times) {
+    std::vector<PatternStep> out;
+    for (int i = 0; i < times; ++i) {
+        out.insert(out.end(), steps.begin(), steps.end());
+    }
+    return out;
+}
+
+// One group per voicing slot, all with the same rhythm: a step of sound 1
+// sounds the group's slot, a step of sound 0 is silent.
+void setChordGroups(ChordPatternTable& table, int pattern, const std::vector<int>& slots,
+                    const std::vector<PatternStep>& steps) {
+    int group = 0;
+    for (int slot : slots) {
+        int step = 0;
+        for (const PatternStep& s : steps) {
+            table(0, step, group, pattern) = static_cast<std::int16_t>(s.sound == 0 ? 0 : slot);
+            table(1, step, group, pattern) = s.duration;
+            ++step;
+        }
+        ++group;
+    }
+}
+
+// Figures of the arrangement styles. Every group of a figure for 4/4, 3/4 or
+// 2/4 lasts exactly 384, 288 or 192 units, so that no bar line cuts one.
+// Swung eighths are 64 + 32 units: long, short.
+void fillStyleChordPatterns(ChordPatternTable& table) {
+    const std::vector<int> kUpper = {2, 3, 4};
+    // Rock: straight eighth-note strums.
+    setChordGroups(table, 11, kUpper, repeated({{1, 48}}, 8));
+    setChordGroups(table, 12, kUpper, repeated({{1, 48}}, 6));
+    setChordGroups(table, 13, kUpper, repeated({{1, 48}}, 4));
+    // Jazz comping: a short chord on 1 and on the swung "and" of 2.
+    const std::vector<int> kComp = {1, 2, 3};
+    setChordGroups(table, 14, kComp, {{1, 64}, {0, 96}, {1, 64}, {0, 160}});
+    setChordGroups(table, 15, kComp, {{1, 64}, {0, 96}, {1, 64}, {0, 64}});
+    setChordGroups(table, 16, kComp, {{1, 64}, {0, 96}, {1, 32}});
+    // Country: the bass line plays the boom, the chords the chick after it.
+    setChordGroups(table, 17, kComp, {{0, 96}, {1, 48}, {0, 144}, {1, 48}, {0, 48}});
+    setChordGroups(table, 18, kComp, {{0, 96}, {1, 48}, {0, 48}, {1, 48}, {0, 48}});
+    setChordGroups(table, 19, kComp, {{0, 96}, {1, 48}, {0, 48}});
+    // The broken chord of "分解和弦" for three and two beats.
+    setPatternGroup(table, 20, 0, {{0, 48}, {3, 48}, {2, 48}, {3, 48}, {1, 48}, {3, 48}});
+    setPatternGroup(table, 20, 1, {{5, 288}});
+    setPatternGroup(table, 21, 0, {{0, 48}, {3, 48}, {2, 48}, {1, 48}});
+    setPatternGroup(table, 21, 1, {{5, 192}});
+    // Jazz comping on 2 and 4.
+    setChordGroups(table, 22, kComp, {{0, 96}, {1, 64}, {0, 128}, {1, 64}, {0, 32}});
+    // Rock push: strums on 1, the "and" of 2 and on 4.
+    setChordGroups(table, 23, kUpper, {{1, 144}, {1, 144}, {1, 96}});
+    // Shuffle: swung eighth-note strums.
+    const std::vector<int> kShuffle = {2, 3};
+    setChordGroups(table, 24, kShuffle, repeated({{1, 64}, {1, 32}}, 4));
+    setChordGroups(table, 25, kShuffle, repeated({{1, 64}, {1, 32}}, 3));
+    setChordGroups(table, 26, kShuffle, repeated({{1, 64}, {1, 32}}, 2));
+    // The last chord, struck once; it sounds on until the bar line in any time signature.
+    setChordGroups(table, 27, {1, 2, 3, 4}, {{1, 96}});
 }
 
 void fillChordPatternSteps(ChordPatternTable& table) {
@@ -170,6 +251,7 @@ constexpr std::array<WrittenVoicing, 28> kWrittenVoicings = {{
 void fillChordPatterns(ChordPatternNameTable& names, ChordPatternTable& table) {
     fillChordPatternNames(names);
     fillChordPatternSteps(table);
+    fillStyleChordPatterns(table);
 }
 
 void initChordVoicings(ChordVoicingTable& voicings) {

@@ -10,7 +10,9 @@
 namespace lumora {
 
 inline constexpr std::size_t kChordPatternSlots = 31;  // patterns 0..30
-inline constexpr int kChordPatternCount = 11;
+inline constexpr int kChordPatternCount = 28;
+// Patterns from this number on are the figures of the arrangement styles.
+inline constexpr int kFirstStyleChordPattern = 11;
 inline constexpr std::size_t kVoicingSlots = 21;   // slots 0..20
 inline constexpr std::size_t kVoicingCodes = 257;  // chord codes 0..256
 

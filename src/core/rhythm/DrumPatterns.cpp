@@ -4,6 +4,90 @@
 
 namespace lumora {
 
+namespace {
+
+// General MIDI percussion keys of the style figures.
+constexpr std::int16_t kKick = 36;
+constexpr std::int16_t kSideStick = 37;
+constexpr std::int16_t kSnare = 38;
+constexpr std::int16_t kLowFloorTom = 41;
+constexpr std::int16_t kClosedHat = 42;
+constexpr std::int16_t kPedalHat = 44;
+constexpr std::int16_t kLowTom = 45;
+constexpr std::int16_t kHighMidTom = 48;
+constexpr std::int16_t kCrash = 49;
+constexpr std::int16_t kRide = 51;
+
+// One key struck on every step, each step the given duration.
+void setEvenGroup(DrumPatternTable& table, int pattern, int group, std::int16_t key,
+                  std::int16_t duration, int steps) {
+    for (int s = 0; s < steps; ++s) {
+        table(0, s, group, pattern) = key;
+        table(1, s, group, pattern) = duration;
+    }
+}
+
+// Figures of the arrangement styles. A groove lasts exactly the measure of
+// its time signature (384, 288 or 192 units); a fill lasts two beats and
+// starts two beats before the bar line; the ending is one stroke that fits
+// any measure. Swung eighths are 64 + 32 units: long, short.
+void fillStyleDrumPatterns(DrumPatternTable& table) {
+    // Pop/rock 8-beat: closed hi-hat eighths, kick on 1, 3 and the "and" of 3, snare on 2 and 4.
+    setEvenGroup(table, 38, 0, kClosedHat, 48, 8);
+    setPatternGroup(table, 38, 1, {{kKick, 96}, {kSnare, 96}, {kKick, 48}, {kKick, 48}, {kSnare, 96}});
+    // Rock 16-beat: the same with sixteenths on the hi-hat.
+    setEvenGroup(table, 39, 0, kClosedHat, 24, 16);
+    setPatternGroup(table, 39, 1, {{kKick, 96}, {kSnare, 96}, {kKick, 48}, {kKick, 48}, {kSnare, 96}});
+    // Shuffle: swung hi-hat eighths over a backbeat.
+    setPatternGroup(table, 40, 0,
+                    {{kClosedHat, 64},
+                     {kClosedHat, 32},
+                     {kClosedHat, 64},
+                     {kClosedHat, 32},
+                     {kClosedHat, 64},
+                     {kClosedHat, 32},
+                     {kClosedHat, 64},
+                     {kClosedHat, 32}});
+    setPatternGroup(table, 40, 1, {{kKick, 96}, {kSnare, 96}, {kKick, 96}, {kSnare, 96}});
+    // Swing ride: ding, ding-a, ding, ding-a; the hi-hat pedal on 2 and 4.
+    setPatternGroup(table, 41, 0,
+                    {{kRide, 96}, {kRide, 64}, {kRide, 32}, {kRide, 96}, {kRide, 64}, {kRide, 32}});
+    setPatternGroup(table, 41, 1, {{0, 96}, {kPedalHat, 96}, {0, 96}, {kPedalHat, 96}});
+    setPatternGroup(table, 41, 2, {{kKick, 192}, {kKick, 192}});
+    // Country train beat: hi-hat eighths, kick on 1 and 3, side stick on 2 and 4.
+    setEvenGroup(table, 42, 0, kClosedHat, 48, 8);
+    setPatternGroup(table, 42, 1, {{kKick, 96}, {kSideStick, 96}, {kKick, 96}, {kSideStick, 96}});
+    // Three beats: kick on 1, snare on 2 and 3.
+    setEvenGroup(table, 43, 0, kClosedHat, 48, 6);
+    setPatternGroup(table, 43, 1, {{kKick, 96}, {kSnare, 96}, {kSnare, 96}});
+    // Jazz waltz: the swing ride for three beats, the pedal on 2 and 3.
+    setPatternGroup(table, 44, 0, {{kRide, 96}, {kRide, 64}, {kRide, 32}, {kRide, 96}});
+    setPatternGroup(table, 44, 1, {{kKick, 96}, {kPedalHat, 96}, {kPedalHat, 96}});
+    // Two beats, straight and swung.
+    setEvenGroup(table, 45, 0, kClosedHat, 48, 4);
+    setPatternGroup(table, 45, 1, {{kKick, 96}, {kSnare, 96}});
+    setPatternGroup(table, 46, 0, {{kRide, 96}, {kRide, 64}, {kRide, 32}});
+    setPatternGroup(table, 46, 1, {{kKick, 96}, {kPedalHat, 96}});
+    // Fills of two beats: sixteenths down the toms, and a swung one.
+    setPatternGroup(table, 47, 0,
+                    {{kSnare, 24},
+                     {kSnare, 24},
+                     {kSnare, 24},
+                     {kSnare, 24},
+                     {kHighMidTom, 24},
+                     {kHighMidTom, 24},
+                     {kLowTom, 24},
+                     {kLowFloorTom, 24}});
+    setPatternGroup(table, 47, 1, {{kKick, 96}, {kKick, 96}});
+    setPatternGroup(table, 48, 0, {{kSnare, 64}, {kSnare, 32}, {kLowTom, 64}, {kLowFloorTom, 32}});
+    setPatternGroup(table, 48, 1, {{kKick, 96}, {kKick, 96}});
+    // The ending: crash and kick together.
+    setPatternGroup(table, 49, 0, {{kCrash, 96}});
+    setPatternGroup(table, 49, 1, {{kKick, 96}});
+}
+
+}  // namespace
+
 void FillDrumPatterns(DrumPatternNameTable& names, DrumPatternTable& table) {
     names[0] = "继续前一节奏";
     names[1] = "停止";
@@ -43,6 +127,19 @@ void FillDrumPatterns(DrumPatternNameTable& names, DrumPatternTable& table) {
     names[35] = "探戈2";
     names[36] = "探戈3";
     names[37] = "伦巴";
+    // The figures of the arrangement styles.
+    names[38] = "流行8拍";
+    names[39] = "摇滚16拍";
+    names[40] = "摇滚Shuffle";
+    names[41] = "爵士摇摆";
+    names[42] = "乡村";
+    names[43] = "流行3拍";
+    names[44] = "爵士3拍";
+    names[45] = "流行2拍";
+    names[46] = "爵士2拍";
+    names[47] = "过门";
+    names[48] = "摇摆过门";
+    names[49] = "结束";
 
     setPatternGroup(
         table, 2, 0,
@@ -255,6 +352,7 @@ void FillDrumPatterns(DrumPatternNameTable& names, DrumPatternTable& table) {
     setPatternGroup(
         table, 37, 0,
         {{36, 48}, {38, 24}, {38, 24}, {38, 48}, {38, 48}, {36, 48}, {38, 48}, {36, 48}, {38, 48}});
+    fillStyleDrumPatterns(table);
 }
 
 }  // namespace lumora

@@ -8,7 +8,9 @@
 namespace lumora {
 
 inline constexpr std::size_t kDrumPatternSlots = 51;  // patterns 0..50
-inline constexpr int kDrumPatternCount = 38;
+inline constexpr int kDrumPatternCount = 50;
+// Patterns from this number on are the figures of the arrangement styles.
+inline constexpr int kFirstStyleDrumPattern = 38;
 
 // Names of the drum patterns, 0..100; entries past the last pattern are empty.
 using DrumPatternNameTable = std::array<std::string, 101>;

@@ -76,12 +76,41 @@ int groupTotal(int pattern, int group) {
     return patternGroupTotal(patterns(), pattern, group);
 }
 
-TEST(ChordPatterns, NamesListElevenPatterns) {
+TEST(ChordPatterns, NamesListEveryPattern) {
     const auto& names = tables().ChordPatternNames;
     EXPECT_EQ(listedPatternCount(names), kChordPatternCount);
     EXPECT_EQ(names[0], "继续前一节奏");
     EXPECT_EQ(names[1], "停止和弦");
     EXPECT_EQ(names[10], "节奏2");
+    EXPECT_EQ(names[kFirstStyleChordPattern], "摇滚扫弦");
+    EXPECT_EQ(names[kChordPatternCount - 1], "结束3");
+}
+
+// The style figures last exactly their measure (the ending one beat, held to
+// the bar line) and sound only slots that hold keys.
+TEST(ChordPatterns, StyleFiguresFitTheirTimeSignature) {
+    struct Figure {
+        int pattern;
+        int units;
+    };
+    for (const Figure f : {Figure{11, 384}, {12, 288}, {13, 192}, {14, 384}, {15, 288}, {16, 192},
+                           {17, 384}, {18, 288}, {19, 192}, {20, 288}, {21, 192}, {22, 384},
+                           {23, 384}, {24, 384}, {25, 288}, {26, 192}, {27, 96}}) {
+        ASSERT_GT(patternGroupLength(patterns(), f.pattern, 0), 0) << f.pattern;
+        for (int g = 0; g < static_cast<int>(kPatternGroups); ++g) {
+            if (patternGroupLength(patterns(), f.pattern, g) == 0) {
+                continue;
+            }
+            EXPECT_EQ(groupTotal(f.pattern, g), f.units) << "pattern " << f.pattern << " group " << g;
+            for (int s = 0; s < patternGroupLength(patterns(), f.pattern, g); ++s) {
+                const int slot = patterns()(0, s, g, f.pattern);
+                EXPECT_TRUE(slot >= 0 && slot <= 8) << f.pattern;
+            }
+        }
+    }
+    for (int p = kChordPatternCount; p < static_cast<int>(kChordPatternSlots); ++p) {
+        EXPECT_EQ(patternGroupLength(patterns(), p, 0), 0) << p;
+    }
 }
 
 TEST(ChordPatterns, FiguresCoverTheirMeasures) {

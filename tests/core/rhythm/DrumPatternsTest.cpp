@@ -13,16 +13,18 @@ int groupTotal(int pattern, int group) {
     return patternGroupTotal(drums(), pattern, group);
 }
 
-TEST(DrumPatterns, NamesListThirtyEightPatterns) {
+TEST(DrumPatterns, NamesListEveryPattern) {
     const auto& names = tables().DrumPatternNames;
     EXPECT_EQ(listedPatternCount(names), kDrumPatternCount);
     EXPECT_EQ(names[0], "继续前一节奏");
     EXPECT_EQ(names[1], "停止");
     EXPECT_EQ(names[37], "伦巴");
+    EXPECT_EQ(names[kFirstStyleDrumPattern], "流行8拍");
+    EXPECT_EQ(names[kDrumPatternCount - 1], "结束");
 }
 
 TEST(DrumPatterns, EveryFigureFillsItsMeasure) {
-    for (int p = 2; p < kDrumPatternCount; ++p) {
+    for (int p = 2; p < kFirstStyleDrumPattern; ++p) {
         if (p >= 31 && p <= 33) {
             continue;  // three-beat names, four-beat figures: a 3/4 bar line cuts them
         }
@@ -42,7 +44,7 @@ TEST(DrumPatterns, EveryFigureFillsItsMeasure) {
 }
 
 TEST(DrumPatterns, OnlyKnownKeysAndDurations) {
-    for (int p = 0; p < kDrumPatternCount; ++p) {
+    for (int p = 0; p < kFirstStyleDrumPattern; ++p) {
         for (int g = 0; g < 2; ++g) {
             for (int s = 0; s < patternGroupLength(drums(), p, g); ++s) {
                 const int key = drums()(0, s, g, p);
@@ -61,11 +63,38 @@ TEST(DrumPatterns, NotableFigures) {
         EXPECT_EQ(drums()(0, s, 1, 3), (s == 2 || s == 6) ? 36 : 0) << s;
     }
     EXPECT_EQ(patternGroupLength(drums(), 5, 0), 16);
-    for (int p = 0; p < kDrumPatternCount; ++p) {
+    for (int p = 0; p < kFirstStyleDrumPattern; ++p) {
         EXPECT_LE(patternGroupLength(drums(), p, 0), 16) << p;
     }
     EXPECT_EQ(drums()(1, 0, 0, 36), 72);
     EXPECT_EQ(drums()(0, 0, 0, 36), 36);
+}
+
+// The style figures: grooves last their measure, fills two beats, the ending
+// one beat; every key is a General MIDI percussion key.
+TEST(DrumPatterns, StyleFiguresFitTheirTimeSignature) {
+    struct Figure {
+        int pattern;
+        int units;
+    };
+    for (const Figure f : {Figure{38, 384}, {39, 384}, {40, 384}, {41, 384}, {42, 384}, {43, 288},
+                           {44, 288}, {45, 192}, {46, 192}, {47, 192}, {48, 192}, {49, 96}}) {
+        ASSERT_GT(patternGroupLength(drums(), f.pattern, 0), 0) << f.pattern;
+        for (int g = 0; g < static_cast<int>(kPatternGroups); ++g) {
+            if (patternGroupLength(drums(), f.pattern, g) == 0) {
+                continue;
+            }
+            EXPECT_EQ(groupTotal(f.pattern, g), f.units) << "pattern " << f.pattern << " group " << g;
+            for (int s = 0; s < patternGroupLength(drums(), f.pattern, g); ++s) {
+                const int key = drums()(0, s, g, f.pattern);
+                EXPECT_TRUE(key == 0 || (key >= 35 && key <= 81)) << f.pattern << ": " << key;
+                EXPECT_GT(drums()(1, s, g, f.pattern), 0) << f.pattern;
+            }
+        }
+    }
+    for (int p = kDrumPatternCount; p < static_cast<int>(kDrumPatternSlots); ++p) {
+        EXPECT_EQ(patternGroupLength(drums(), p, 0), 0) << p;
+    }
 }
 
 }  // namespace
