@@ -295,6 +295,10 @@ class PartWriter {
                 const int target = rootOf(next);
                 const int above = scaleStep(target, 1);
                 const int below = scaleStep(target, -1);
+                // The nearer step, but never the note just played.
+                if (above == last_ || below == last_) {
+                    return above == last_ ? below : above;
+                }
                 return std::abs(above - last_) < std::abs(below - last_) ? above : below;
             }
             default:
