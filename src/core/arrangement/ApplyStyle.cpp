@@ -335,7 +335,8 @@ bool applyStyle(EditContext& ctx, MelodyTally& tally, const ArrangementStyle& st
     const int bassLine = namedLineOf(song, kBassLineName, {drumLine, -1});
     const int extraLine = style.extra ? namedLineOf(song, kStyleLineName, {drumLine, bassLine})
                                       : existingLineOf(song, kStyleLineName, {drumLine, bassLine});
-    const int lastNotes = bars.size() < 2 ? -1 : lastMeasureWithNotes(song, bars, {bassLine, extraLine});
+    const int lastNotes =
+        bars.size() < 2 ? -1 : lastMeasureWithNotes(song, bars, {bassLine, extraLine});
     if (lastNotes < 0) {
         ctx.ui.showMessage(kUnsureKeyMessage, kEditorTitle);
         return false;
@@ -358,12 +359,12 @@ bool applyStyle(EditContext& ctx, MelodyTally& tally, const ArrangementStyle& st
     chordTrack.Volume = style.chords.instrument.volume;
     prepareLine(song, bassLine, kBassLineName, style.bass.instrument);
     if (extraLine >= 0) {
-        prepareLine(song, extraLine, kStyleLineName,
-                    style.extra ? style.extra->instrument
-                                : StyleInstrument{song.Tracks[static_cast<std::size_t>(extraLine)]
-                                                      .yueqi_bianhao,
-                                                  song.Tracks[static_cast<std::size_t>(extraLine)]
-                                                      .Volume});
+        prepareLine(
+            song, extraLine, kStyleLineName,
+            style.extra
+                ? style.extra->instrument
+                : StyleInstrument{song.Tracks[static_cast<std::size_t>(extraLine)].yueqi_bianhao,
+                                  song.Tracks[static_cast<std::size_t>(extraLine)].Volume});
     }
     song.Tracks[static_cast<std::size_t>(drumLine)].shuxing = kKindDrums;
     copyHexianLayout(song, drumLine);

@@ -45,19 +45,19 @@ constexpr int kPadRoot = 55;     // G3
 constexpr int kGuitarRoot = 52;  // E3
 
 // Chord patterns (harmony/ChordTables.cpp).
-constexpr std::uint8_t kBroken = 2;           // 分解和弦
-constexpr std::uint8_t kOffbeats = 3;         // 节奏1
-constexpr std::uint8_t kBroken2 = 4;          // 分解和弦2
-constexpr std::uint8_t kBroken3 = 5;          // 分解和弦3
-constexpr std::uint8_t kRockStrum = 11;       // 摇滚扫弦, 12 and 13 for 3/4 and 2/4
-constexpr std::uint8_t kJazzComp = 14;        // 爵士伴奏, 15 and 16
-constexpr std::uint8_t kCountryChick = 17;    // 乡村, 18 and 19
-constexpr std::uint8_t kBrokenThree = 20;     // 分解和弦(3拍)
-constexpr std::uint8_t kBrokenTwo = 21;       // 分解和弦(2拍)
-constexpr std::uint8_t kJazzTwoFour = 22;     // 爵士伴奏2
-constexpr std::uint8_t kRockPush = 23;        // 摇滚切分
-constexpr std::uint8_t kShuffleStrum = 24;    // 摇滚Shuffle, 25 and 26
-constexpr std::uint8_t kChordEnding = 27;     // 结束3
+constexpr std::uint8_t kBroken = 2;         // 分解和弦
+constexpr std::uint8_t kOffbeats = 3;       // 节奏1
+constexpr std::uint8_t kBroken2 = 4;        // 分解和弦2
+constexpr std::uint8_t kBroken3 = 5;        // 分解和弦3
+constexpr std::uint8_t kRockStrum = 11;     // 摇滚扫弦, 12 and 13 for 3/4 and 2/4
+constexpr std::uint8_t kJazzComp = 14;      // 爵士伴奏, 15 and 16
+constexpr std::uint8_t kCountryChick = 17;  // 乡村, 18 and 19
+constexpr std::uint8_t kBrokenThree = 20;   // 分解和弦(3拍)
+constexpr std::uint8_t kBrokenTwo = 21;     // 分解和弦(2拍)
+constexpr std::uint8_t kJazzTwoFour = 22;   // 爵士伴奏2
+constexpr std::uint8_t kRockPush = 23;      // 摇滚切分
+constexpr std::uint8_t kShuffleStrum = 24;  // 摇滚Shuffle, 25 and 26
+constexpr std::uint8_t kChordEnding = 27;   // 结束3
 
 // Drum patterns (rhythm/DrumPatterns.cpp).
 constexpr std::uint8_t kFastThree = 14;  // 快三1

@@ -34,10 +34,12 @@ void setEvenGroup(DrumPatternTable& table, int pattern, int group, std::int16_t 
 void fillStyleDrumPatterns(DrumPatternTable& table) {
     // Pop/rock 8-beat: closed hi-hat eighths, kick on 1, 3 and the "and" of 3, snare on 2 and 4.
     setEvenGroup(table, 38, 0, kClosedHat, 48, 8);
-    setPatternGroup(table, 38, 1, {{kKick, 96}, {kSnare, 96}, {kKick, 48}, {kKick, 48}, {kSnare, 96}});
+    setPatternGroup(table, 38, 1,
+                    {{kKick, 96}, {kSnare, 96}, {kKick, 48}, {kKick, 48}, {kSnare, 96}});
     // Rock 16-beat: the same with sixteenths on the hi-hat.
     setEvenGroup(table, 39, 0, kClosedHat, 24, 16);
-    setPatternGroup(table, 39, 1, {{kKick, 96}, {kSnare, 96}, {kKick, 48}, {kKick, 48}, {kSnare, 96}});
+    setPatternGroup(table, 39, 1,
+                    {{kKick, 96}, {kSnare, 96}, {kKick, 48}, {kKick, 48}, {kSnare, 96}});
     // Shuffle: swung hi-hat eighths over a backbeat.
     setPatternGroup(table, 40, 0,
                     {{kClosedHat, 64},

@@ -93,15 +93,30 @@ TEST(ChordPatterns, StyleFiguresFitTheirTimeSignature) {
         int pattern;
         int units;
     };
-    for (const Figure f : {Figure{11, 384}, {12, 288}, {13, 192}, {14, 384}, {15, 288}, {16, 192},
-                           {17, 384}, {18, 288}, {19, 192}, {20, 288}, {21, 192}, {22, 384},
-                           {23, 384}, {24, 384}, {25, 288}, {26, 192}, {27, 96}}) {
+    for (const Figure f : {Figure{11, 384},
+                           {12, 288},
+                           {13, 192},
+                           {14, 384},
+                           {15, 288},
+                           {16, 192},
+                           {17, 384},
+                           {18, 288},
+                           {19, 192},
+                           {20, 288},
+                           {21, 192},
+                           {22, 384},
+                           {23, 384},
+                           {24, 384},
+                           {25, 288},
+                           {26, 192},
+                           {27, 96}}) {
         ASSERT_GT(patternGroupLength(patterns(), f.pattern, 0), 0) << f.pattern;
         for (int g = 0; g < static_cast<int>(kPatternGroups); ++g) {
             if (patternGroupLength(patterns(), f.pattern, g) == 0) {
                 continue;
             }
-            EXPECT_EQ(groupTotal(f.pattern, g), f.units) << "pattern " << f.pattern << " group " << g;
+            EXPECT_EQ(groupTotal(f.pattern, g), f.units)
+                << "pattern " << f.pattern << " group " << g;
             for (int s = 0; s < patternGroupLength(patterns(), f.pattern, g); ++s) {
                 const int slot = patterns()(0, s, g, f.pattern);
                 EXPECT_TRUE(slot >= 0 && slot <= 8) << f.pattern;

@@ -77,14 +77,25 @@ TEST(DrumPatterns, StyleFiguresFitTheirTimeSignature) {
         int pattern;
         int units;
     };
-    for (const Figure f : {Figure{38, 384}, {39, 384}, {40, 384}, {41, 384}, {42, 384}, {43, 288},
-                           {44, 288}, {45, 192}, {46, 192}, {47, 192}, {48, 192}, {49, 96}}) {
+    for (const Figure f : {Figure{38, 384},
+                           {39, 384},
+                           {40, 384},
+                           {41, 384},
+                           {42, 384},
+                           {43, 288},
+                           {44, 288},
+                           {45, 192},
+                           {46, 192},
+                           {47, 192},
+                           {48, 192},
+                           {49, 96}}) {
         ASSERT_GT(patternGroupLength(drums(), f.pattern, 0), 0) << f.pattern;
         for (int g = 0; g < static_cast<int>(kPatternGroups); ++g) {
             if (patternGroupLength(drums(), f.pattern, g) == 0) {
                 continue;
             }
-            EXPECT_EQ(groupTotal(f.pattern, g), f.units) << "pattern " << f.pattern << " group " << g;
+            EXPECT_EQ(groupTotal(f.pattern, g), f.units)
+                << "pattern " << f.pattern << " group " << g;
             for (int s = 0; s < patternGroupLength(drums(), f.pattern, g); ++s) {
                 const int key = drums()(0, s, g, f.pattern);
                 EXPECT_TRUE(key == 0 || (key >= 35 && key <= 81)) << f.pattern << ": " << key;
