@@ -1,5 +1,7 @@
 #include "playback/LivePlayback.h"
 
+#include <utility>
+
 #include "model/Song.h"
 #include "model/UiHost.h"
 #include "playback/MidiOut.h"
@@ -34,11 +36,35 @@ void LivePlayback::PlaySong() {
         // The playback view starts over from the first column.
         ctx_.playback.PlayColumn = 0;
     }
+    startTimer();
+}
+
+void LivePlayback::startTimer() {
     if (!timer_.start([this](const TimerTick&) { return tick(); })) {
         // Without a timer the song cannot move on; stop rather than hang in "playing".
         std::lock_guard lock(mutex_);
         lumora::StopSong(ctx_);
     }
+}
+
+bool LivePlayback::skipTo(std::int16_t column) {
+    stopTimer();
+    {
+        std::lock_guard lock(mutex_);
+        PlaybackState& p = ctx_.playback;
+        if (p.IsPlaying == 0) {
+            return false;
+        }
+        ctx_.out.close();
+        const std::int16_t resume = std::exchange(p.ResumeColumn, column);
+        beginPlayback(ctx_);
+        p.ResumeColumn = resume;
+        if (p.IsPlaying == 0) {
+            return true;  // the song ended before the column
+        }
+    }
+    startTimer();
+    return true;
 }
 
 void LivePlayback::PauseSong() {

@@ -27,6 +27,10 @@ class LivePlayback {
     void PauseSong();
     // Stops; the remembered column stays.
     void StopSong();
+    // While playing: the sounding notes stop and playback goes on from column,
+    // reached silently as a start after a pause reaches its column. The column
+    // of the last pause stays. False when nothing plays.
+    bool skipTo(std::int16_t column);
     // The tempo slider: the running playback changes speed at once.
     void setTempo(std::int16_t tempo);
 
@@ -80,6 +84,7 @@ class LivePlayback {
     };
 
     bool tick();
+    void startTimer();
     void stopTimer();
 
     mutable std::mutex mutex_;

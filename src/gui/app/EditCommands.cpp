@@ -130,16 +130,46 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
                     return true;
                 }
             }
+            const int column = HSCROLL->value() + cell.column;
+            const bool extend = static_cast<QMouseEvent*>(event)->modifiers() & Qt::ShiftModifier;
+            // Shift+click selects measures from the cursor's; it never writes.
+            if (extend) {
+                const int anchor = selection_ ? selectionAnchor_ : cursorMeasure();
+                clickArmed_ = false;
+                pressMeasure_ = 0;
+                selectMeasures(anchor, measureOfColumn(column));
+            } else {
+                clearSelection();
+                clickArmed_ = true;
+                pressMeasure_ = measureOfColumn(column);
+            }
             previousPressCell_ = lastPressCell_;
             lastPressCell_ = pressed;
-            clickArmed_ = true;
             editState_.CursorColumn = static_cast<std::int16_t>(cell.column);
             editState_.CursorRow = static_cast<std::int16_t>(cell.row);
             EDITWINDOW->setFocus(Qt::MouseFocusReason);
             showEditCursor();
             return true;
         }
+        case QEvent::MouseMove: {
+            // A drag with the left button onto another cell selects the
+            // measures it passes over instead of clicking.
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (!(mouse->buttons() & Qt::LeftButton) || pressMeasure_ == 0) {
+                return false;
+            }
+            const QPoint at = mouse->position().toPoint();
+            const ViewCell cell =
+                viewCellAt(at.x() * kTwipsPerPixel, at.y() * kTwipsPerPixel, layout_);
+            if (QPoint(cell.column, cell.row) == lastPressCell_ && !selection_) {
+                return true;
+            }
+            clickArmed_ = false;
+            selectMeasures(pressMeasure_, measureOfColumn(HSCROLL->value() + cell.column));
+            return true;
+        }
         case QEvent::MouseButtonRelease: {
+            pressMeasure_ = 0;
             const bool armed = std::exchange(clickArmed_, false);
             if (armed && EDITWINDOW->rect().contains(
                              static_cast<QMouseEvent*>(event)->position().toPoint())) {
@@ -156,7 +186,19 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
                 return false;
             }
             if (const std::optional<CursorMove> move = cursorMoveOf(*key)) {
+                // Shift with a cursor key selects from the measure the cursor leaves.
+                const bool extend = key->modifiers() & Qt::ShiftModifier;
+                const int anchor = selection_ ? selectionAnchor_ : cursorMeasure();
                 moveEditCursor(*move);
+                if (extend) {
+                    selectMeasures(anchor, cursorMeasure());
+                } else {
+                    clearSelection();
+                }
+                return true;
+            }
+            if (key->key() == Qt::Key_Escape && selection_) {
+                clearSelection();
                 return true;
             }
             if (key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown) {
@@ -236,6 +278,7 @@ void MainWindow::showEditCursor() {
         const int h = layout_.LineHeight / kTwipsPerPixel;
         EDITWINDOW->setCursorFrame(QRect(x, y, w, h));
     }
+    showSelectionBand();
     updateStatusBar();
 }
 

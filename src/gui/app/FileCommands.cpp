@@ -55,6 +55,7 @@ void MainWindow::newSongCommand() {
         return;
     }
     stopPlaybackForNewSong();
+    clearSelection();
     const NewSongChoice choice = newGequ->choice();
     changeSong(
         [&] {
@@ -81,6 +82,7 @@ void MainWindow::openCommand() {
 
 bool MainWindow::openSongFile(const QString& path) {
     stopPlaybackForNewSong();
+    clearSelection();
     FileOutcome outcome;
     changeSong([&] { outcome = OpenSong(song_, path.toStdString(), *ui_); }, false);
     if (outcome.ok) {

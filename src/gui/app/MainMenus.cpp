@@ -1,5 +1,7 @@
 // The menu bar and the main toolbar: every entry routes to one command.
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QToolBar>
@@ -76,6 +78,14 @@ void MainWindow::createMenus() {
             {
                 {"撤销", QKeyCombination(Qt::CTRL, Qt::Key_Z), false, &W::undoCommand},
                 {"重做", QKeyCombination(Qt::CTRL, Qt::Key_Y), false, &W::redoCommand},
+                {"", kNoShortcut, true, nullptr},
+                // Ctrl+X stays 退出.
+                {"剪切", QKeyCombination(Qt::SHIFT, Qt::Key_Delete), true, &W::cutCommand},
+                {"复制", QKeyCombination(Qt::CTRL, Qt::Key_C), true, &W::copyCommand},
+                {"粘贴", QKeyCombination(Qt::CTRL, Qt::Key_V), false, &W::pasteCommand},
+                {"插入小节", QKeyCombination(Qt::Key_Insert), true, &W::insertMeasureCommand},
+                {"删除小节", QKeyCombination(Qt::CTRL, Qt::Key_Delete), true,
+                 &W::deleteMeasuresCommand},
             });
     action(QStringLiteral("重做"))
         ->setShortcuts(
@@ -126,16 +136,15 @@ void MainWindow::createMainToolBar() {
         const char* hint;
         void (MainWindow::*command)();
     };
-    // Cut, Copy, 粘贴 and 快进 are there and do nothing.
     static constexpr std::array<Button, 10> kButtons = {{
         {"New", "新建歌曲", &MainWindow::newSongCommand},
         {"Open", "打开歌曲", &MainWindow::openCommand},
         {"Save", "保存歌曲", nullptr},
-        {"Cut", "剪切", nullptr},
-        {"Copy", "复制", nullptr},
-        {"粘贴", "粘贴", nullptr},
+        {"Cut", "剪切", &MainWindow::cutCommand},
+        {"Copy", "复制", &MainWindow::copyCommand},
+        {"粘贴", "粘贴", &MainWindow::pasteCommand},
         {"演奏", "演奏", &MainWindow::playCommand},
-        {"快进", "快进", nullptr},
+        {"快进", "快进", &MainWindow::fastForwardCommand},
         {"停止", "停止", &MainWindow::toolbarStopCommand},
         {"暂停", "暂停", &MainWindow::toolbarPauseCommand},
     }};
@@ -154,6 +163,10 @@ void MainWindow::createMainToolBar() {
     }
     connect(action(QStringLiteral("MainToolBar:Save")), &QAction::triggered, this,
             [this] { saveCommand(); });
+    // 粘贴 follows what the clipboard holds, whoever put it there.
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+            &MainWindow::updatePasteActions);
+    updatePasteActions();
 }
 
 }  // namespace lumora::gui

@@ -11,6 +11,7 @@
 #include "editing/ApplyTool.h"
 #include "editing/EditCursor.h"
 #include "editing/LyricsLine.h"
+#include "editing/MeasureEdit.h"
 #include "editing/SongHistory.h"
 #include "editing/ToolState.h"
 #include "gui/app/WindowServices.h"
@@ -83,6 +84,9 @@ class MainWindow : public QMainWindow {
     void closeLyricBox();
     NoteToolBars& noteToolBars() { return *noteToolBars_; }
 
+    // The selected measures, if any.
+    std::optional<MeasureRange> selection() const { return selection_; }
+
     // Whether the song differs from what was last saved, opened or created.
     bool isModified() const;
 
@@ -148,6 +152,14 @@ class MainWindow : public QMainWindow {
     // 编辑
     void undoCommand();
     void redoCommand();
+    // Whole measures: the selection, or the edit cursor's measure.
+    void cutCommand();
+    void copyCommand();
+    void pasteCommand();
+    void insertMeasureCommand();
+    void deleteMeasuresCommand();
+    // The toolbar's 快进: the next page of the playback view.
+    void fastForwardCommand();
 
     // Queued from the playback thread.
     void onColumnReached();
@@ -204,6 +216,19 @@ class MainWindow : public QMainWindow {
     std::string historyText() const;
     void applyHistoryText(const std::string& text);
     void stopPlaybackForNewSong();
+    // Selecting measures. Columns are absolute.
+    int measureOfColumn(int column) const;
+    int cursorMeasure() const;
+    void selectMeasures(int anchor, int to);
+    void clearSelection();
+    void showSelectionBand();
+    std::optional<MeasureRange> commandRange() const;
+    // The block on the clipboard, if there is one we can read.
+    std::optional<MeasureBlock> clipboardBlock() const;
+    void putOnClipboard(const MeasureBlock& block);
+    void updatePasteActions();
+    // A command that replaces measures: stops playback, runs, and forgets the selection.
+    void changeMeasures(const std::function<void(EditContext&)>& edit);
     // Ends the playback view and draws the score at the scroll bar's value.
     void endPlayView();
     std::unique_ptr<Song> songForSheets();
@@ -234,6 +259,9 @@ class MainWindow : public QMainWindow {
     QPoint lastPressCell_{-1, -1};
     QPoint previousPressCell_{-1, -1};
     int wheelRemainder_ = 0;
+    std::optional<MeasureRange> selection_;
+    int selectionAnchor_ = 0;  // the measure a Shift+click or Shift+arrow extends from
+    int pressMeasure_ = 0;     // the measure a drag with the left button started in
     // The caption as the song gives it, before the mark of a change.
     QString caption_;
     QLabel* statusPlace_ = nullptr;

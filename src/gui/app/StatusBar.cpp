@@ -130,6 +130,13 @@ void MainWindow::refreshStatusBar() {
     } else {
         where += QStringLiteral("  歌曲末尾");
     }
+    if (selection_) {
+        where += selection_->first == selection_->last
+                     ? QStringLiteral("  已选第 %1 小节").arg(selection_->first)
+                     : QStringLiteral("  已选第 %1–%2 小节")
+                           .arg(selection_->first)
+                           .arg(selection_->last);
+    }
     statusPlace_->setText(where);
     statusTool_->setText(toolText(editState_));
     statusPlayback_->setText(playing  ? QStringLiteral("正在播放")

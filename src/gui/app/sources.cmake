@@ -6,6 +6,7 @@ set(LUMORA_GUI_APP_SOURCES
   app/MainMenus.cpp
   app/MainToolBarPictures.cpp
   app/MainWindow.cpp
+  app/MeasureCommands.cpp
   app/QtTranslations.cpp
   app/SheetCommands.cpp
   app/SongCommands.cpp

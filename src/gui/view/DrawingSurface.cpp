@@ -48,11 +48,27 @@ void DrawingSurface::setCursorFrame(std::optional<QRect> frame) {
     }
 }
 
+void DrawingSurface::setSelectionBand(std::optional<QRect> band) {
+    if (band == band_) {
+        return;
+    }
+    if (band_) {
+        update(*band_);
+    }
+    band_ = band;
+    if (band_) {
+        update(*band_);
+    }
+}
+
 void DrawingSurface::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
     if (!kept_.isNull()) {
         painter.drawImage(QPoint(0, 0), kept_);
+    }
+    if (band_) {
+        painter.fillRect(*band_, QColor(0, 120, 215, 56));
     }
     if (frame_) {
         painter.setPen(QPen(QColor(0, 120, 215), 1));

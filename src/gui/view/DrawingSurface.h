@@ -27,6 +27,10 @@ class DrawingSurface : public QWidget {
     // picture does not change.
     void setCursorFrame(std::optional<QRect> frame);
     std::optional<QRect> cursorFrame() const { return frame_; }
+    // A translucent band over the selected measures, drawn over the picture
+    // like the frame; the kept picture does not change.
+    void setSelectionBand(std::optional<QRect> band);
+    std::optional<QRect> selectionBand() const { return band_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -35,6 +39,7 @@ class DrawingSurface : public QWidget {
     QImage kept_;
     int pictureSerial_ = 0;
     std::optional<QRect> frame_;
+    std::optional<QRect> band_;
 };
 
 }  // namespace lumora::gui

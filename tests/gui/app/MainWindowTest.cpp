@@ -126,6 +126,12 @@ class MainWindowTest : public QObject, public WindowFixture {
             {"文件", "退出", "Ctrl+X", true},
             {"编辑", "撤销", "Ctrl+Z", false},
             {"编辑", "重做", "Ctrl+Y", false},
+            {"编辑", "", "", true},
+            {"编辑", "剪切", "Shift+Del", true},
+            {"编辑", "复制", "Ctrl+C", true},
+            {"编辑", "粘贴", "Ctrl+V", false},  // the clipboard holds no measures yet
+            {"编辑", "插入小节", "Ins", true},
+            {"编辑", "删除小节", "Ctrl+Del", true},
             {"功能", "自动配置和弦", "", true},
             {"功能", "自动配置打击乐器", "", true},
             {"功能", "自动配置低声部", "", true},
@@ -175,7 +181,7 @@ class MainWindowTest : public QObject, public WindowFixture {
         QCOMPARE(next, std::size(entries));
     }
 
-    void mainToolBarKeysHintsAndTheButtonsThatDoNothing() {
+    void mainToolBarKeysAndHints() {
         const QStringList keys = {"New",  "Open", "Save", "Cut",  "Copy",
                                   "粘贴", "演奏", "快进", "停止", "暂停"};
         const QStringList hints = {"新建歌曲", "打开歌曲", "保存歌曲", "剪切", "复制",
@@ -187,14 +193,6 @@ class MainWindowTest : public QObject, public WindowFixture {
             QCOMPARE(buttons[i]->toolTip(), hints[i]);
             QVERIFY(!buttons[i]->icon().isNull());
         }
-        writeOneNote();
-        const auto before = lumora::encodeSongFile(window->song(), "t").bytes;
-        for (const char* key : {"Cut", "Copy", "粘贴", "快进"}) {
-            window->action(QStringLiteral("MainToolBar:") + QString::fromUtf8(key))->trigger();
-        }
-        QVERIFY(lumora::encodeSongFile(window->song(), "t").bytes == before);
-        QVERIFY(services->messages.empty());
-        QCOMPARE(window->playback().IsPlaying, 0);
     }
 
     void toolbarStopClearsTheResumeColumnAndToolbarPauseKeepsIt() {

@@ -3,3 +3,5 @@ lumora_gui_test(main_window_test app/MainWindowTest.cpp app/ScriptedServices.h a
 lumora_gui_test(window_editing_test app/EditingTest.cpp app/ScriptedServices.h app/WindowFixture.h)
 lumora_gui_test(view_agreement_test app/ViewAgreementTest.cpp app/ScriptedServices.h
                 app/WindowFixture.h)
+lumora_gui_test(measure_editing_test app/MeasureEditingTest.cpp app/ScriptedServices.h
+                app/WindowFixture.h)
