@@ -70,6 +70,12 @@ CursorCell moveEditCursor(const Song& song, CursorCell from, CursorMove move) {
         case CursorMove::Down:
             to.line = std::min(kLines - 1, to.line + 1);
             break;
+        case CursorMove::SongStart:
+            to.column = std::min(1, lastColumn(song));
+            break;
+        case CursorMove::SongEnd:
+            to.column = lastColumn(song);
+            break;
         case CursorMove::Home:
         case CursorMove::End: {
             if (to.column >= song.SongHeader.EndColumn - 1) {

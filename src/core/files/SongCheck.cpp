@@ -66,31 +66,6 @@ bool drumCellFits(Cell cell) {
     return code && cell.attr < kDrumPatternSlots;
 }
 
-// Triplet cells of every measure come in groups of three with one time code.
-std::string tripletFault(const CellGrid& grid, int line, int end) {
-    int inGroup = 0;
-    std::uint8_t timeCode = 0;
-    for (int col = 0; col < end; ++col) {
-        const Cell cell = grid.cell(col, line);
-        if (cell.note == kCodeBar) {
-            if (inGroup != 0) {
-                return cellText(line, col) + " closes a measure inside a triplet group";
-            }
-            continue;
-        }
-        if ((cell.note & kFlagTriplet) == 0) {
-            continue;
-        }
-        const auto code = static_cast<std::uint8_t>(cell.attr & 0x0F);
-        if (inGroup != 0 && code != timeCode) {
-            return cellText(line, col) + " breaks the time of its triplet group";
-        }
-        timeCode = code;
-        inGroup = (inGroup + 1) % 3;
-    }
-    return {};
-}
-
 std::string cellsFault(const SongFileContents& contents, int line, LineRole role) {
     const CellGrid& grid = contents.grid;
     const int end = contents.header.EndColumn;
@@ -138,6 +113,30 @@ bool lineIsEmpty(const CellGrid& grid, int line) {
 }
 
 }  // namespace
+
+std::string tripletFault(const CellGrid& grid, int line, int end) {
+    int inGroup = 0;
+    std::uint8_t timeCode = 0;
+    for (int col = 0; col < end; ++col) {
+        const Cell cell = grid.cell(col, line);
+        if (cell.note == kCodeBar) {
+            if (inGroup != 0) {
+                return cellText(line, col) + " closes a measure inside a triplet group";
+            }
+            continue;
+        }
+        if ((cell.note & kFlagTriplet) == 0) {
+            continue;
+        }
+        const auto code = static_cast<std::uint8_t>(cell.attr & 0x0F);
+        if (inGroup != 0 && code != timeCode) {
+            return cellText(line, col) + " breaks the time of its triplet group";
+        }
+        timeCode = code;
+        inGroup = (inGroup + 1) % 3;
+    }
+    return {};
+}
 
 std::string measureTimeFault(const CellGrid& grid, int line, bool beatRule, std::int16_t endColumn,
                              std::int16_t timeSignature) {

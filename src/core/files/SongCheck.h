@@ -14,6 +14,11 @@ namespace lumora {
 std::string measureTimeFault(const CellGrid& grid, int line, bool beatRule, std::int16_t endColumn,
                              std::int16_t timeSignature);
 
+// Whether the triplet cells of one line, columns 0..end - 1, come in groups
+// of three with one time code inside each measure. Empty when they do;
+// otherwise where they do not.
+std::string tripletFault(const CellGrid& grid, int line, int end);
+
 // Why what a song file holds could not have been written by Lumora, or empty
 // when it could. A song passes when:
 // - line 0 is "和声", line 1 "主旋律", lines 2..20 "旋律", "打击乐器", "歌词"

@@ -54,6 +54,13 @@ EditKey editKeyOf(const QKeyEvent& event) {
 }
 
 std::optional<CursorMove> cursorMoveOf(const QKeyEvent& event) {
+    // Ctrl+Home and Ctrl+End: the song's first measure and its end.
+    if (event.modifiers() & Qt::ControlModifier) {
+        if (event.key() == Qt::Key_Home || event.key() == Qt::Key_End) {
+            return event.key() == Qt::Key_Home ? CursorMove::SongStart : CursorMove::SongEnd;
+        }
+        return std::nullopt;
+    }
     switch (event.key()) {
         case Qt::Key_Left:
             return CursorMove::Left;
@@ -182,10 +189,14 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             return true;
         case QEvent::KeyPress: {
             const auto* key = static_cast<QKeyEvent*>(event);
-            if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+            if (key->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) {
                 return false;
             }
-            if (const std::optional<CursorMove> move = cursorMoveOf(*key)) {
+            const std::optional<CursorMove> move = cursorMoveOf(*key);
+            if (!move && (key->modifiers() & Qt::ControlModifier)) {
+                return false;
+            }
+            if (move) {
                 // Shift with a cursor key selects from the measure the cursor leaves.
                 const bool extend = key->modifiers() & Qt::ShiftModifier;
                 const int anchor = selection_ ? selectionAnchor_ : cursorMeasure();

@@ -3,6 +3,8 @@
 #include "EditFixture.h"
 #include "editing/EditCursor.h"
 #include "editing/LineProperties.h"
+#include "model/SongLifecycle.h"
+#include "model/UiHost.h"
 
 namespace lumora {
 namespace {
@@ -80,6 +82,15 @@ TEST_F(Cursor, UpDownHomeEnd) {
     EXPECT_EQ(move({3, secondBar + 3}, CursorMove::End).column, 18);
     // Past the last bar there is no measure to go through.
     EXPECT_EQ(move({1, 19}, CursorMove::Home).column, 19);
+    // Ctrl+Home and Ctrl+End: the first measure's first column and the song's end,
+    // after the last bar, on the cursor's own line.
+    EXPECT_EQ(move({3, 12}, CursorMove::SongStart), (CursorCell{3, 1}));
+    EXPECT_EQ(move({3, 2}, CursorMove::SongEnd), (CursorCell{3, 20}));
+    Song empty;
+    RecordingUiHost ui;
+    InitSong(empty, ui);
+    EXPECT_EQ(moveEditCursor(empty, {1, 7}, CursorMove::SongStart).column, 1);
+    EXPECT_EQ(moveEditCursor(empty, {1, 7}, CursorMove::SongEnd).column, 1);
 }
 
 TEST_F(Cursor, MeasureAndBeatOfAColumn) {

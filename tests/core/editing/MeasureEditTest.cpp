@@ -240,6 +240,20 @@ TEST_F(MeasureEdit, PasteIntoALineThatBecameLyricsFillsItsColumns) {
     EXPECT_TRUE(lyricsFit());
 }
 
+TEST_F(MeasureEdit, ShortLyricsOfAnOlderFileAreFilledUpFirst) {
+    const MeasureBlock block = copy(2, 2);
+    std::u32string& geci = song.Tracks[kLyricsLine].geci;
+    geci.resize(static_cast<std::size_t>(bar(2) + 3));
+    ASSERT_EQ(insertMeasures(ctx, kMeasures + 1, block), MeasureEditResult::Done);
+    EXPECT_TRUE(lyricsFit());
+    EXPECT_EQ(geci.substr(static_cast<std::size_t>(bar(kMeasures + 1)) + 1, 4), U"小河流水");
+
+    geci.resize(static_cast<std::size_t>(bar(2) + 3));
+    ASSERT_EQ(deleteMeasures(ctx, {1, 1}), MeasureEditResult::Done);
+    EXPECT_TRUE(lyricsFit());
+    EXPECT_EQ(geci.substr(1, 2), U"小河");
+}
+
 TEST_F(MeasureEdit, DeleteTakesTheMeasuresAwayAndUndoBringsThemBack) {
     const Song original = song;
     SongHistory history;
@@ -317,6 +331,24 @@ TEST_F(MeasureEdit, ATieIsKeptUnlessItLedIntoTheDeletedMeasures) {
         EXPECT_EQ((song.ScoreGrid.note(col - shift, 1) & kFlagTie) != 0, c.kept)
             << "deleting " << c.range.first << ".." << c.range.last;
     }
+}
+
+TEST_F(MeasureEdit, ATieOverDeletedMeasuresWithoutNotesIsKept) {
+    // Measure 2 of the second melody holds only dashes: the tie from measure 1
+    // leads past it to the first note of measure 3, which stays.
+    for (int beat = 0; beat < 4; ++beat) {
+        write(kSecondMelody, bar(2) + 1 + 2 * beat, kCodeDash);
+    }
+    write(kSecondMelody, bar(2) - 2, degree(5));
+    tie(kSecondMelody, bar(2) - 2);
+    for (int col = bar(2) + 1; col < bar(3); ++col) {
+        const std::uint8_t code = cellCode(song.ScoreGrid.note(col, kSecondMelody));
+        ASSERT_FALSE(code >= kCodeRest && code <= 8) << "column " << col;
+    }
+    const int tied = bar(2) - 2;
+    ASSERT_EQ(deleteMeasures(ctx, {2, 2}), MeasureEditResult::Done);
+    EXPECT_NE(song.ScoreGrid.note(tied, kSecondMelody) & kFlagTie, 0);
+    EXPECT_EQ(song.ScoreGrid.note(lastCellBefore(1, bar(2)), 1) & kFlagTie, 0);
 }
 
 TEST_F(MeasureEdit, TripletGroupsStayWholeThroughCopyAndPaste) {
@@ -597,6 +629,32 @@ TEST_F(MeasureEdit, ASongAtTheLastColumnTakesNoMore) {
     const std::vector<std::int16_t> bars = barColumns(original);
     EXPECT_EQ(song.SongHeader.EndColumn, end - (bars[3] - bars[1]) + (bars[5] - bars[3]));
     EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(test::scoreIsWhole(song));
+}
+
+// The closing bar of the last measure may stand on the last column but one:
+// EndColumn reaches kLastColumn and no further, as with a measure added at the end.
+TEST_F(MeasureEdit, TheSongMayEndJustBeforeTheLastColumn) {
+    newSong(kTime44);
+    write(1, 1, degree(5), 1);
+    const MeasureBlock wide = copy(1, 1);
+    ASSERT_EQ(wide.width, measureTemplateWidth(kTime44) + 1);
+    ASSERT_EQ(deleteMeasures(ctx, {1, 1}), MeasureEditResult::Done);
+    while (extendScore(ctx)) {
+    }
+    ASSERT_EQ(song.SongHeader.EndColumn, kLastColumn);
+    ASSERT_EQ(deleteMeasures(ctx, {1, 1}), MeasureEditResult::Done);
+    ui.messages.clear();
+
+    EXPECT_EQ(insertMeasures(ctx, 1, wide), MeasureEditResult::TooLong);
+    EXPECT_EQ(replaceMeasures(ctx, {1, 1}, copy(1, 3)), MeasureEditResult::TooLong);
+    EXPECT_EQ(messages(), (std::vector<std::string>{kSongTooLongMessage, kSongTooLongMessage}));
+    EXPECT_EQ(song.SongHeader.EndColumn, kLastColumn - measureTemplateWidth(kTime44));
+    EXPECT_EQ(replaceMeasures(ctx, {1, 1}, copy(1, 2)), MeasureEditResult::Done);
+    EXPECT_EQ(song.SongHeader.EndColumn, kLastColumn);
+    ASSERT_EQ(deleteMeasures(ctx, {1, 1}), MeasureEditResult::Done);
+    EXPECT_EQ(insertMeasures(ctx, 1, emptyMeasures(song, 1)), MeasureEditResult::Done);
+    EXPECT_EQ(song.SongHeader.EndColumn, kLastColumn);
     EXPECT_TRUE(test::scoreIsWhole(song));
 }
 

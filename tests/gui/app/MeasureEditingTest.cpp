@@ -134,8 +134,9 @@ class MeasureEditingTest : public QObject, public WindowFixture {
         QVERIFY(action("粘贴")->isEnabled());
         QVERIFY(action("MainToolBar:粘贴")->isEnabled());
 
-        // At the last bar: the measures go after the last one.
-        clickCell(27, 1);
+        // Ctrl+End puts the cursor at the song's end: the measures go after the last one.
+        key(Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(window->editState().CursorColumn, 28);
         QVERIFY(!window->selection());
         key(Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(openingNotes(), (std::vector<int>{2, 3, 4, 2, 3}));
@@ -221,7 +222,7 @@ class MeasureEditingTest : public QObject, public WindowFixture {
 
     void fastForwardJumpsToTheNextPage() {
         // Thirty measures: the next page (from column 50) opens at the bar of column 54.
-        clickCell(27, 1);
+        key(Qt::Key_End, Qt::ControlModifier);
         for (int i = 0; i < 27; ++i) {
             action("插入小节")->trigger();
         }
