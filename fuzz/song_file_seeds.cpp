@@ -1,8 +1,9 @@
 // Writes song files made by the song-file writer into a folder, as the
 // starting corpus of song_file_fuzz: without valid files to mutate, the fuzzer
-// would hardly get past the signature.
+// would hardly get past the signature. With a second folder, measures copied
+// from the same songs go there as clipboard payloads, for measure_block_fuzz.
 //
-//   song_file_seeds OUTDIR
+//   song_file_seeds OUTDIR [MEASURES-OUTDIR]
 
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "editing/MeasureClipboard.h"
+#include "editing/MeasureEdit.h"
 #include "files/SongFile.h"
 #include "model/LineKinds.h"
 #include "model/SongLifecycle.h"
@@ -179,11 +182,40 @@ bool writeSeed(const std::string& dir, const Seed& seed) {
     return true;
 }
 
+// The song's measures as clipboard payloads: all of them, and the last one alone.
+bool writeMeasureSeeds(const std::string& dir, const Seed& seed) {
+    const int count = measureCount(seed.song);
+    if (count == 0) {
+        return true;
+    }
+    bool ok = true;
+    for (const MeasureRange range : {MeasureRange{1, count}, MeasureRange{count, count}}) {
+        const auto block = copyMeasures(seed.song, range);
+        const std::string bytes = block ? encodeMeasureBlock(*block) : std::string();
+        const std::string_view name = seed.file.substr(0, seed.file.rfind('.'));
+        const std::string path = dir + "/" + std::string(name) + "-" + std::to_string(range.first) +
+                                 "-" + std::to_string(range.last) + ".measures";
+        if (!block || !decodeMeasureBlock(bytes)) {
+            std::fprintf(stderr, "%s: the measures do not travel\n", path.c_str());
+            ok = false;
+            continue;
+        }
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            ok = false;
+        }
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: song_file_seeds OUTDIR\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: song_file_seeds OUTDIR [MEASURES-OUTDIR]\n");
         return 2;
     }
     const std::string dir = argv[1];
@@ -204,6 +236,9 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (const Seed& seed : seeds) {
         ok = writeSeed(dir, seed) && ok;
+        if (argc == 3) {
+            ok = writeMeasureSeeds(argv[2], seed) && ok;
+        }
     }
     return ok ? 0 : 1;
 }

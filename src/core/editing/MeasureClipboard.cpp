@@ -190,6 +190,11 @@ std::string encodeMeasureBlock(const MeasureBlock& block) {
     for (const std::u32string& lyrics : block.lyrics) {
         w.string(toUtf8(lyrics));
     }
+    std::uint32_t beatLines = 0;
+    for (std::size_t line = 0; line < block.beatLines.size(); ++line) {
+        beatLines |= block.beatLines[line] ? std::uint32_t{1} << line : 0;
+    }
+    w.u32(beatLines);
     const std::vector<std::uint8_t> bytes = w.take();
     return {bytes.begin(), bytes.end()};
 }
@@ -233,6 +238,13 @@ std::optional<MeasureBlock> decodeMeasureBlock(std::string_view bytes) {
             return std::nullopt;
         }
         lyrics = std::move(*decoded);
+    }
+    const std::uint32_t beatLines = r.u32();
+    if (r.failed() || (beatLines >> kLines) != 0) {
+        return std::nullopt;
+    }
+    for (std::size_t line = 0; line < block.beatLines.size(); ++line) {
+        block.beatLines[line] = ((beatLines >> line) & 1) != 0;
     }
     if (r.remaining() != 0) {
         return std::nullopt;

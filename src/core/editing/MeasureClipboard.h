@@ -14,7 +14,8 @@ inline constexpr char kMeasureMimeType[] = "application/x-lumora-measures";
 // The block as clipboard bytes: a magic, the format version (1), the time
 // signature, the number of measures, the width, the cells column after column
 // (note byte, then attribute byte, for each of the 21 lines), and for each line
-// its lyrics as UTF-8 after a 16-bit byte length (0 for a line without any).
+// its lyrics as UTF-8 after a 16-bit byte length (0 for a line without any),
+// and last a 32-bit mask of the lines that held chords or drums (bit n: line n).
 std::string encodeMeasureBlock(const MeasureBlock& block);
 
 // The block held by clipboard bytes, or nothing unless they are exactly what

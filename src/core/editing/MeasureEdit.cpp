@@ -1,6 +1,7 @@
 #include "editing/MeasureEdit.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "editing/EditContext.h"
 #include "editing/MeasureLayout.h"
@@ -20,6 +21,10 @@ LineRole roleOf(const Song& song, int line) {
 
 bool isMelodyType(LineRole role) {
     return role == LineRole::MainMelody || role == LineRole::Melody;
+}
+
+bool isBeatLine(const Song& song, int line) {
+    return isBeatKind(song.Tracks[static_cast<std::size_t>(line)].shuxing);
 }
 
 bool isNoteOrRest(std::uint8_t code) {
@@ -122,6 +127,52 @@ void insertColumns(Song& song, int at, const MeasureBlock& block) {
     song.SongHeader.EndColumn = static_cast<std::int16_t>(end + block.width);
 }
 
+// The lines of the song whose cells the block holds under the other timing rule.
+std::vector<int> otherRuleLines(const Song& song, const MeasureBlock& block) {
+    std::vector<int> lines;
+    for (int line = 0; line < kLines; ++line) {
+        if (block.beatLines[static_cast<std::size_t>(line)] != isBeatLine(song, line)) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+// Gives the lines of the other rule the empty measure's beats in the block's
+// measures, now at columns [at, at + width), and lays those measures out
+// again, last first so that the columns before them stay where they are.
+void emptyOtherRuleLines(EditContext& ctx, int at, int width, const std::vector<int>& lines) {
+    if (lines.empty()) {
+        return;
+    }
+    Song& song = ctx.song;
+    CellGrid& grid = song.ScoreGrid;
+    const int beats = measureUnits(song.SongHeader.TimeSignature) / 96;
+    std::vector<int> closing;
+    for (int col = at; col < at + width; ++col) {
+        if (grid.note(col, kMainMelodyLine) == kCodeBar) {
+            closing.push_back(col);
+        }
+    }
+    int opening = at - 1;
+    for (const int bar : closing) {
+        for (const int line : lines) {
+            for (int col = opening + 1; col < bar; ++col) {
+                grid.setCell(col, line, Cell{});
+            }
+            for (int beat = 0; beat < beats && opening + 1 + 2 * beat < bar; ++beat) {
+                grid.setCell(opening + 1 + 2 * beat, line, Cell{kCodeRest, 0});
+            }
+        }
+        opening = bar;
+    }
+    for (auto bar = closing.rbegin(); bar != closing.rend(); ++bar) {
+        const auto previous = std::next(bar);
+        const int begin = previous == closing.rend() ? at - 1 : *previous;
+        RelayoutMeasure(ctx, static_cast<std::int16_t>(begin), static_cast<std::int16_t>(*bar - 1));
+    }
+}
+
 // After a change of the columns [from, from + removed) into `inserted` new
 // ones: every player starts over and the screen follows the new length.
 void finishChange(EditContext& ctx, int from, int removed, int inserted) {
@@ -208,6 +259,7 @@ std::optional<MeasureBlock> copyMeasures(const Song& song, MeasureRange range) {
             block.lyrics[static_cast<std::size_t>(line)] =
                 lyricsSlice(song.Tracks[static_cast<std::size_t>(line)].geci, from, block.width);
         }
+        block.beatLines[static_cast<std::size_t>(line)] = isBeatLine(song, line);
     }
     return block;
 }
@@ -235,6 +287,7 @@ MeasureBlock emptyMeasures(const Song& song, int measures) {
         if (roleOf(song, line) == LineRole::Lyrics) {
             block.lyrics[static_cast<std::size_t>(line)] = FullWidthSpaces(block.width);
         }
+        block.beatLines[static_cast<std::size_t>(line)] = isBeatLine(song, line);
     }
     return block;
 }
@@ -249,8 +302,11 @@ MeasureEditResult insertMeasures(EditContext& ctx, int before, const MeasureBloc
         return checked;
     }
     const int at = bars[static_cast<std::size_t>(before - 1)] + 1;
+    const std::vector<int> otherRule = otherRuleLines(ctx.song, block);
     insertColumns(ctx.song, at, block);
-    finishChange(ctx, at, 0, block.width);
+    const int oldEnd = ctx.song.SongHeader.EndColumn;
+    emptyOtherRuleLines(ctx, at, block.width, otherRule);
+    finishChange(ctx, at, 0, block.width + ctx.song.SongHeader.EndColumn - oldEnd);
     return MeasureEditResult::Done;
 }
 
@@ -279,9 +335,12 @@ MeasureEditResult replaceMeasures(EditContext& ctx, MeasureRange range, const Me
         checked != MeasureEditResult::Done) {
         return checked;
     }
+    const std::vector<int> otherRule = otherRuleLines(ctx.song, block);
     removeColumns(ctx.song, from, width);
     insertColumns(ctx.song, from, block);
-    finishChange(ctx, from, width, block.width);
+    const int oldEnd = ctx.song.SongHeader.EndColumn;
+    emptyOtherRuleLines(ctx, from, block.width, otherRule);
+    finishChange(ctx, from, width, block.width + ctx.song.SongHeader.EndColumn - oldEnd);
     return MeasureEditResult::Done;
 }
 

@@ -41,11 +41,16 @@ bool isMeasureRange(const Song& song, MeasureRange range);
 struct MeasureBlock {
     std::int16_t TimeSignature = kTime44;
     int measures = 0;
-    int width = 0;            // columns the block takes
-    std::vector<Cell> cells;  // width * kLines cells, column after column: cells[col * kLines + line]
+    int width = 0;  // columns the block takes
+    std::vector<Cell>
+        cells;  // width * kLines cells, column after column: cells[col * kLines + line]
     // For each line that is a lyrics line where the block was copied: the
     // lyrics of the block's columns (width characters). Empty for other lines.
     std::array<std::u32string, kLines> lyrics;
+    // Lines that held chords or drums where the block was copied: their cells
+    // last one beat each. Pasted onto a line of the other kind (a song whose
+    // lines are set up otherwise), such a line's measures come in empty.
+    std::array<bool, kLines> beatLines{};
 
     Cell cell(int col, int line) const {
         return cells[static_cast<std::size_t>(col) * kLines + static_cast<std::size_t>(line)];
@@ -55,8 +60,8 @@ struct MeasureBlock {
 
 enum class MeasureEditResult {
     Done,
-    BadRange,   // a measure number outside the song; nothing shown
-    TooLong,    // the song would pass the last column; "歌曲太长，不能再增加小节。" shown
+    BadRange,  // a measure number outside the song; nothing shown
+    TooLong,  // the song would pass the last column; "歌曲太长，不能再增加小节。" shown
     OtherTime,  // the block's time signature is not the song's; kOtherTimeBlockMessage shown
 };
 
@@ -69,7 +74,9 @@ MeasureBlock emptyMeasures(const Song& song, int measures);
 
 // Inserts the block before measure `before` (1 .. measureCount + 1; the last
 // value appends after the last measure). Every line gets the block's columns,
-// lyrics lines the block's lyrics (fillers where the block has none).
+// lyrics lines the block's lyrics (fillers where the block has none); a line
+// whose cells the block holds under the other timing rule gets empty measures,
+// laid out again with the others.
 // Refusals show their message (title "简谱音乐") and change nothing.
 MeasureEditResult insertMeasures(EditContext& ctx, int before, const MeasureBlock& block);
 

@@ -36,6 +36,7 @@ void setColumn(MeasureBlock& block, int col, int line, Cell cell) {
 MeasureBlock melodyBlock(const std::vector<Cell>& melody, std::int16_t time = kTime44) {
     MeasureBlock block;
     block.TimeSignature = time;
+    block.beatLines[kChordLine] = true;
     block.width = static_cast<int>(melody.size());
     block.cells.resize(melody.size() * kLines);
     for (int col = 0; col < block.width; ++col) {
@@ -62,6 +63,7 @@ MeasureBlock twoMeasures() {
         setColumn(block, col, 2, block.cell(col, kMainMelodyLine) == kBar ? kBar : note(0));
     }
     block.lyrics[3] = U"一闪一闪亮晶晶｜满天都是小星星　　｜";
+    block.beatLines[20] = true;  // a drum line
     return block;
 }
 
@@ -143,6 +145,7 @@ TEST(MeasureClipboard, DamagedPayloadsDecodeToNothing) {
         {"a tied bar line on the chord line", changed([&](MeasureBlock& b) {
              setColumn(b, last, kChordLine, Cell{kCodeBar | kFlagTie, 0});
          })},
+        {"a beat line past the last line", patched(good.size() - 2, std::string("\x20", 1))},
         {"lyrics one character short", changed([](MeasureBlock& b) { b.lyrics[3].pop_back(); })},
         {"lyrics not UTF-8",
          [&] {

@@ -240,6 +240,49 @@ TEST_F(MeasureEdit, PasteIntoALineThatBecameLyricsFillsItsColumns) {
     EXPECT_TRUE(lyricsFit());
 }
 
+// Lines set up otherwise where the block is pasted (another window's song, or
+// a kind changed since the copy): a drum line's beats on a melody line would
+// not add up to the measure, nor a melody's notes on a drum line.
+TEST_F(MeasureEdit, LinesOfTheOtherTimingRuleGetEmptyMeasures) {
+    const MeasureBlock block = copy(2, 4);
+    ASSERT_TRUE(block.beatLines[kDrumLine]);
+    ASSERT_FALSE(block.beatLines[kSecondMelody]);
+    setLineKind(ctx, kDrumLine, kKindMelody);
+    setLineKind(ctx, kSecondMelody, kKindDrums);
+    ASSERT_EQ(insertMeasures(ctx, kMeasures + 1, block), MeasureEditResult::Done);
+    EXPECT_TRUE(test::scoreIsWhole(song));
+    EXPECT_TRUE(test::savedSongOpens(song));
+    ASSERT_EQ(measureCount(song), kMeasures + 3);
+    for (const int line : {kDrumLine, kSecondMelody}) {
+        for (int col = bar(kMeasures + 1) + 1; col < bar(kMeasures + 4); ++col) {
+            const Cell cell = song.ScoreGrid.cell(col, line);
+            EXPECT_TRUE(cell.empty() || cell == (Cell{kCodeRest, 0}) || cell.note == kCodeBar)
+                << "line " << line << " column " << col;
+        }
+    }
+    // Lines of the same rule keep their characters in order; the measures may
+    // close up where an emptied line needed room.
+    for (const int line : {0, 1}) {
+        std::vector<Cell> pasted;
+        std::vector<Cell> copied;
+        for (int col = bar(kMeasures + 1) + 1; col <= bar(kMeasures + 4); ++col) {
+            if (!song.ScoreGrid.isEmpty(col, line)) {
+                pasted.push_back(song.ScoreGrid.cell(col, line));
+            }
+        }
+        for (int col = 0; col < block.width; ++col) {
+            if (!block.cell(col, line).empty()) {
+                copied.push_back(block.cell(col, line));
+            }
+        }
+        EXPECT_EQ(pasted, copied) << "line " << line;
+    }
+
+    // Replacing measures goes the same way.
+    ASSERT_EQ(replaceMeasures(ctx, {1, 1}, block), MeasureEditResult::Done);
+    EXPECT_TRUE(test::scoreIsWhole(song));
+}
+
 TEST_F(MeasureEdit, ShortLyricsOfAnOlderFileAreFilledUpFirst) {
     const MeasureBlock block = copy(2, 2);
     std::u32string& geci = song.Tracks[kLyricsLine].geci;
