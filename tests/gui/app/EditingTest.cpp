@@ -264,7 +264,7 @@ class EditingTest : public QObject, public WindowFixture {
         });
         clickCell(1, 3);
         QVERIFY(steps.closedByTheSteps());
-        QCOMPARE(song().ScoreGrid.attr(1, 3), 37);
+        QCOMPARE(song().ScoreGrid.attr(1, 3), 49);
     }
 
     void gridKindChangeTurnsALineIntoLyrics() {

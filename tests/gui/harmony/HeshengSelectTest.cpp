@@ -124,8 +124,15 @@ void HeshengSelectTest::windowAndControls() {
     for (int row = 0; row < d.HeshengJiezhouList->count(); ++row) {
         names << d.HeshengJiezhouList->item(row)->text();
     }
-    QCOMPARE(names, QStringList({"继续前一节奏", "停止和弦", "分解和弦", "节奏1", "分解和弦2",
-                                 "分解和弦3", "伦巴", "伦巴1", "结束1", "结束2", "节奏2"}));
+    const QStringList builtIn = {"继续前一节奏", "停止和弦",  "分解和弦", "节奏1",
+                                 "分解和弦2",    "分解和弦3", "伦巴",     "伦巴1",
+                                 "结束1",        "结束2",     "节奏2"};
+    const QStringList styleFigures = {
+        "摇滚扫弦",         "摇滚扫弦(3拍)", "摇滚扫弦(2拍)", "爵士伴奏",    "爵士伴奏(3拍)",
+        "爵士伴奏(2拍)",    "乡村",          "乡村(3拍)",     "乡村(2拍)",   "分解和弦(3拍)",
+        "分解和弦(2拍)",    "爵士伴奏2",     "摇滚切分",      "摇滚Shuffle", "摇滚Shuffle(3拍)",
+        "摇滚Shuffle(2拍)", "结束3"};
+    QCOMPARE(names, builtIn + styleFigures);
 }
 
 void HeshengSelectTest::optionsBuildTheChord_data() {
@@ -274,7 +281,7 @@ void HeshengSelectTest::patternChoiceThenCancel() {
 void HeshengSelectTest::patternNumbersWithoutAName() {
     Fixture f;
     HeshengSelect& d = f.dialog;
-    for (int number : {11, 100, 101, 255}) {
+    for (int number : {28, 100, 101, 255}) {
         ModalSteps steps(d, [&] {
             QCOMPARE(d.JieZouXingText->text(), QString());
             click(d.Command2);

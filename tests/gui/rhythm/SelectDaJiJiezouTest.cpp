@@ -41,10 +41,12 @@ void SelectDaJiJiezouTest::windowAndControls() {
     QCOMPARE(d.maximumSize(), QSize(306, 568));
     QVERIFY(!(d.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
 
-    QCOMPARE(d.DaJiJiezouList->count(), 38);
+    QCOMPARE(d.DaJiJiezouList->count(), 50);
     QCOMPARE(d.DaJiJiezouList->item(0)->text(), QStringLiteral("继续前一节奏"));
     QCOMPARE(d.DaJiJiezouList->item(2)->text(), QStringLiteral("快速1"));
     QCOMPARE(d.DaJiJiezouList->item(37)->text(), QStringLiteral("伦巴"));
+    QCOMPARE(d.DaJiJiezouList->item(38)->text(), QStringLiteral("流行8拍"));
+    QCOMPARE(d.DaJiJiezouList->item(49)->text(), QStringLiteral("结束"));
 
     QCOMPARE(d.Label1->text(), QStringLiteral("你选中的节奏是:"));
     QCOMPARE(d.Lable1->text(), QStringLiteral("一是"));
@@ -63,9 +65,10 @@ void SelectDaJiJiezouTest::choosingInTheList_data() {
     QTest::addColumn<QString>("name");
 
     QTest::newRow("first item") << 0 << 0 << 0 << "继续前一节奏";
-    QTest::newRow("last item") << 37 << 0 << 37 << "伦巴";
+    QTest::newRow("伦巴") << 37 << 0 << 37 << "伦巴";
+    QTest::newRow("last item") << 49 << 0 << 49 << "结束";
     QTest::newRow("arrow keys from 快速1") << 2 << 3 << 5 << "快速4";
-    QTest::newRow("arrow key past the end") << 37 << 1 << 37 << "伦巴";
+    QTest::newRow("arrow key past the end") << 49 << 1 << 49 << "结束";
 }
 
 void SelectDaJiJiezouTest::choosingInTheList() {
@@ -125,7 +128,7 @@ void SelectDaJiJiezouTest::cancelThenNextDisplay() {
 void SelectDaJiJiezouTest::numbersWithoutAName() {
     // Attribute bytes of a damaged song: past the patterns, past the table, negative.
     Select_DaJi_jiezou d(nullptr);
-    for (int number : {38, 100, 101, 255, -1}) {
+    for (int number : {50, 100, 101, 255, -1}) {
         ModalSteps steps(d, [&] {
             QCOMPARE(d.Lable1->text(), QString());
             QTest::mouseClick(d.Command1, Qt::LeftButton);
