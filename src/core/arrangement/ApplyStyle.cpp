@@ -358,13 +358,10 @@ bool applyStyle(EditContext& ctx, MelodyTally& tally, const ArrangementStyle& st
     chordTrack.yueqi_bianhao = style.chords.instrument.program;
     chordTrack.Volume = style.chords.instrument.volume;
     prepareLine(song, bassLine, kBassLineName, style.bass.instrument);
-    if (extraLine >= 0) {
-        prepareLine(
-            song, extraLine, kStyleLineName,
-            style.extra
-                ? style.extra->instrument
-                : StyleInstrument{song.Tracks[static_cast<std::size_t>(extraLine)].yueqi_bianhao,
-                                  song.Tracks[static_cast<std::size_t>(extraLine)].Volume});
+    if (style.extra && extraLine >= 0) {
+        prepareLine(song, extraLine, kStyleLineName, style.extra->instrument);
+    } else if (extraLine >= 0) {
+        copyHexianLayout(song, extraLine);  // the line of an earlier style falls silent
     }
     song.Tracks[static_cast<std::size_t>(drumLine)].shuxing = kKindDrums;
     copyHexianLayout(song, drumLine);

@@ -98,7 +98,7 @@ constexpr std::uint8_t two(std::uint8_t fourFour) {
     return static_cast<std::uint8_t>(fourFour + 2);
 }
 
-const std::array<ArrangementStyle, kStyleCount> kStyles = {{
+constexpr std::array<ArrangementStyle, kStyleCount> kStyles = {{
     {
         .menuText = "流行乐1(POP1)",
         .id = "POP1",
