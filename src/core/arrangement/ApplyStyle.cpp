@@ -238,15 +238,18 @@ class PartWriter {
         for (int m = 0; m < beats.measures() && m <= lastNotes; ++m) {
             const MeasureTones& tones = part_.rhythm[meter][static_cast<std::size_t>(m % 2)];
             // The chord the next measure opens with, for the approach note.
-            const std::uint8_t next =
+            std::uint8_t next =
                 beats.end(m) < beats.columns.size() ? beats.chords[beats.end(m)] : 0;
+            next = getHexianYin(next, 1) != kNoNote ? next : 0;
             bool sounding = false;
             for (std::size_t b = beats.begin(m); b < beats.end(m); ++b) {
                 const std::size_t i = b - beats.begin(m);
-                const std::uint8_t chord = beats.chords[b];
+                // A code without a root (only found in a damaged file) counts as no chord.
+                const std::uint8_t chord =
+                    getHexianYin(beats.chords[b], 1) != kNoNote ? beats.chords[b] : 0;
                 BeatTone tone = i < tones.size() ? tones[i] : BeatTone::Hold;
                 // A chord that changes within the measure is met with its root.
-                if (tone == BeatTone::Hold && i > 0 && chord != beats.chords[b - 1]) {
+                if (tone == BeatTone::Hold && i > 0 && beats.chords[b] != beats.chords[b - 1]) {
                     tone = BeatTone::Root;
                 }
                 const int col = beats.columns[b];

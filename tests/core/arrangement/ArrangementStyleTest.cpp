@@ -459,6 +459,19 @@ TEST_F(Styles, ChordsSetByHandStay) {
     EXPECT_EQ(bass, (std::vector<int>{51, 41, 44, 46}));
 }
 
+// A chord code without a root, as only a damaged file holds, leaves its
+// measure's bass resting instead of striking a made-up key.
+TEST_F(Styles, ACodeWithoutARootGivesNoBass) {
+    progressionSong(kTime44, 3);
+    song.ScoreGrid.note(beats()[1][0], kChordLine) = 31;
+    ASSERT_TRUE(apply("Jazz1"));
+    std::vector<int> ticks;
+    for (const Struck& s : struck(kBassChannel)) {
+        ticks.push_back(s.tick);
+    }
+    EXPECT_EQ(ticks, (std::vector<int>{0, 96, 192, 288, 768, 864, 960, 1056}));
+}
+
 // Another style rewrites the same lines; one without a pad silences the pad
 // line the first one wrote.
 TEST_F(Styles, AnotherStyleReplacesTheFirst) {
