@@ -84,6 +84,7 @@ class DebianPackage(unittest.TestCase):
             self.assertIn(program, modes)
             self.assertTrue(modes[program].startswith("-rwxr-xr-x"), f"{program}: {modes[program]}")
         for data in ("/usr/share/doc/lumora/guide.html",
+                     "/usr/share/doc/lumora/images/style-pop1.png",
                      "/usr/share/applications/lumora.desktop",
                      "/usr/share/mime/packages/lumora.xml",
                      "/usr/share/icons/hicolor/scalable/apps/lumora.svg",

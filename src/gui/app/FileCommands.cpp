@@ -56,6 +56,8 @@ void MainWindow::newSongCommand() {
     }
     stopPlaybackForNewSong();
     clearSelection();
+    appliedStyle_ = -1;
+    showAppliedStyle(-1);
     const NewSongChoice choice = newGequ->choice();
     changeSong(
         [&] {
@@ -86,6 +88,8 @@ bool MainWindow::openSongFile(const QString& path) {
     FileOutcome outcome;
     changeSong([&] { outcome = OpenSong(song_, path.toStdString(), *ui_); }, false);
     if (outcome.ok) {
+        appliedStyle_ = -1;
+        showAppliedStyle(-1);
         markSaved();
         resetHistory();
     }

@@ -99,17 +99,7 @@ void MainWindow::createMenus() {
                 {"停止", QKeyCombination(Qt::Key_F6), true, &W::menuStopCommand},
                 {"暂停", QKeyCombination(Qt::Key_F7), true, &W::menuPauseCommand},
             });
-    addMenu(bar, this, "配器风格",
-            {
-                {"流行乐1(POP1)", kNoShortcut, false, nullptr},
-                {"流行乐2(POP2)", kNoShortcut, false, nullptr},
-                {"摇滚1(Rock1)", kNoShortcut, false, nullptr},
-                {"摇滚2(Rock2)", kNoShortcut, false, nullptr},
-                {"摇滚3(Rock3)", kNoShortcut, false, nullptr},
-                {"爵士1(Jazz1)", kNoShortcut, false, nullptr},
-                {"爵士2(Jazz2)", kNoShortcut, false, nullptr},
-                {"乡村1(Country1)", kNoShortcut, false, nullptr},
-            });
+    createStyleMenu(bar);
     addMenu(bar, this, "自定义",
             {
                 {"鼓点编辑", kNoShortcut, false, nullptr},

@@ -24,6 +24,7 @@
 
 class QAction;
 class QLabel;
+class QMenuBar;
 class QWheelEvent;
 class QLineEdit;
 class QPushButton;
@@ -176,6 +177,10 @@ class MainWindow : public QMainWindow {
     friend class GuiUiHost;
 
     void createMenus();
+    // 配器风格: one entry per arrangement style, checked once applied.
+    void createStyleMenu(QMenuBar* bar);
+    void applyStyleCommand(int style);
+    void showAppliedStyle(int style);
     void createMainToolBar();
     void createNoteToolBars();
     void createScoreArea();
@@ -262,6 +267,7 @@ class MainWindow : public QMainWindow {
     std::optional<MeasureRange> selection_;
     int selectionAnchor_ = 0;  // the measure a Shift+click or Shift+arrow extends from
     int pressMeasure_ = 0;     // the measure a drag with the left button started in
+    int appliedStyle_ = -1;    // the 配器风格 entry last applied to this song
     // The caption as the song gives it, before the mark of a change.
     QString caption_;
     QLabel* statusPlace_ = nullptr;

@@ -11,5 +11,6 @@ set(LUMORA_GUI_APP_SOURCES
   app/SheetCommands.cpp
   app/SongCommands.cpp
   app/StatusBar.cpp
+  app/StyleCommands.cpp
   app/WindowServices.cpp
 )

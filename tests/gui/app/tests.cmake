@@ -5,3 +5,4 @@ lumora_gui_test(view_agreement_test app/ViewAgreementTest.cpp app/ScriptedServic
                 app/WindowFixture.h)
 lumora_gui_test(measure_editing_test app/MeasureEditingTest.cpp app/ScriptedServices.h
                 app/WindowFixture.h)
+lumora_gui_test(style_menu_test app/StyleMenuTest.cpp app/ScriptedServices.h app/WindowFixture.h)

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lumora {
+
+struct Song;
+class UiHost;
+
+// Music read from a file of another program, before it becomes a song: what
+// the MusicXML and MIDI readers hand to buildImportedSong. Times are in units
+// of 96 per quarter note, counted from the start of the first full measure's
+// opening bar minus the pickup (a pickup measure is padded with rests in front,
+// so onset 0 is the first beat of measure 1).
+struct ImportedNote {
+    int onset = 0;     // units from the start
+    int duration = 0;  // units; notes tied in the source come as one note
+    int pitch = -1;    // MIDI key as it sounds; -1 for a rest
+    // Part of a 3:2 group in the source (MusicXML tuplets, MIDI notes on the
+    // triplet grid); its duration is already the sounding one (32 for a
+    // triplet eighth).
+    bool triplet = false;
+    std::u32string lyric;  // the first verse's syllable, if any
+};
+
+// One part (MusicXML) or track (MIDI), with only its top notes: no chords,
+// no overlaps; rests may be left out (gaps are rests).
+struct ImportedPart {
+    std::string name;  // UTF-8
+    int program = 0;   // General MIDI program, 0..127
+    std::vector<ImportedNote> notes;
+};
+
+// A chord symbol over the melody (MusicXML harmony).
+enum class ImportedChordKind : std::uint8_t { Major, Minor, Seventh, MinorSeventh };
+struct ImportedChord {
+    int onset = 0;     // units
+    int root = 0;      // pitch class of the root, 0 = C .. 11 = B
+    bool flat = false;  // spelled with a flat (bB rather than #A)
+    ImportedChordKind kind = ImportedChordKind::Major;
+};
+
+struct ImportedMusic {
+    std::string title = "无标题";  // UTF-8
+    int tempo = 120;               // quarter notes a minute, as read
+    // The first key signature: fifths from C (-7..7), and whether it is minor
+    // (a minor key becomes its relative major: A minor is 1=C).
+    int keyFifths = 0;
+    bool minor = false;
+    int beatsPerMeasure = 4;  // 4, 3 or 2 quarter notes: the readers map or refuse the rest
+    std::vector<ImportedPart> parts;  // the part that becomes the main melody first
+    std::vector<ImportedChord> chords;
+    std::vector<std::string> warnings;  // UTF-8, one line each, in the order met
+};
+
+// The outcome of an import: the song is replaced only when ok.
+struct ImportOutcome {
+    bool ok = false;
+    std::string error;                  // why not, UTF-8
+    std::vector<std::string> warnings;  // the readers' and the builder's, UTF-8
+};
+
+// Makes a new song of the music through the note writer and the measure
+// layout, as if typed: the key (Diao) from the first key signature, the time
+// signature, the tempo kept within 60..200, the first part on the main melody
+// and up to 18 more parts on melody lines 2.. with their names and programs,
+// lyrics on a lyrics line under the part they belong to, chords on the chord
+// line. Pitches are written relative to the key: degree, up to three octave
+// dots, sharps and flats; durations become underlines, dots, dashes and ties
+// as jianpu writes them, triplets become triplet groups, and anything off the
+// grid is rounded with one warning. A song longer than the grid is refused
+// with "歌曲太长，不能再增加小节。". On refusal the song is untouched.
+ImportOutcome buildImportedSong(const ImportedMusic& music, Song& song, UiHost& ui);
+
+}  // namespace lumora
