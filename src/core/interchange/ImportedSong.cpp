@@ -30,6 +30,9 @@ constexpr int kMinTempo = 60;
 constexpr int kMaxTempo = 200;
 constexpr int kMaxOctaveDots = 3;
 constexpr int kMaxExtraParts = 18;
+// Far beyond the end of any song the grid holds (2000 measures of 4/4); a
+// note or chord past it makes the song too long before anything is laid out.
+constexpr int kLatestUnit = 2000 * 4 * kBeat;
 
 // Key codes by fifths from C, -7 (bC) .. 7 (#C).
 constexpr std::array<std::uint8_t, 15> kDiaoByFifths = {35, 39, 36, 33, 37, 34, 6, 3,
@@ -569,6 +572,19 @@ ImportOutcome buildImportedSong(const ImportedMusic& music, Song& song, UiHost& 
     const int fifths = std::clamp(music.keyFifths, -7, 7);
     const std::uint8_t diao = kDiaoByFifths[static_cast<std::size_t>(fifths + 7)];
     const int keyShift = melodyKeyShift(diao);
+
+    const bool beyond =
+        std::ranges::any_of(music.chords,
+                            [](const ImportedChord& c) { return c.onset > kLatestUnit; }) ||
+        std::ranges::any_of(music.parts, [](const ImportedPart& part) {
+            return std::ranges::any_of(part.notes, [](const ImportedNote& n) {
+                return n.onset > kLatestUnit || n.duration > kLatestUnit;
+            });
+        });
+    if (beyond) {
+        outcome.error = kSongTooLongMessage;
+        return outcome;
+    }
 
     RecordingUiHost quiet;
     PlaybackState playback;

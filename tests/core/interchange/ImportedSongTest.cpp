@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -336,6 +337,49 @@ TEST_F(Import, TooLongSongIsRefusedAndTheSongKept) {
     EXPECT_TRUE(song.ScoreGrid == before.ScoreGrid);
     EXPECT_EQ(song.SongHeader, before.SongHeader);
     EXPECT_EQ(ui.redraws, 0);
+
+    // A note far out, as a damaged file may claim, is refused before any measure is made.
+    for (const ImportedNote& far : {note(2'000'000'000, 96, 60), note(0, 2'000'000'000, 60)}) {
+        const ImportOutcome refused = buildImportedSong(melody({far}), song, ui);
+        EXPECT_FALSE(refused.ok);
+        EXPECT_EQ(refused.error, "歌曲太长，不能再增加小节。");
+    }
+    EXPECT_TRUE(song.ScoreGrid == before.ScoreGrid);
+}
+
+// Melodies drawn at random on the grid (plain values from thirty-seconds to
+// whole notes, triplet groups on the beat, rests between, all registers), in
+// every key and time signature: what the song plays is what was read.
+TEST_F(Import, RandomMelodiesSoundAsRead) {
+    std::mt19937 random(16);
+    for (int round = 0; round < 24; ++round) {
+        const int beats = 2 + round % 3;
+        const int fifths = round % 15 - 7;
+        std::vector<ImportedNote> notes;
+        int time = 0;
+        while (time < 40 * 96) {
+            const int pitch = 40 + static_cast<int>(random() % 60);
+            if (time % 96 == 0 && random() % 6 == 0) {
+                const int length = random() % 2 == 0 ? 32 : 16;
+                for (int k = 0; k < 3; ++k) {
+                    const bool rest = random() % 5 == 0;
+                    notes.push_back(note(time, length, rest ? -1 : pitch + k, true));
+                    time += length;
+                }
+                continue;
+            }
+            const int length = 12 * (1 + static_cast<int>(random() % 40));
+            if (random() % 7 != 0) {
+                notes.push_back(note(time, length, pitch));
+            }
+            time += length;
+        }
+        SCOPED_TRACE(round);
+        const ImportedMusic music = melody(notes, beats, fifths);
+        const ImportOutcome outcome = build(music);
+        EXPECT_TRUE(outcome.warnings.empty());
+        EXPECT_EQ(heard(), struck(music));
+    }
 }
 
 }  // namespace
