@@ -14,6 +14,7 @@
 #include "cli/CliUiHost.h"
 #include "cli/Command.h"
 #include "files/SongFileIO.h"
+#include "interchange/ImportChoices.h"
 #include "interchange/ImportedMusic.h"
 #include "interchange/Readers.h"
 #include "model/Song.h"
@@ -52,25 +53,6 @@ std::optional<std::vector<std::uint8_t>> readBytes(const std::string& path, std:
     return bytes;
 }
 
-// Fifths from C of a key code; keys beyond seven sharps or flats (#D, #G, #A,
-// #E, #B, bF) become the key that sounds the same.
-int fifthsOfDiao(std::uint8_t diao) {
-    // By letter, 1 A .. 7 G.
-    constexpr std::array<int, 8> kLetterFifths = {0, 3, 5, 0, 2, 4, -1, 1};
-    int fifths = kLetterFifths[static_cast<std::size_t>(diao % 16 < 8 ? diao % 16 : 0)];
-    if (diao / 16 == 1) {
-        fifths += 7;
-    } else if (diao / 16 == 2) {
-        fifths -= 7;
-    }
-    if (fifths > 7) {
-        fifths -= 12;
-    } else if (fifths < -7) {
-        fifths += 12;
-    }
-    return fifths;
-}
-
 struct ImportOptions {
     std::string in;
     std::string out;
@@ -94,17 +76,12 @@ int importFile(const ImportOptions& o, bool keyGiven) {
         return kExitFileError;
     }
     ImportedMusic& music = *read.music;
-    if (o.part > 0) {
-        const auto index = static_cast<std::size_t>(o.part - 1);
-        if (index >= music.parts.size()) {
-            throw UsageError{"--part " + std::to_string(o.part) + ": the file has " +
-                             std::to_string(music.parts.size()) + " parts"};
-        }
-        std::rotate(music.parts.begin(), music.parts.begin() + static_cast<std::ptrdiff_t>(index),
-                    music.parts.begin() + static_cast<std::ptrdiff_t>(index) + 1);
+    if (o.part > 0 && !putPartFirst(music, static_cast<std::size_t>(o.part - 1))) {
+        throw UsageError{"--part " + std::to_string(o.part) + ": the file has " +
+                         std::to_string(music.parts.size()) + " parts"};
     }
     if (keyGiven) {
-        music.keyFifths = fifthsOfDiao(parseKeyName(o.key));
+        music.keyFifths = keyFifthsOfDiao(parseKeyName(o.key));
         music.minor = false;
     }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <tuple>
@@ -9,6 +10,7 @@
 #include "EditFixture.h"
 #include "files/MidiExport.h"
 #include "harmony/KeyChordCodes.h"
+#include "interchange/ImportChoices.h"
 #include "interchange/ImportedMusic.h"
 #include "playback/NullOut.h"
 
@@ -174,6 +176,42 @@ TEST_F(Import, KeyTempoAndTitle) {
         EXPECT_EQ(song.SongHeader.Title, "茉莉花");
     }
     EXPECT_EQ(ui.caption, "Lumora---无标题.MUS");
+}
+
+// A key the user picks is written as chosen, or as the key that sounds the same
+// when it lies beyond seven sharps or flats; the music sounds as read either way.
+TEST_F(Import, ChosenKeyAndMainPart) {
+    const std::vector<std::string> signatureKeys = {"C", "G",  "D",  "A",  "E",  "B",  "#F", "#C",
+                                                    "F", "bB", "bE", "bA", "bD", "bG", "bC"};
+    const ImportedMusic tune = melody({note(0, 96, 61), note(96, 96, 66), note(192, 192, 70)});
+    for (const std::string name : {"C",  "G",  "D",  "A",  "E",  "B",  "#F", "#C", "F",  "bB", "bE",
+                                   "bA", "bD", "bG", "bC", "#D", "#G", "#A", "#E", "#B", "bF"}) {
+        SCOPED_TRACE(name);
+        const auto diao = static_cast<std::uint8_t>(diaoFromName(name));
+        ImportedMusic music = tune;
+        music.keyFifths = keyFifthsOfDiao(diao);
+        build(music);
+        const auto built = static_cast<std::uint8_t>(song.SongHeader.Diao);
+        if (std::ranges::find(signatureKeys, name) != signatureKeys.end()) {
+            EXPECT_EQ(built, diao);
+        } else {
+            EXPECT_NE(built, diao);
+            EXPECT_EQ((getDiaoOffset(built) + 12) % 12, (getDiaoOffset(diao) + 12) % 12);
+        }
+        EXPECT_EQ(heard(), struck(tune));
+    }
+
+    ImportedMusic music = tune;
+    for (const char* name : {"B", "C", "D"}) {
+        music.parts.push_back(ImportedPart{name, 0, {note(0, 96, 50)}});
+    }
+    EXPECT_FALSE(putPartFirst(music, 4));
+    EXPECT_TRUE(putPartFirst(music, 2));
+    std::vector<std::string> order;
+    for (const ImportedPart& part : music.parts) {
+        order.push_back(part.name);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"C", "Melody", "B", "D"}));
 }
 
 // How jianpu writes durations: one measure of 4/4 each, in 1=C.
