@@ -401,6 +401,14 @@ struct PartPlace {
     std::size_t next = 0;  // the first stretch not yet written in full
 };
 
+// The channel of the n-th part's line: 1..15 in turn without 9, which General
+// MIDI keeps for the drums (and 0, the chord line's).
+std::uint8_t melodyChannel(std::size_t n) {
+    constexpr std::array<std::uint8_t, 14> kChannels = {1, 2,  3,  4,  5,  6,  7,
+                                                        8, 10, 11, 12, 13, 14, 15};
+    return kChannels[n % kChannels.size()];
+}
+
 bool hasLyrics(const ImportedPart& part) {
     return std::ranges::any_of(part.notes, [](const ImportedNote& n) { return !n.lyric.empty(); });
 }
@@ -633,6 +641,7 @@ ImportOutcome buildImportedSong(const ImportedMusic& music, Song& song, UiHost& 
             t.name = part.name;
         }
         t.yueqi_bianhao = static_cast<std::int16_t>(std::clamp(part.program, 0, 127));
+        t.Chanel = melodyChannel(places.size());
         place.stretches = quantise(part, measure, counts);
         places.push_back(std::move(place));
     }

@@ -357,6 +357,19 @@ TEST_F(Import, PartsBeyondTheLinesAreNamed) {
     }
     const ImportOutcome outcome = build(music);
     EXPECT_EQ(song.Tracks[20].name, "P18");
+    EXPECT_EQ(song.Tracks[20].yueqi_bianhao, 18);
+    // No melody sounds on the drum channel, and the first 14 parts have channels of their own.
+    std::vector<int> channels;
+    for (const track& t : song.Tracks) {
+        if (t.shuxing == kKindMelody || t.shuxing == kKindMainMelody) {
+            channels.push_back(t.Chanel);
+        }
+    }
+    ASSERT_EQ(channels.size(), 19U);
+    EXPECT_EQ(std::ranges::count(channels, 9), 0);
+    std::vector<int> first(channels.begin(), channels.begin() + 14);
+    std::ranges::sort(first);
+    EXPECT_EQ(std::ranges::adjacent_find(first), first.end());
     EXPECT_EQ(song.Tracks[5].shuxing, kKindLyrics);
     ASSERT_EQ(outcome.warnings.size(), 1U);
     EXPECT_NE(outcome.warnings[0].find("P19、P20"), std::string::npos) << outcome.warnings[0];
