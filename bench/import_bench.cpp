@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <string>
 
 #include "interchange/ImportedMusic.h"
 #include "model/Song.h"
@@ -70,6 +71,34 @@ void BM_Import1000Measures(benchmark::State& state) {
     state.counters["EndColumn"] = song.SongHeader.EndColumn;
 }
 BENCHMARK(BM_Import1000Measures)->Unit(benchmark::kMillisecond);
+
+// The same with 17 more parts that follow the melody, every line of the score in use: each part's
+// line is laid out measure by measure on its own, so the time grows with the parts.
+void BM_Import1000MeasuresOf19Parts(benchmark::State& state) {
+    ImportedMusic music = thousandMeasures();
+    for (int p = 2; p < 19; ++p) {
+        // The melody's rhythm an octave lower, without its lyrics.
+        ImportedPart part = music.parts[0];
+        part.name = "Part " + std::to_string(p + 1);
+        for (ImportedNote& n : part.notes) {
+            n.pitch -= 12;
+            n.lyric.clear();
+        }
+        music.parts.push_back(part);
+    }
+    RecordingUiHost ui;
+    Song song;
+    InitSong(song, ui);
+    for (auto _ : state) {
+        const ImportOutcome outcome = buildImportedSong(music, song, ui);
+        if (!outcome.ok || !outcome.warnings.empty()) {
+            state.SkipWithError("not every part was imported");
+            break;
+        }
+        benchmark::DoNotOptimize(song.SongHeader.EndColumn);
+    }
+}
+BENCHMARK(BM_Import1000MeasuresOf19Parts)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -553,6 +553,45 @@ void writeChords(Song& song, const std::vector<ImportedChord>& chords, int B, in
     }
 }
 
+// Writes every part's cells of the measure just added (opening bar at B, the
+// song's last measure) one after the other from the opening bar, each line
+// closed by its own bar, and lays the measure out once: the layout walks each
+// line by time and puts them all in step, as after a write.
+bool layOutMeasure(EditContext& ctx, std::vector<PartPlace>& places, std::int16_t B, int start,
+                   int length, int keyShift, bool& folded) {
+    Song& song = ctx.song;
+    CellGrid& grid = song.ScoreGrid;
+    const int templateClosing = song.SongHeader.EndColumn - 1;
+    int closing = templateClosing;
+    std::vector<std::vector<Cell>> lines;
+    lines.reserve(places.size());
+    for (PartPlace& place : places) {
+        lines.push_back(lineMeasure(place, start, length, keyShift, folded));
+        closing = std::max(closing, B + static_cast<int>(lines.back().size()));
+    }
+    if (closing > kLastColumn) {
+        return false;
+    }
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const int line = places[i].line;
+        const std::vector<Cell>& cells = lines[i];
+        for (int c = B + 1; c <= closing; ++c) {
+            grid.setCell(c, line, Cell{});
+        }
+        for (std::size_t k = 1; k < cells.size(); ++k) {
+            grid.setCell(B + static_cast<int>(k), line, cells[k]);
+        }
+        grid.setCell(B + static_cast<int>(cells.size()), line, Cell{kCodeBar, 0});
+    }
+    song.SongHeader.EndColumn = static_cast<std::int16_t>(closing + 1);
+    for (track& t : song.Tracks) {
+        if (t.shuxing == kKindLyrics) {
+            t.geci += FullWidthSpaces(closing - templateClosing);
+        }
+    }
+    return RelayoutMeasure(ctx, B, static_cast<std::int16_t>(closing - 1));
+}
+
 std::int16_t timeSignatureOf(int beats) {
     switch (beats) {
         case 4:
@@ -668,13 +707,9 @@ ImportOutcome buildImportedSong(const ImportedMusic& music, Song& song, UiHost& 
             return outcome;
         }
         const int start = m * measure;
-        for (PartPlace& place : places) {
-            const std::vector<Cell> cells = lineMeasure(place, start, measure, keyShift, folded);
-            const auto N = static_cast<std::int16_t>(built.SongHeader.EndColumn - 2);
-            if (relayoutMeasureWith(ctx, B, N, place.line, cells) != LayoutResult::Done) {
-                outcome.error = kSongTooLongMessage;
-                return outcome;
-            }
+        if (!layOutMeasure(ctx, places, B, start, measure, keyShift, folded)) {
+            outcome.error = kSongTooLongMessage;
+            return outcome;
         }
         for (const PartPlace& place : places) {
             writeLyrics(built, place, B, start, measure);
