@@ -48,8 +48,9 @@ class Import : public ::testing::Test {
         return outcome;
     }
 
-    // What the main melody sounds, as (onset, key), through our MIDI export.
-    std::vector<std::pair<int, int>> heard() {
+    // What a channel (the main melody's by default) sounds, as (onset, key),
+    // through our MIDI export.
+    std::vector<std::pair<int, int>> heard(std::uint32_t channel = 1) {
         PlaybackState playback;
         NullOut out;
         RecordingUiHost quiet;
@@ -57,7 +58,7 @@ class Import : public ::testing::Test {
         std::vector<std::pair<int, int>> notes;
         for (const TimedMessage& m : exportedMessages(buffer, song.SongHeader.Tempo)) {
             const std::uint32_t status = m.message & 0xFF;
-            if (status == 0x91 && ((m.message >> 16) & 0xFF) != 0) {
+            if (status == 0x90 + channel && ((m.message >> 16) & 0xFF) != 0) {
                 notes.emplace_back(static_cast<int>(m.micros / 6250),
                                    static_cast<int>((m.message >> 8) & 0xFF));
             }
@@ -117,9 +118,9 @@ class Import : public ::testing::Test {
     RecordingUiHost ui;
 };
 
-std::vector<std::pair<int, int>> struck(const ImportedMusic& music) {
+std::vector<std::pair<int, int>> struck(const ImportedMusic& music, std::size_t part = 0) {
     std::vector<std::pair<int, int>> notes;
-    for (const ImportedNote& n : music.parts.front().notes) {
+    for (const ImportedNote& n : music.parts[part].notes) {
         if (n.pitch >= 0) {
             notes.emplace_back(n.onset, n.pitch);
         }
@@ -399,13 +400,12 @@ TEST_F(Import, TooLongSongIsRefusedAndTheSongKept) {
 }
 
 // Melodies drawn at random on the grid (plain values from thirty-seconds to
-// whole notes, triplet groups on the beat, rests between, all registers), in
-// every key and time signature: what the song plays is what was read.
+// whole notes, triplet groups on the beat, rests between, all registers), three
+// parts at a time, in every key and time signature: what each part's line
+// plays is what was read.
 TEST_F(Import, RandomMelodiesSoundAsRead) {
     std::mt19937 random(16);
-    for (int round = 0; round < 24; ++round) {
-        const int beats = 2 + round % 3;
-        const int fifths = round % 15 - 7;
+    auto randomPart = [&random] {
         std::vector<ImportedNote> notes;
         int time = 0;
         while (time < 40 * 96) {
@@ -425,11 +425,19 @@ TEST_F(Import, RandomMelodiesSoundAsRead) {
             }
             time += length;
         }
+        return notes;
+    };
+    for (int round = 0; round < 24; ++round) {
         SCOPED_TRACE(round);
-        const ImportedMusic music = melody(notes, beats, fifths);
+        ImportedMusic music = melody(randomPart(), 2 + round % 3, round % 15 - 7);
+        for (int p = 1; p < 3; ++p) {
+            music.parts.push_back(ImportedPart{"", 0, randomPart()});
+        }
         const ImportOutcome outcome = build(music);
         EXPECT_TRUE(outcome.warnings.empty());
-        EXPECT_EQ(heard(), struck(music));
+        for (std::size_t p = 0; p < 3; ++p) {
+            EXPECT_EQ(heard(static_cast<std::uint32_t>(p + 1)), struck(music, p)) << p;
+        }
     }
 }
 
