@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -257,16 +258,75 @@ struct Written {
     int octave = 0;
 };
 
-Written spell(int pitch, int keyShift, bool& folded) {
-    const int rel = pitch - keyShift - 60;
-    int octave = floorDiv(rel, 12);
-    const Spelling s = kSpelling[static_cast<std::size_t>(rel - 12 * octave)];
-    if (octave > kMaxOctaveDots || octave < -kMaxOctaveDots) {
-        folded = true;
-        octave = std::clamp(octave, -kMaxOctaveDots, kMaxOctaveDots);
+// Spells pitches in the song's key: an out-of-key tone as a jianpu reader
+// expects it (#1, b3, #4, #5, b7), or as the chord in force at the note's
+// onset spells it when the tone belongs to that chord (b6 under bA, #6 under #F).
+class Speller {
+  public:
+    Speller(std::uint8_t diao, const std::vector<ImportedChord>& chords)
+        : keyShift_(melodyKeyShift(diao)), tonicLetter_(diao % 16), chords_(chords) {
+        std::ranges::stable_sort(chords_, {}, &ImportedChord::onset);
     }
-    return {static_cast<std::uint8_t>(s.degree + 1), s.accidental, octave};
-}
+
+    Written spell(int pitch, int onset) {
+        const int rel = pitch - keyShift_ - 60;
+        int octave = floorDiv(rel, 12);
+        const int pitchClass = rel - 12 * octave;
+        const Spelling plain = kSpelling[static_cast<std::size_t>(pitchClass)];
+        Written w{static_cast<std::uint8_t>(plain.degree + 1), plain.accidental, octave};
+        if (plain.accidental != 0) {
+            if (const auto chordDegree = degreeInChord(pitch, onset)) {
+                const int natural = kNaturalClass[static_cast<std::size_t>(*chordDegree - 1)];
+                const int accidental = pitchClass - natural;
+                if (accidental == 1 || accidental == -1) {
+                    w.code = static_cast<std::uint8_t>(*chordDegree + 1);
+                    w.accidental = accidental;
+                }
+            }
+        }
+        if (w.octave > kMaxOctaveDots || w.octave < -kMaxOctaveDots) {
+            folded_ = true;
+            w.octave = std::clamp(w.octave, -kMaxOctaveDots, kMaxOctaveDots);
+        }
+        return w;
+    }
+
+    bool folded() const { return folded_; }
+
+  private:
+    static constexpr std::array<int, 7> kNaturalClass = {0, 2, 4, 5, 7, 9, 11};
+
+    // The degree (1..7) the chord at onset names this pitch with, if it is
+    // one of the chord's tones: the letters of root, third, fifth and seventh
+    // counted from the tonic's letter.
+    std::optional<int> degreeInChord(int pitch, int onset) const {
+        const auto after = std::ranges::upper_bound(chords_, onset, {}, &ImportedChord::onset);
+        if (after == chords_.begin() || tonicLetter_ < 1 || tonicLetter_ > 7) {
+            return std::nullopt;
+        }
+        const ImportedChord& chord = *std::prev(after);
+        const int root = ((chord.root % 12) + 12) % 12;
+        const bool minor =
+            chord.kind == ImportedChordKind::Minor || chord.kind == ImportedChordKind::MinorSeventh;
+        const bool seventh = chord.kind == ImportedChordKind::Seventh ||
+                             chord.kind == ImportedChordKind::MinorSeventh;
+        const std::array<int, 4> intervals = {0, minor ? 3 : 4, 7, seventh ? 10 : -1};
+        const RootSpelling spelling = kRootSpelling[static_cast<std::size_t>(root)];
+        const int rootLetter = (chord.flat ? spelling.flat : spelling.sharp) / 32;
+        for (std::size_t k = 0; k < intervals.size(); ++k) {
+            if (intervals[k] >= 0 && (root + intervals[k]) % 12 == ((pitch % 12) + 12) % 12) {
+                const int letter = rootLetter - 1 + 2 * static_cast<int>(k);
+                return ((letter - (tonicLetter_ - 1)) % 7 + 7) % 7 + 1;
+            }
+        }
+        return std::nullopt;
+    }
+
+    int keyShift_;
+    int tonicLetter_;
+    std::vector<ImportedChord> chords_;
+    bool folded_ = false;
+};
 
 // One character of a measure before it becomes a cell.
 enum class AtomKind { Note, Dot, Dash };
@@ -322,7 +382,7 @@ std::vector<Atom> atomsOf(int from, int to, bool rest) {
 // they act on their degree until the bar line, a natural cancels them.
 class MeasureCells {
   public:
-    MeasureCells(int keyShift, bool& folded) : keyShift_(keyShift), folded_(folded) {
+    explicit MeasureCells(Speller& speller) : speller_(speller) {
         cells_.push_back(Cell{kCodeBar, 0});
     }
 
@@ -332,10 +392,11 @@ class MeasureCells {
         }
     }
 
-    // A note from `from` to `to`; `struck` false when it carries on a note
-    // tied from the measure before, `tiedOn` when it goes on into the next.
-    void note(int from, int to, int pitch, bool struck, bool tiedOn) {
-        const Written w = spell(pitch, keyShift_, folded_);
+    // A note from `from` to `to` of one that starts at `onset` (units from
+    // the start of the song); `struck` false when it carries on a note tied
+    // from the measure before, `tiedOn` when it goes on into the next.
+    void note(int from, int to, int pitch, int onset, bool struck, bool tiedOn) {
+        const Written w = speller_.spell(pitch, onset);
         if (struck) {
             markAccidental(w);
         }
@@ -356,13 +417,13 @@ class MeasureCells {
         }
     }
 
-    void triplet(int pitch, int code) {
+    void triplet(int pitch, int onset, int code) {
         if (pitch < 0) {
             cells_.push_back(Cell{static_cast<std::uint8_t>(kCodeRest | kFlagTriplet),
                                   static_cast<std::uint8_t>(code)});
             return;
         }
-        const Written w = spell(pitch, keyShift_, folded_);
+        const Written w = speller_.spell(pitch, onset);
         markAccidental(w);
         cells_.push_back(Cell{static_cast<std::uint8_t>(w.code | kFlagTriplet),
                               composeAttribute(code, w.octave)});
@@ -386,8 +447,7 @@ class MeasureCells {
         }
     }
 
-    int keyShift_;
-    bool& folded_;
+    Speller& speller_;
     std::array<int, 9> accidentals_{};
     std::vector<Cell> cells_;
 };
@@ -418,8 +478,8 @@ std::string partName(const ImportedPart& part, std::size_t index) {
 }
 
 // Writes one line's measure [start, start + length) of its part.
-std::vector<Cell> lineMeasure(PartPlace& place, int start, int length, int keyShift, bool& folded) {
-    MeasureCells cells(keyShift, folded);
+std::vector<Cell> lineMeasure(PartPlace& place, int start, int length, Speller& speller) {
+    MeasureCells cells(speller);
     const int end = start + length;
     int pos = start;
     std::size_t i = place.next;
@@ -433,10 +493,10 @@ std::vector<Cell> lineMeasure(PartPlace& place, int start, int length, int keySh
             cells.rests(pos - start, from - start);
         }
         if (s.tripletCode >= 0) {
-            cells.triplet(s.pitch, s.tripletCode);
+            cells.triplet(s.pitch, s.onset, s.tripletCode);
         } else {
             const int to = std::min(s.end, end);
-            cells.note(from - start, to - start, s.pitch, s.onset >= start, s.end > end);
+            cells.note(from - start, to - start, s.pitch, s.onset, s.onset >= start, s.end > end);
         }
         pos = std::min(s.end, end);
         if (s.end > end) {
@@ -558,7 +618,7 @@ void writeChords(Song& song, const std::vector<ImportedChord>& chords, int B, in
 // closed by its own bar, and lays the measure out once: the layout walks each
 // line by time and puts them all in step, as after a write.
 bool layOutMeasure(EditContext& ctx, std::vector<PartPlace>& places, std::int16_t B, int start,
-                   int length, int keyShift, bool& folded) {
+                   int length, Speller& speller) {
     Song& song = ctx.song;
     CellGrid& grid = song.ScoreGrid;
     const int templateClosing = song.SongHeader.EndColumn - 1;
@@ -566,7 +626,7 @@ bool layOutMeasure(EditContext& ctx, std::vector<PartPlace>& places, std::int16_
     std::vector<std::vector<Cell>> lines;
     lines.reserve(places.size());
     for (PartPlace& place : places) {
-        lines.push_back(lineMeasure(place, start, length, keyShift, folded));
+        lines.push_back(lineMeasure(place, start, length, speller));
         closing = std::max(closing, B + static_cast<int>(lines.back().size()));
     }
     if (closing > kLastColumn) {
@@ -618,7 +678,6 @@ ImportOutcome buildImportedSong(const ImportedMusic& music, Song& song, UiHost& 
     const int measure = music.beatsPerMeasure * kBeat;
     const int fifths = std::clamp(music.keyFifths, -7, 7);
     const std::uint8_t diao = kDiaoByFifths[static_cast<std::size_t>(fifths + 7)];
-    const int keyShift = melodyKeyShift(diao);
 
     const bool beyond =
         std::ranges::any_of(music.chords,
@@ -699,7 +758,7 @@ ImportOutcome buildImportedSong(const ImportedMusic& music, Song& song, UiHost& 
     }
     const int measures = std::max(1, (last + measure - 1) / measure);
 
-    bool folded = false;
+    Speller speller(diao, music.chords);
     for (int m = 0; m < measures; ++m) {
         const auto B = static_cast<std::int16_t>(built.SongHeader.EndColumn - 1);
         if (!extendScore(ctx)) {
@@ -707,7 +766,7 @@ ImportOutcome buildImportedSong(const ImportedMusic& music, Song& song, UiHost& 
             return outcome;
         }
         const int start = m * measure;
-        if (!layOutMeasure(ctx, places, B, start, measure, keyShift, folded)) {
+        if (!layOutMeasure(ctx, places, B, start, measure, speller)) {
             outcome.error = kSongTooLongMessage;
             return outcome;
         }
@@ -729,7 +788,7 @@ ImportOutcome buildImportedSong(const ImportedMusic& music, Song& song, UiHost& 
         outcome.warnings.push_back(std::to_string(counts.overlapping) +
                                    "个音符与别的音符重叠，只保留了最高的音。");
     }
-    if (folded) {
+    if (speller.folded()) {
         outcome.warnings.push_back("有的音超出了上下三个八度点，已移到最近的八度。");
     }
 

@@ -275,6 +275,27 @@ TEST_F(Import, AccidentalsLastToTheBarLine) {
     EXPECT_EQ(heard(), (std::vector<std::pair<int, int>>{{0, 68}, {96, 67}, {192, 66}, {288, 68}}));
 }
 
+// An out-of-key tone of the chord in force is spelled as the chord spells it;
+// other tones, and tones without a chord, as a jianpu reader expects them.
+TEST_F(Import, ChordsSpellTheirTones) {
+    ImportedMusic music = melody({note(0, 96, 68), note(96, 96, 70), note(192, 96, 70),
+                                  note(288, 96, 63), note(384, 96, 68), note(480, 288, 68)});
+    music.chords = {{0, 8, true, ImportedChordKind::Major},
+                    {96, 6, false, ImportedChordKind::Major},
+                    {288, 11, false, ImportedChordKind::Seventh},
+                    {384, 5, false, ImportedChordKind::Minor},
+                    {480, 0, false, ImportedChordKind::Major}};
+    build(music);
+    // The sharp on a degree flattened before needs the natural first.
+    EXPECT_EQ(measure(kMainMelodyLine, 0), "b6 n#6 6 #2");
+    EXPECT_EQ(measure(kMainMelodyLine, 1), "b6 #5 - -");
+    EXPECT_EQ(heard(), struck(music));
+
+    music.chords.clear();
+    build(music);
+    EXPECT_EQ(measure(kMainMelodyLine, 0), "#5 b7 7 b3");
+}
+
 TEST_F(Import, OctaveDotsFoldBackBeyondThree) {
     const ImportOutcome outcome =
         build(melody({note(0, 96, 24), note(96, 96, 107), note(192, 96, 12), note(288, 96, 120)}));
@@ -401,8 +422,8 @@ TEST_F(Import, TooLongSongIsRefusedAndTheSongKept) {
 
 // Melodies drawn at random on the grid (plain values from thirty-seconds to
 // whole notes, triplet groups on the beat, rests between, all registers), three
-// parts at a time, in every key and time signature: what each part's line
-// plays is what was read.
+// parts at a time under random chords, in every key and time signature: what
+// each part's line plays is what was read.
 TEST_F(Import, RandomMelodiesSoundAsRead) {
     std::mt19937 random(16);
     auto randomPart = [&random] {
@@ -432,6 +453,11 @@ TEST_F(Import, RandomMelodiesSoundAsRead) {
         ImportedMusic music = melody(randomPart(), 2 + round % 3, round % 15 - 7);
         for (int p = 1; p < 3; ++p) {
             music.parts.push_back(ImportedPart{"", 0, randomPart()});
+        }
+        // Chords now and then, whose spelling the out-of-key tones under them follow.
+        for (int onset = 0; onset < 40 * 96; onset += 96 * (1 + static_cast<int>(random() % 3))) {
+            music.chords.push_back({onset, static_cast<int>(random() % 12), random() % 2 == 0,
+                                    static_cast<ImportedChordKind>(random() % 4)});
         }
         const ImportOutcome outcome = build(music);
         EXPECT_TRUE(outcome.warnings.empty());
