@@ -586,10 +586,11 @@ std::uint8_t chordCode(const ImportedChord& chord) {
     return code;
 }
 
-// The chord of each beat of the measure on the chord line; a beat keeps the
-// first chord that starts in it.
-void writeChords(Song& song, const std::vector<ImportedChord>& chords, int B, int start,
-                 int length) {
+// The chord of each beat of the measure on the chord line, from chords
+// sorted by onset; a beat keeps the first chord that starts in it. Gives the
+// number of chords left out.
+int writeChords(Song& song, const std::vector<ImportedChord>& chords, int B, int start,
+                int length) {
     std::vector<int> beatColumns;
     for (int c = B + 1; c < song.SongHeader.EndColumn; ++c) {
         const std::uint8_t v = song.ScoreGrid.note(c, kChordLine);
@@ -601,16 +602,18 @@ void writeChords(Song& song, const std::vector<ImportedChord>& chords, int B, in
         }
     }
     std::vector<bool> taken(beatColumns.size(), false);
-    for (const ImportedChord& chord : chords) {
-        if (chord.onset < start || chord.onset >= start + length) {
-            continue;
-        }
-        const auto beat = static_cast<std::size_t>((chord.onset - start) / kBeat);
+    int leftOut = 0;
+    for (auto it = std::ranges::lower_bound(chords, start, {}, &ImportedChord::onset);
+         it != chords.end() && it->onset < start + length; ++it) {
+        const auto beat = static_cast<std::size_t>((it->onset - start) / kBeat);
         if (beat < beatColumns.size() && !taken[beat]) {
             taken[beat] = true;
-            song.ScoreGrid.setCell(beatColumns[beat], kChordLine, Cell{chordCode(chord), 0});
+            song.ScoreGrid.setCell(beatColumns[beat], kChordLine, Cell{chordCode(*it), 0});
+        } else {
+            ++leftOut;
         }
     }
+    return leftOut;
 }
 
 // Writes every part's cells of the measure just added (opening bar at B, the
@@ -759,6 +762,9 @@ ImportOutcome buildImportedSong(const ImportedMusic& music, Song& song, UiHost& 
     const int measures = std::max(1, (last + measure - 1) / measure);
 
     Speller speller(diao, music.chords);
+    std::vector<ImportedChord> chords = music.chords;
+    std::ranges::stable_sort(chords, {}, &ImportedChord::onset);
+    int chordsLeftOut = 0;
     for (int m = 0; m < measures; ++m) {
         const auto B = static_cast<std::int16_t>(built.SongHeader.EndColumn - 1);
         if (!extendScore(ctx)) {
@@ -773,7 +779,7 @@ ImportOutcome buildImportedSong(const ImportedMusic& music, Song& song, UiHost& 
         for (const PartPlace& place : places) {
             writeLyrics(built, place, B, start, measure);
         }
-        writeChords(built, music.chords, B, start, measure);
+        chordsLeftOut += writeChords(built, chords, B, start, measure);
     }
 
     if (counts.moved > 0) {
@@ -787,6 +793,10 @@ ImportOutcome buildImportedSong(const ImportedMusic& music, Song& song, UiHost& 
     if (counts.overlapping > 0) {
         outcome.warnings.push_back(std::to_string(counts.overlapping) +
                                    "个音符与别的音符重叠，只保留了最高的音。");
+    }
+    if (chordsLeftOut > 0) {
+        outcome.warnings.push_back(std::to_string(chordsLeftOut) +
+                                   "个和弦与同一拍上先出现的和弦重叠，没有写入。");
     }
     if (speller.folded()) {
         outcome.warnings.push_back("有的音超出了上下三个八度点，已移到最近的八度。");

@@ -338,7 +338,9 @@ TEST_F(Import, PartsLyricsAndChords) {
                     {200, 10, true, ImportedChordKind::Seventh},
                     {220, 7, false, ImportedChordKind::Major},
                     {288, 1, false, ImportedChordKind::MinorSeventh}};
-    build(music);
+    const ImportOutcome outcome = build(music);
+    ASSERT_EQ(outcome.warnings.size(), 1U);  // the chord on a beat that has one
+    EXPECT_TRUE(outcome.warnings[0].starts_with("1个")) << outcome.warnings[0];
 
     EXPECT_EQ(song.Tracks[1].name, "Melody");
     EXPECT_EQ(song.Tracks[2].shuxing, kKindLyrics);
