@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <span>
 
-#include "interchange/MidiReader.h"
+#include "interchange/Readers.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "editing/EditContext.h"
 #include "files/MidiExport.h"
-#include "interchange/MidiReader.h"
+#include "interchange/Readers.h"
 #include "model/CellGrid.h"
 #include "model/LineKinds.h"
 #include "model/Song.h"

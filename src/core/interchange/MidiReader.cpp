@@ -1,4 +1,18 @@
-#include "interchange/MidiReader.h"
+// The MIDI reader of the import (readMidi in Readers.h).
+//
+// It reads a Standard MIDI File of format 0 or 1 with a division in ticks per
+// quarter note. Each channel of each track that has notes becomes a part, in
+// file order and then by channel (a format 1 track has one channel as a rule,
+// a format 0 track all of them); channel 10 (percussion) is left out with a
+// warning.
+// Onsets and ends are quantised to sixteenths or triplet eighths, whichever
+// fits the onsets of each beat better, and a chord keeps its top note. The
+// first key signature, time signature (one of 4, 3 or 2 quarter notes a
+// measure) and tempo give the song's; lyric events (or text events, in a
+// track without lyrics) go to the note that starts with them. Any bytes are
+// safe: a damaged or unsupported file gives an error that says why.
+
+#include "interchange/Readers.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "interchange/MidiReader.h"
+#include "interchange/Readers.h"
 
 #include <gtest/gtest.h>
 
