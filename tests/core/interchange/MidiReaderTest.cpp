@@ -174,6 +174,15 @@ TEST(MidiReader, MelodyInAnyDivisionComesIn96thsOfAQuarter) {
     }
 }
 
+TEST(MidiReader, APickupKeepsItsPlaceInTheFirstMeasure) {
+    // The file's time 0 is the first measure's start, also before a pickup.
+    Track t;
+    t.time(0, 3, 2).note(192, 96, 55).note(288, 288, 60);
+    const ImportedMusic m = readOk(oneTrack(t));
+    EXPECT_EQ(m.beatsPerMeasure, 3);
+    EXPECT_EQ(notesOf(m.parts.at(0)), (NoteList{{192, 96, 55}, {288, 288, 60}}));
+}
+
 TEST(MidiReader, FormatOneTracksBecomePartsWithNamesAndPrograms) {
     Track conductor;
     conductor.name("小河淌水").tempo(0, 400000).tempo(960, 600000);
@@ -563,8 +572,10 @@ TEST_F(ExportedSong, MainMelodyComesBackWithItsPitchesAndOnsets) {
     writeAt(720, 4, 2);
     writeAt(744, 5, 2);
 
+    test::setCell(song, kChordLine, 1, 0x60, 3);  // C, played on channel 0
     const ImportedMusic m = exportAndRead();
     EXPECT_EQ(m.tempo, 90);
+    EXPECT_EQ(m.parts.size(), 2u);
     ASSERT_FALSE(m.parts.empty());
     std::vector<std::pair<int, int>> melody;
     std::vector<int> triplets;
