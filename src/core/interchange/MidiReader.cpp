@@ -18,6 +18,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -623,6 +624,8 @@ ReadResult readMidi(std::span<const std::uint8_t> bytes) {
 
     int percussionTracks = 0;
     int moved = 0;
+    std::optional<BeatGrid> mainGrid;  // the first part's
+    std::vector<const TrackData*> wordTracks;
     for (const TrackData& t : tracks) {
         std::vector<BeatGrid> grids;
         grids.reserve(kChannels);  // the parts' lyrics keep pointers to them
@@ -662,9 +665,14 @@ ReadResult readMidi(std::span<const std::uint8_t> bytes) {
                 std::max(program >= 0 ? program : anyProgram[static_cast<std::size_t>(channel)], 0);
             part.notes = placeNotes(raw, grids.back(), unitsPerTick, moved);
             music.parts.push_back(std::move(part));
+            if (!mainGrid) {
+                mainGrid = grids.back();
+            }
         }
         const std::size_t partCount = music.parts.size() - firstPart;
-        if (partCount > 0) {
+        if (partCount == 0) {
+            wordTracks.push_back(&t);
+        } else {
             std::vector<const BeatGrid*> partGrids;
             for (const BeatGrid& g : grids) {
                 partGrids.push_back(&g);
@@ -677,6 +685,20 @@ ReadResult readMidi(std::span<const std::uint8_t> bytes) {
                              gbk);
             }
         }
+    }
+    // Lyrics in a track without notes of its own (the words track of a
+    // karaoke file) go to the main melody: lyric events, or text events when
+    // the track has karaoke's "@" header lines.
+    for (const TrackData* t : wordTracks) {
+        const bool karaoke = std::any_of(t->texts.begin(), t->texts.end(), [](const TimedText& x) {
+            return !x.bytes.empty() && x.bytes[0] == '@';
+        });
+        if (!mainGrid || (t->lyrics.empty() && !karaoke)) {
+            continue;
+        }
+        const std::array<const BeatGrid*, 1> grid = {&*mainGrid};
+        attachLyrics(t->lyrics.empty() ? t->texts : t->lyrics, t->lyrics.empty(),
+                     std::span(music.parts).first(1), grid, unitsPerTick, gbk);
     }
     if (percussionTracks > 0) {
         music.warnings.push_back("第 10 通道的打击乐没有导入（" + std::to_string(percussionTracks) +

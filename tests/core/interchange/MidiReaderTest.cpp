@@ -445,6 +445,36 @@ TEST(MidiReader, LyricsGoToTheNoteThatStartsWithThem) {
     EXPECT_EQ(notes[1].lyric, U"lo");
 }
 
+TEST(MidiReader, AWordsTrackWithoutNotesSingsWithTheMainMelody) {
+    Track conductor;
+    conductor.name("Title").meta(0, 0x01, "Copyright nobody");  // no lyric
+    Track melody;
+    melody.note(0, 96, 60).note(96, 96, 62).note(192, 96, 64);
+    Track second;
+    second.note(0, 96, 48, 1).note(96, 96, 50, 1);
+    Track karaoke;
+    karaoke.meta(0, 0x01, "@KMIDI KARAOKE FILE").meta(0, 0x01, "\\Do").meta(96, 0x01, "re");
+    Track words;
+    words.meta(192, 0x05, "mi");
+    for (const auto& [what, wordsTrack, expected] :
+         {std::tuple{"text events of a karaoke file", karaoke.data(),
+                     std::vector<std::u32string>{U"Do", U"re", U""}},
+          std::tuple{"lyric events", words.data(), std::vector<std::u32string>{U"", U"", U"mi"}}}) {
+        SCOPED_TRACE(what);
+        const ImportedMusic m =
+            readOk(smf(1, 96, {conductor.data(), wordsTrack, melody.data(), second.data()}));
+        ASSERT_EQ(m.parts.size(), 2u);
+        std::vector<std::u32string> lyrics;
+        for (const ImportedNote& n : m.parts[0].notes) {
+            lyrics.push_back(n.lyric);
+        }
+        EXPECT_EQ(lyrics, expected);
+        for (const ImportedNote& n : m.parts[1].notes) {
+            EXPECT_TRUE(n.lyric.empty());
+        }
+    }
+}
+
 // --- Damaged and unsupported files ----------------------------------------------------------
 
 TEST(MidiReader, DamagedFilesAreRefusedWithAReason) {
