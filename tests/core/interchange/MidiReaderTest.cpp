@@ -577,6 +577,37 @@ class ExportedSong : public test::PlayFixture {
         }
         write(kMainMelodyLine, columnAt(units), note, attr);
     }
+    // Quarters, eighths, a triplet, a held note and sixteenths over two measures.
+    void writeMelody() {
+        writeAt(0, 2);      // 1, a quarter: C4
+        writeAt(96, 3, 1);  // 2 and 3, eighths
+        writeAt(144, 4, 1);
+        writeAt(192, 6 | kFlagTriplet, 1);  // a triplet 5 6 7
+        writeAt(224, 7 | kFlagTriplet, 1);
+        writeAt(256, 8 | kFlagTriplet, 1);
+        writeAt(288, 7);  // 6, a quarter
+        writeAt(384, 6);  // 5 held for two beats
+        writeAt(480, kCodeDash);
+        writeAt(672, 2, 2);  // 1 2 3 4, sixteenths
+        writeAt(696, 3, 2);
+        writeAt(720, 4, 2);
+        writeAt(744, 5, 2);
+    }
+    // The main melody's note ons as (unit, key), at tempo 100 (6250 microseconds a unit).
+    static std::vector<std::pair<int, int>> heard(Song& s) {
+        PlaybackState quietPlayback;
+        test::CollectingOut quietOut;
+        RecordingUiHost quietUi;
+        const MidiExportBuffer buffer = ExportMidi(s, quietPlayback, quietOut, quietUi);
+        std::vector<std::pair<int, int>> notes;
+        for (const TimedMessage& m : exportedMessages(buffer, s.SongHeader.Tempo)) {
+            if ((m.message & 0xFF) == 0x91 && ((m.message >> 16) & 0x7F) != 0) {
+                notes.emplace_back(static_cast<int>(m.micros / 6250),
+                                   static_cast<int>((m.message >> 8) & 0x7F));
+            }
+        }
+        return notes;
+    }
     ImportedMusic exportAndRead() {
         MidiExportBuffer buffer = ExportMidi(song, playback, out, ui);
         std::string error;
@@ -588,20 +619,7 @@ class ExportedSong : public test::PlayFixture {
 
 TEST_F(ExportedSong, MainMelodyComesBackWithItsPitchesAndOnsets) {
     song.SongHeader.Tempo = 90;
-    writeAt(0, 2);      // 1, a quarter: C4
-    writeAt(96, 3, 1);  // 2 and 3, eighths
-    writeAt(144, 4, 1);
-    writeAt(192, 6 | kFlagTriplet, 1);  // a triplet 5 6 7
-    writeAt(224, 7 | kFlagTriplet, 1);
-    writeAt(256, 8 | kFlagTriplet, 1);
-    writeAt(288, 7);  // 6, a quarter
-    writeAt(384, 6);  // 5 held for two beats
-    writeAt(480, kCodeDash);
-    writeAt(672, 2, 2);  // 1 2 3 4, sixteenths
-    writeAt(696, 3, 2);
-    writeAt(720, 4, 2);
-    writeAt(744, 5, 2);
-
+    writeMelody();
     test::setCell(song, kChordLine, 1, 0x60, 3);  // C, played on channel 0
     const ImportedMusic m = exportAndRead();
     EXPECT_EQ(m.tempo, 90);
@@ -633,6 +651,20 @@ TEST_F(ExportedSong, MainMelodyComesBackWithItsPitchesAndOnsets) {
     for (const ImportedNote& n : m.parts[0].notes) {
         EXPECT_TRUE(n.lyric.empty());
     }
+}
+
+TEST_F(ExportedSong, ASongBuiltOfTheImportSoundsAsTheOriginal) {
+    song.SongHeader.Tempo = 100;
+    writeMelody();
+    const ImportedMusic m = exportAndRead();
+    Song imported = test::startUpSong();
+    RecordingUiHost importUi;
+    const ImportOutcome outcome = buildImportedSong(m, imported, importUi);
+    ASSERT_TRUE(outcome.ok) << outcome.error;
+    EXPECT_TRUE(outcome.warnings.empty());
+    const auto original = heard(song);
+    ASSERT_EQ(original.size(), 12u);
+    EXPECT_EQ(heard(imported), original);
 }
 
 }  // namespace
