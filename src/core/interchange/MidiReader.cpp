@@ -205,6 +205,7 @@ std::string readTrack(std::span<const std::uint8_t> data, TrackData& track, File
     std::int64_t tick = 0;
     std::uint8_t running = 0;
     std::vector<KeyEvent> keyEvents;
+    keyEvents.reserve(data.size() / 3);  // a note event takes three bytes or more
     bool ended = false;
     while (!r.atEnd() && !ended) {
         tick += r.quantity();
