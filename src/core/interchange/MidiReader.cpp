@@ -4,13 +4,12 @@
 // quarter note. Each channel of each track that has notes becomes a part, in
 // file order and then by channel (a format 1 track has one channel as a rule,
 // a format 0 track all of them); channel 10 (percussion) is left out with a
-// warning.
-// Onsets and ends are quantised to sixteenths or triplet eighths, whichever
-// fits the onsets of each beat better, and a chord keeps its top note. The
-// first key signature, time signature (one of 4, 3 or 2 quarter notes a
-// measure) and tempo give the song's; lyric events (or text events, in a
-// track without lyrics) go to the note that starts with them. Any bytes are
-// safe: a damaged or unsupported file gives an error that says why.
+// warning. Onsets and ends are quantised to sixteenths or triplet eighths,
+// whichever fits the onsets of each beat better, and a chord keeps its top
+// note. The first key signature, time signature (one of 4, 3 or 2 quarter
+// notes a measure) and tempo give the song's; lyric events (or text events,
+// in a track without lyrics) go to the note that starts with them. Any bytes
+// are safe: a damaged or unsupported file gives an error that says why.
 
 #include "interchange/Readers.h"
 
@@ -57,8 +56,14 @@ class SmfReader {
         return bytes_[pos_++];
     }
     std::uint8_t peek() const { return pos_ < bytes_.size() ? bytes_[pos_] : 0; }
-    std::uint32_t u16() { return (std::uint32_t{u8()} << 8) | u8(); }
-    std::uint32_t u32() { return (u16() << 16) | u16(); }
+    std::uint32_t u16() {
+        const std::uint32_t high = u8();  // read in order: the operands of | are unsequenced
+        return (high << 8) | u8();
+    }
+    std::uint32_t u32() {
+        const std::uint32_t high = u16();
+        return (high << 16) | u16();
+    }
     // At most four bytes; a fourth byte with its high bit set makes the
     // quantity bad (badQuantity), as does running out of bytes (failed).
     std::uint32_t quantity() {
@@ -369,10 +374,11 @@ class BeatGrid {
             const double start = static_cast<double>(beat) * kUnitsPerQuarter;
             double sixteenths = 0;
             double triplets = 0;
-            for (; i < sortedOnsets.size() && sortedOnsets[i] < start + kUnitsPerQuarter; ++i) {
+            do {  // the onset that opened the beat is always taken
                 sixteenths += offGrid(sortedOnsets[i] - start, kSixteenth);
                 triplets += offGrid(sortedOnsets[i] - start, kTripletEighth);
-            }
+                ++i;
+            } while (i < sortedOnsets.size() && sortedOnsets[i] < start + kUnitsPerQuarter);
             if (triplets + 1e-9 < sixteenths) {
                 tripletBeats_.push_back(beat);
             }
@@ -476,6 +482,9 @@ void attachLyrics(const std::vector<TimedText>& texts, bool karaokeHeaders,
             continue;
         }
         const double at = static_cast<double>(t.tick) * unitsPerTick;
+        if (at > kLatestUnits) {
+            break;  // after every note; later texts are later still
+        }
         for (std::size_t i = 0; i < parts.size(); ++i) {
             const std::int64_t onset = grids[i]->snap(at);
             auto& notes = parts[i].notes;
