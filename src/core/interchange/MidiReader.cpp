@@ -1,0 +1,728 @@
+// The MIDI reader of the import (readMidi in Readers.h).
+//
+// It reads a Standard MIDI File of format 0 or 1 with a division in ticks per
+// quarter note. Each channel of each track that has notes becomes a part, in
+// file order and then by channel (a format 1 track has one channel as a rule,
+// a format 0 track all of them); channel 10 (percussion) is left out with a
+// warning. Onsets and ends are quantised to sixteenths or triplet eighths,
+// whichever fits the onsets of each beat better, and a chord keeps its top
+// note. The first key signature, time signature (one of 4, 3 or 2 quarter
+// notes a measure) and tempo give the song's; lyric events (or text events,
+// in a track without lyrics) go to the note that starts with them. Any bytes
+// are safe: a damaged or unsupported file gives an error that says why.
+
+#include "interchange/Readers.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "files/GbkCodec.h"
+#include "model/Utf8.h"
+
+namespace lumora {
+
+namespace {
+
+constexpr std::string_view kCannotRead = "不能读取 MIDI 文件：";
+constexpr std::string_view kMakerText = "made by Lumora";  // the export's first text event
+
+constexpr int kUnitsPerQuarter = 96;
+constexpr int kSixteenth = 24;
+constexpr int kTripletEighth = 32;
+// A note whose onset or end moves by more than this many units when it is
+// put on the grid counts as moved in the warning.
+constexpr double kMovedTolerance = 4.0;
+// Times past this are far beyond any song the grid holds (10000 columns).
+constexpr double kLatestUnits = 50'000'000.0;
+constexpr int kPercussionChannel = 9;
+constexpr int kChannels = 16;
+
+// Big-endian numbers and variable-length quantities. A read past the end
+// yields zeros and marks the reader as failed.
+class SmfReader {
+  public:
+    explicit SmfReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+    std::uint8_t u8() {
+        if (!have(1)) {
+            return 0;
+        }
+        return bytes_[pos_++];
+    }
+    std::uint8_t peek() const { return pos_ < bytes_.size() ? bytes_[pos_] : 0; }
+    std::uint32_t u16() {
+        const std::uint32_t high = u8();  // read in order: the operands of | are unsequenced
+        return (high << 8) | u8();
+    }
+    std::uint32_t u32() {
+        const std::uint32_t high = u16();
+        return (high << 16) | u16();
+    }
+    // At most four bytes; a fourth byte with its high bit set makes the
+    // quantity bad (badQuantity), as does running out of bytes (failed).
+    std::uint32_t quantity() {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) {
+            const std::uint8_t b = u8();
+            v = (v << 7) | (b & 0x7Fu);
+            if ((b & 0x80) == 0) {
+                return v;
+            }
+        }
+        badQuantity_ = true;
+        return 0;
+    }
+    std::span<const std::uint8_t> span(std::size_t n) {
+        if (!have(n)) {
+            return {};
+        }
+        const auto s = bytes_.subspan(pos_, n);
+        pos_ += n;
+        return s;
+    }
+
+    bool failed() const { return failed_; }
+    bool badQuantity() const { return badQuantity_; }
+    std::size_t remaining() const { return bytes_.size() - pos_; }
+    bool atEnd() const { return pos_ >= bytes_.size(); }
+
+  private:
+    bool have(std::size_t n) {
+        if (failed_ || n > remaining()) {
+            failed_ = true;
+            return false;
+        }
+        return true;
+    }
+
+    std::span<const std::uint8_t> bytes_;
+    std::size_t pos_ = 0;
+    bool failed_ = false;
+    bool badQuantity_ = false;
+};
+
+std::string_view asText(std::span<const std::uint8_t> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// A note on or off as the track has it, before on and off are paired.
+struct KeyEvent {
+    std::int64_t tick = 0;
+    int channel = 0;
+    int key = 0;
+    bool on = false;
+};
+
+struct RawNote {
+    std::int64_t on = 0;
+    std::int64_t off = 0;
+    int key = 0;
+};
+
+struct TimedText {
+    std::int64_t tick = 0;
+    std::string bytes;  // as the file holds them
+};
+
+// A meta event that applies to the whole file, with where it was met.
+struct TimedValue {
+    std::int64_t tick = 0;
+    int a = 0;
+    int b = 0;
+};
+
+struct TrackData {
+    std::string name;  // bytes of the first track-name event
+    bool named = false;
+    std::array<std::vector<RawNote>, kChannels> notes;
+    std::array<int, kChannels> program{};  // -1 until a program change
+    std::vector<TimedText> lyrics;
+    std::vector<TimedText> texts;
+    bool madeByLumora = false;
+
+    TrackData() { program.fill(-1); }
+};
+
+struct FileMetas {
+    std::vector<TimedValue> keys;    // fifths, minor
+    std::vector<TimedValue> times;   // numerator, denominator exponent
+    std::vector<TimedValue> tempos;  // microseconds per quarter
+};
+
+std::string refusal(std::string_view reason) {
+    std::string s(kCannotRead);
+    s += reason;
+    return s;
+}
+
+// Pairs each note off (or note on of velocity 0) with the earliest open note
+// of its channel and key; notes still open at the end of the track end there.
+void pairNotes(std::vector<KeyEvent>& events, std::int64_t trackEnd, TrackData& track) {
+    std::stable_sort(events.begin(), events.end(), [](const KeyEvent& x, const KeyEvent& y) {
+        if (x.channel != y.channel) {
+            return x.channel < y.channel;
+        }
+        if (x.key != y.key) {
+            return x.key < y.key;
+        }
+        return x.tick < y.tick;
+    });
+    std::vector<std::int64_t> open;
+    std::size_t head = 0;
+    auto flush = [&](int channel, int key) {
+        for (; head < open.size(); ++head) {
+            track.notes[static_cast<std::size_t>(channel)].push_back({open[head], trackEnd, key});
+        }
+        open.clear();
+        head = 0;
+    };
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const KeyEvent& e = events[i];
+        if (i > 0 && (events[i - 1].channel != e.channel || events[i - 1].key != e.key)) {
+            flush(events[i - 1].channel, events[i - 1].key);
+        }
+        if (e.on) {
+            open.push_back(e.tick);
+        } else if (head < open.size()) {
+            track.notes[static_cast<std::size_t>(e.channel)].push_back({open[head], e.tick, e.key});
+            ++head;
+        }
+    }
+    if (!events.empty()) {
+        flush(events.back().channel, events.back().key);
+    }
+    for (auto& notes : track.notes) {
+        std::sort(notes.begin(), notes.end(), [](const RawNote& x, const RawNote& y) {
+            return x.on != y.on ? x.on < y.on : x.key > y.key;
+        });
+    }
+}
+
+// Reads the events of one track chunk; empty when they are all well formed.
+std::string readTrack(std::span<const std::uint8_t> data, TrackData& track, FileMetas& metas) {
+    SmfReader r(data);
+    std::int64_t tick = 0;
+    std::uint8_t running = 0;
+    std::vector<KeyEvent> keyEvents;
+    keyEvents.reserve(data.size() / 3);  // a note event takes three bytes or more
+    bool ended = false;
+    while (!r.atEnd() && !ended) {
+        tick += r.quantity();
+        if (r.badQuantity()) {
+            return "时间差的长度超过四个字节。";
+        }
+        if (r.failed()) {
+            break;
+        }
+        std::uint8_t status = r.peek();
+        if (status < 0x80) {
+            if (running == 0) {
+                return "事件缺少状态字节。";
+            }
+            status = running;
+        } else {
+            r.u8();
+        }
+        if (r.failed()) {
+            break;
+        }
+        if (status == 0xFF) {
+            const std::uint8_t type = r.u8();
+            const std::uint32_t length = r.quantity();
+            if (r.badQuantity()) {
+                return "元事件的长度超过四个字节。";
+            }
+            if (length > r.remaining()) {
+                break;
+            }
+            const auto body = r.span(length);
+            switch (type) {
+                case 0x2F:
+                    ended = true;  // what follows in the chunk is not read
+                    break;
+                case 0x01:
+                    if (asText(body) == kMakerText) {
+                        track.madeByLumora = true;
+                    }
+                    track.texts.push_back({tick, std::string(asText(body))});
+                    break;
+                case 0x03:
+                    if (!track.named) {
+                        track.name = asText(body);
+                        track.named = true;
+                    }
+                    break;
+                case 0x05:
+                    track.lyrics.push_back({tick, std::string(asText(body))});
+                    break;
+                case 0x51:
+                    if (body.size() == 3) {
+                        const int micros = (body[0] << 16) | (body[1] << 8) | body[2];
+                        if (micros > 0) {
+                            metas.tempos.push_back({tick, micros, 0});
+                        }
+                    }
+                    break;
+                case 0x58:
+                    if (body.size() >= 2) {
+                        metas.times.push_back({tick, body[0], body[1]});
+                    }
+                    break;
+                case 0x59:
+                    if (body.size() == 2) {
+                        const int fifths = static_cast<std::int8_t>(body[0]);
+                        if (fifths >= -7 && fifths <= 7 && body[1] <= 1) {
+                            metas.keys.push_back({tick, fifths, body[1]});
+                        }
+                    }
+                    break;
+                default:
+                    break;
+            }
+            continue;
+        }
+        if (status == 0xF0 || status == 0xF7) {
+            const std::uint32_t length = r.quantity();
+            if (r.badQuantity()) {
+                return "系统专用事件的长度超过四个字节。";
+            }
+            if (length > r.remaining()) {
+                break;
+            }
+            r.span(length);
+            continue;
+        }
+        if (status > 0xF0) {
+            return "未知的事件类型。";
+        }
+        running = status;
+        const int kind = status & 0xF0;
+        const int channel = status & 0x0F;
+        const int data1 = r.u8() & 0x7F;
+        const bool twoBytes = kind != 0xC0 && kind != 0xD0;
+        const int data2 = twoBytes ? (r.u8() & 0x7F) : 0;
+        if (r.failed()) {
+            break;
+        }
+        if (kind == 0x90 || kind == 0x80) {
+            keyEvents.push_back({tick, channel, data1, kind == 0x90 && data2 > 0});
+        } else if (kind == 0xC0 && track.program[static_cast<std::size_t>(channel)] < 0) {
+            track.program[static_cast<std::size_t>(channel)] = data1;
+        }
+    }
+    if (!ended && (r.failed() || !r.atEnd())) {
+        return "音轨在一个事件的中间结束。";
+    }
+    // A track without its end-of-track event is taken as it is.
+    pairNotes(keyEvents, tick, track);
+    return {};
+}
+
+// Text as UTF-8: UTF-8 as it is, else GBK (as Chinese files often have it),
+// else Latin-1.
+std::string utf8Text(std::string_view bytes, GbkDecoder& gbk) {
+    if (fromUtf8(bytes)) {
+        return std::string(bytes);
+    }
+    if (auto decoded = gbk.decode(bytes)) {
+        return *std::move(decoded);
+    }
+    std::u32string latin;
+    for (const char c : bytes) {
+        latin += static_cast<char32_t>(static_cast<unsigned char>(c));
+    }
+    return toUtf8(latin);
+}
+
+// A syllable without the spaces around it and without the line and
+// paragraph marks of karaoke files.
+std::string syllable(std::string text) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    std::size_t from = 0;
+    while (from < text.size() && (blank(text[from]) || text[from] == '/' || text[from] == '\\')) {
+        ++from;
+    }
+    std::size_t to = text.size();
+    while (to > from && blank(text[to - 1])) {
+        --to;
+    }
+    return text.substr(from, to - from);
+}
+
+// The time signature as written, for messages.
+std::string signatureName(int numerator, int exponent) {
+    std::string denominator =
+        exponent < 31 ? std::to_string(1u << exponent) : "2^" + std::to_string(exponent);
+    return std::to_string(numerator) + "/" + denominator;
+}
+
+// For each beat with onsets, whether triplet eighths fit its onsets better
+// than sixteenths; beats without onsets use sixteenths.
+class BeatGrid {
+  public:
+    explicit BeatGrid(const std::vector<double>& sortedOnsets) {
+        std::size_t i = 0;
+        while (i < sortedOnsets.size()) {
+            const auto beat =
+                static_cast<std::int64_t>(std::floor(sortedOnsets[i] / kUnitsPerQuarter));
+            const double start = static_cast<double>(beat) * kUnitsPerQuarter;
+            double sixteenths = 0;
+            double triplets = 0;
+            do {  // the onset that opened the beat is always taken
+                sixteenths += offGrid(sortedOnsets[i] - start, kSixteenth);
+                triplets += offGrid(sortedOnsets[i] - start, kTripletEighth);
+                ++i;
+            } while (i < sortedOnsets.size() && sortedOnsets[i] < start + kUnitsPerQuarter);
+            if (triplets + 1e-9 < sixteenths) {
+                tripletBeats_.push_back(beat);
+            }
+        }
+    }
+
+    bool triplet(std::int64_t beat) const {
+        return std::binary_search(tripletBeats_.begin(), tripletBeats_.end(), beat);
+    }
+    int step(std::int64_t beat) const { return triplet(beat) ? kTripletEighth : kSixteenth; }
+    static std::int64_t beatOf(std::int64_t units) {
+        return units >= 0 ? units / kUnitsPerQuarter : -1;
+    }
+    std::int64_t snap(double units) const {
+        const auto beat = static_cast<std::int64_t>(std::floor(units / kUnitsPerQuarter));
+        const double start = static_cast<double>(beat) * kUnitsPerQuarter;
+        const int s = step(beat);
+        return beat * kUnitsPerQuarter +
+               static_cast<std::int64_t>(std::llround((units - start) / s)) * s;
+    }
+
+  private:
+    static double offGrid(double offset, int step) {
+        return std::abs(offset - std::round(offset / step) * step);
+    }
+
+    std::vector<std::int64_t> tripletBeats_;
+};
+
+struct PlacedNote {
+    std::int64_t onset = 0;
+    std::int64_t end = 0;
+    int pitch = 0;
+    bool moved = false;
+};
+
+// The notes of one channel of one track, quantised and reduced to their top
+// notes; counts the notes that moved into moved.
+std::vector<ImportedNote> placeNotes(const std::vector<RawNote>& raw, const BeatGrid& grid,
+                                     double unitsPerTick, int& moved) {
+    std::vector<PlacedNote> placed;
+    placed.reserve(raw.size());
+    for (const RawNote& n : raw) {
+        const double on = static_cast<double>(n.on) * unitsPerTick;
+        const double off = static_cast<double>(n.off) * unitsPerTick;
+        PlacedNote p{grid.snap(on), grid.snap(off), n.key, false};
+        if (p.end <= p.onset) {
+            p.end = p.onset + grid.step(BeatGrid::beatOf(p.onset));
+        }
+        p.moved = std::abs(static_cast<double>(p.onset) - on) > kMovedTolerance ||
+                  std::abs(static_cast<double>(p.end) - off) > kMovedTolerance;
+        placed.push_back(p);
+    }
+    std::stable_sort(placed.begin(), placed.end(), [](const PlacedNote& x, const PlacedNote& y) {
+        return x.onset != y.onset ? x.onset < y.onset : x.pitch > y.pitch;
+    });
+    // The highest note sounding wins: a note cuts the lower one before it, and
+    // a lower note that starts under a sounding one is left out.
+    std::vector<PlacedNote> top;
+    for (const PlacedNote& p : placed) {
+        if (!top.empty()) {
+            PlacedNote& last = top.back();
+            if (last.onset == p.onset) {
+                continue;
+            }
+            if (last.end > p.onset) {
+                if (p.pitch < last.pitch) {
+                    continue;
+                }
+                last.end = p.onset;
+            }
+        }
+        top.push_back(p);
+    }
+    std::vector<ImportedNote> notes;
+    notes.reserve(top.size());
+    for (const PlacedNote& p : top) {
+        const bool offSixteenths = p.onset % kSixteenth != 0 || p.end % kSixteenth != 0;
+        ImportedNote n;
+        n.onset = static_cast<int>(p.onset);
+        n.duration = static_cast<int>(p.end - p.onset);
+        n.pitch = p.pitch;
+        n.triplet = offSixteenths && grid.triplet(BeatGrid::beatOf(p.onset));
+        notes.push_back(std::move(n));
+        moved += p.moved ? 1 : 0;
+    }
+    return notes;
+}
+
+// Puts each text on the note of one of the parts that starts at its time,
+// the first such part taking it; a note keeps the first text it gets.
+void attachLyrics(const std::vector<TimedText>& texts, bool karaokeHeaders,
+                  std::span<ImportedPart> parts, std::span<const BeatGrid* const> grids,
+                  double unitsPerTick, GbkDecoder& gbk) {
+    for (const TimedText& t : texts) {
+        if (karaokeHeaders && !t.bytes.empty() && t.bytes[0] == '@') {
+            continue;
+        }
+        const std::string text = syllable(utf8Text(t.bytes, gbk));
+        if (text.empty()) {
+            continue;
+        }
+        const double at = static_cast<double>(t.tick) * unitsPerTick;
+        if (at > kLatestUnits) {
+            break;  // after every note; later texts are later still
+        }
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            const std::int64_t onset = grids[i]->snap(at);
+            auto& notes = parts[i].notes;
+            const auto it =
+                std::lower_bound(notes.begin(), notes.end(), onset,
+                                 [](const ImportedNote& n, std::int64_t o) { return n.onset < o; });
+            if (it != notes.end() && it->onset == onset) {
+                if (it->lyric.empty()) {
+                    it->lyric = fromUtf8(text).value_or(std::u32string());
+                }
+                break;
+            }
+        }
+    }
+}
+
+const TimedValue* earliest(const std::vector<TimedValue>& values) {
+    const auto it =
+        std::min_element(values.begin(), values.end(),
+                         [](const TimedValue& x, const TimedValue& y) { return x.tick < y.tick; });
+    return it == values.end() ? nullptr : &*it;
+}
+
+bool changesAfter(const std::vector<TimedValue>& values, const TimedValue& first) {
+    return std::any_of(values.begin(), values.end(),
+                       [&](const TimedValue& v) { return v.a != first.a || v.b != first.b; });
+}
+
+// Takes the file's key, time signature and tempo; empty when they can be
+// used, else why not.
+std::string applyMetas(const FileMetas& metas, ImportedMusic& music) {
+    if (const TimedValue* key = earliest(metas.keys)) {
+        music.keyFifths = key->a;
+        music.minor = key->b == 1;
+        if (changesAfter(metas.keys, *key)) {
+            music.warnings.push_back("乐曲中途换调，按第一个调号导入，其后的音按实际音高写出。");
+        }
+    }
+    if (const TimedValue* time = earliest(metas.times)) {
+        const std::string name = signatureName(time->a, time->b);
+        // The measure lasts 4 * numerator / 2^exponent quarter notes.
+        int quarters = 0;
+        for (const int q : {4, 3, 2}) {
+            if (time->b < 31 &&
+                static_cast<std::int64_t>(q) << time->b == 4 * static_cast<std::int64_t>(time->a)) {
+                quarters = q;
+            }
+        }
+        if (quarters == 0) {
+            return "拍号 " + name + " 的小节不是 2、3 或 4 个四分音符长，简谱音乐不能写出。";
+        }
+        music.beatsPerMeasure = quarters;
+        const std::string mapped = std::to_string(quarters) + "/4";
+        if (name != mapped) {
+            music.warnings.push_back("拍号 " + name + " 按 " + mapped + " 拍导入。");
+        }
+        if (changesAfter(metas.times, *time)) {
+            music.warnings.push_back("乐曲中途改变拍号，全曲按第一个拍号 " + mapped + " 导入。");
+        }
+    }
+    if (const TimedValue* tempo = earliest(metas.tempos)) {
+        music.tempo = static_cast<int>(std::lround(60'000'000.0 / tempo->a));
+    }
+    return {};
+}
+
+ReadResult fail(std::string_view reason) {
+    return ReadResult{std::nullopt, refusal(reason)};
+}
+
+}  // namespace
+
+ReadResult readMidi(std::span<const std::uint8_t> bytes) {
+    SmfReader r(bytes);
+    const auto id = r.span(4);
+    if (r.failed() || asText(id) != "MThd") {
+        return fail("这不是 MIDI 文件（文件头不是 MThd）。");
+    }
+    const std::uint32_t headerLength = r.u32();
+    if (r.failed() || headerLength < 6) {
+        return fail("文件头不完整。");
+    }
+    if (headerLength > r.remaining()) {
+        return fail("文件头的长度超出了文件的末尾。");
+    }
+    const auto header = r.span(headerLength);
+    const std::uint32_t format = (std::uint32_t{header[0]} << 8) | header[1];
+    const std::uint32_t division = (std::uint32_t{header[4]} << 8) | header[5];
+    if (format == 2) {
+        return fail("格式 2 的 MIDI 文件（每个音轨是一首独立的乐曲）不能导入。");
+    }
+    if (format > 2) {
+        return fail("未知的 MIDI 文件格式 " + std::to_string(format) + "。");
+    }
+    if ((division & 0x8000) != 0) {
+        return fail("文件按 SMPTE 时间码计时，不能导入；只能导入按四分音符计时的文件。");
+    }
+    if (division == 0) {
+        return fail("每个四分音符的时钟数为 0。");
+    }
+
+    std::vector<TrackData> tracks;
+    FileMetas metas;
+    while (r.remaining() >= 8) {
+        const std::string_view chunk = asText(r.span(4));
+        const std::uint32_t length = r.u32();
+        if (length > r.remaining()) {
+            return fail("数据块的长度超出了文件的末尾。");
+        }
+        const auto data = r.span(length);
+        if (chunk != "MTrk") {
+            continue;  // chunks of other kinds are passed over
+        }
+        tracks.emplace_back();
+        if (std::string why = readTrack(data, tracks.back(), metas); !why.empty()) {
+            return fail("第 " + std::to_string(tracks.size()) + " 个音轨：" + why);
+        }
+    }
+    if (tracks.empty()) {
+        return fail("文件里没有音轨。");
+    }
+
+    ReadResult result;
+    ImportedMusic& music = result.music.emplace();
+    if (std::string why = applyMetas(metas, music); !why.empty()) {
+        return fail(why);
+    }
+    GbkDecoder gbk;
+    if (tracks.front().named) {
+        if (std::string title = syllable(utf8Text(tracks.front().name, gbk)); !title.empty()) {
+            music.title = std::move(title);
+        }
+    }
+    const double unitsPerTick = static_cast<double>(kUnitsPerQuarter) / division;
+
+    // A program change on a channel in another track (a conductor track)
+    // serves a track that has none of its own.
+    std::array<int, kChannels> anyProgram{};
+    anyProgram.fill(-1);
+    for (const TrackData& t : tracks) {
+        for (std::size_t c = 0; c < t.program.size(); ++c) {
+            if (anyProgram[c] < 0) {
+                anyProgram[c] = t.program[c];
+            }
+        }
+    }
+
+    int percussionTracks = 0;
+    int moved = 0;
+    std::optional<BeatGrid> mainGrid;  // the first part's
+    std::vector<const TrackData*> wordTracks;
+    for (const TrackData& t : tracks) {
+        std::vector<BeatGrid> grids;
+        grids.reserve(kChannels);  // the parts' lyrics keep pointers to them
+        // Our own export plays the chord line on channel 0 and the main melody
+        // on channel 1: the melody comes first.
+        std::array<int, kChannels> order{};
+        for (int c = 0; c < kChannels; ++c) {
+            order[static_cast<std::size_t>(c)] = t.madeByLumora ? (c + 1) % kChannels : c;
+        }
+        const std::size_t firstPart = music.parts.size();
+        for (const int channel : order) {
+            const std::vector<RawNote>& raw = t.notes[static_cast<std::size_t>(channel)];
+            if (raw.empty()) {
+                continue;
+            }
+            if (channel == kPercussionChannel) {
+                ++percussionTracks;
+                continue;
+            }
+            std::vector<double> onsets;
+            onsets.reserve(raw.size());
+            for (const RawNote& n : raw) {
+                const double units = static_cast<double>(std::max(n.on, n.off)) * unitsPerTick;
+                if (units > kLatestUnits) {
+                    return fail("乐曲太长。");
+                }
+                onsets.push_back(static_cast<double>(n.on) * unitsPerTick);
+            }
+            // raw is sorted by onset.
+            grids.emplace_back(onsets);
+            ImportedPart part;
+            if (t.named && tracks.size() > 1) {
+                part.name = syllable(utf8Text(t.name, gbk));
+            }
+            const int program = t.program[static_cast<std::size_t>(channel)];
+            part.program =
+                std::max(program >= 0 ? program : anyProgram[static_cast<std::size_t>(channel)], 0);
+            part.notes = placeNotes(raw, grids.back(), unitsPerTick, moved);
+            music.parts.push_back(std::move(part));
+            if (!mainGrid) {
+                mainGrid = grids.back();
+            }
+        }
+        const std::size_t partCount = music.parts.size() - firstPart;
+        if (partCount == 0) {
+            wordTracks.push_back(&t);
+        } else {
+            std::vector<const BeatGrid*> partGrids;
+            for (const BeatGrid& g : grids) {
+                partGrids.push_back(&g);
+            }
+            const bool lyricEvents = !t.lyrics.empty();
+            const bool textLyrics = !lyricEvents && !t.madeByLumora;
+            if (lyricEvents || textLyrics) {
+                attachLyrics(lyricEvents ? t.lyrics : t.texts, textLyrics,
+                             std::span(music.parts).subspan(firstPart), partGrids, unitsPerTick,
+                             gbk);
+            }
+        }
+    }
+    // Lyrics in a track without notes of its own (the words track of a
+    // karaoke file) go to the main melody: lyric events, or text events when
+    // the track has karaoke's "@" header lines.
+    for (const TrackData* t : wordTracks) {
+        const bool karaoke = std::any_of(t->texts.begin(), t->texts.end(), [](const TimedText& x) {
+            return !x.bytes.empty() && x.bytes[0] == '@';
+        });
+        if (!mainGrid || (t->lyrics.empty() && !karaoke)) {
+            continue;
+        }
+        const std::array<const BeatGrid*, 1> grid = {&*mainGrid};
+        attachLyrics(t->lyrics.empty() ? t->texts : t->lyrics, t->lyrics.empty(),
+                     std::span(music.parts).first(1), grid, unitsPerTick, gbk);
+    }
+    if (percussionTracks > 0) {
+        music.warnings.push_back("第 10 通道的打击乐没有导入（" + std::to_string(percussionTracks) +
+                                 " 个音轨）。");
+    }
+    if (music.parts.empty()) {
+        return fail(percussionTracks > 0 ? "文件里只有打击乐，没有可以导入的音符。"
+                                         : "文件里没有音符。");
+    }
+    if (moved > 0) {
+        music.warnings.push_back(std::to_string(moved) +
+                                 " 个音符不在十六分音符或三连音的位置上，已移到最近的位置。");
+    }
+    return result;
+}
+
+}  // namespace lumora
