@@ -7,6 +7,8 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <memory>
 #include <pugixml.hpp>
 #include <string_view>
@@ -237,16 +239,15 @@ std::vector<PartSource> partSources(const pugi::xml_node& root, bool timewise) {
         }
         return parts;
     }
+    std::map<std::string, std::size_t, std::less<>> indexOf;
     for (const pugi::xml_node measure : root.children("measure")) {
         for (const pugi::xml_node part : measure.children("part")) {
-            const std::string_view id = part.attribute("id").value();
-            auto found =
-                std::ranges::find_if(parts, [&](const PartSource& p) { return p.id == id; });
-            if (found == parts.end()) {
-                parts.push_back({std::string(id), {}});
-                found = parts.end() - 1;
+            const std::string id = part.attribute("id").value();
+            const auto [found, added] = indexOf.try_emplace(id, parts.size());
+            if (added) {
+                parts.push_back({id, {}});
             }
-            found->measures.push_back({measure, part});
+            parts[found->second].measures.push_back({measure, part});
         }
     }
     return parts;
@@ -588,7 +589,7 @@ class PartReader {
             }
         }
         ImportedChord chord;
-        chord.onset = static_cast<int>(std::lround(std::max(onset, 0.0)));
+        chord.onset = static_cast<int>(std::lround(std::clamp(onset, 0.0, kMaxUnits)));
         chord.root = ((natural + shift) % 12 + 12) % 12;
         chord.flat = shift < 0;
         chord.kind = chordKind(kind);
@@ -718,6 +719,9 @@ class PartReader {
         }
         PendingNote n = std::move(*pending_);
         pending_.reset();
+        if (n.end > kMaxUnits) {
+            return;  // a chord note with no note before it, claiming a time beyond any song
+        }
         long long onset = std::llround(n.start);
         long long end = std::llround(n.end);
         if (n.otherTuplet) {
@@ -781,12 +785,15 @@ struct PartInfo {
     int program = 0;
 };
 
-PartInfo partInfo(const pugi::xml_node& partList, std::string_view id) {
-    PartInfo info;
+// The name and program of each part, by id.
+std::map<std::string, PartInfo, std::less<>> partInfos(const pugi::xml_node& partList) {
+    std::map<std::string, PartInfo, std::less<>> infos;
     for (const pugi::xml_node scorePart : partList.children("score-part")) {
-        if (id != scorePart.attribute("id").value()) {
+        const auto [entry, added] = infos.try_emplace(scorePart.attribute("id").value());
+        if (!added) {
             continue;
         }
+        PartInfo& info = entry->second;
         info.name = trimmed(scorePart.child_value("part-name"));
         for (const pugi::xml_node instrument : scorePart.children("midi-instrument")) {
             if (const std::optional<long long> program =
@@ -795,9 +802,8 @@ PartInfo partInfo(const pugi::xml_node& partList, std::string_view id) {
                 break;
             }
         }
-        break;
     }
-    return info;
+    return infos;
 }
 
 ReadResult readScore(const pugi::xml_document& doc) {
@@ -819,13 +825,14 @@ ReadResult readScore(const pugi::xml_document& doc) {
     }
 
     ScoreState state(music);
-    const pugi::xml_node partList = root.child("part-list");
+    const auto infos = partInfos(root.child("part-list"));
     std::vector<PartResult> parts;
     for (const PartSource& source : partSources(root, timewise)) {
         PartResult part;
-        const PartInfo info = partInfo(partList, source.id);
-        part.part.name = info.name;
-        part.part.program = info.program;
+        if (const auto info = infos.find(source.id); info != infos.end()) {
+            part.part.name = info->second.name;
+            part.part.program = info->second.program;
+        }
         PartReader reader(state);
         if (!reader.read(source, part)) {
             result.error = state.error;
