@@ -38,6 +38,7 @@ Run defineRenderPng(CLI::App& command);
 Run defineExportPdf(CLI::App& command);
 Run defineExportPages(CLI::App& command);
 Run defineTables(CLI::App& command);
+Run defineImport(CLI::App& command);
 
 // A decimal or 0x-prefixed hexadecimal number within [lo, hi], with at most one leading minus;
 // a usage error names `what` otherwise.

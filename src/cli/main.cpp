@@ -29,6 +29,10 @@ constexpr auto kCommands = std::to_array<CommandEntry>({
      "write the song as a MusicXML 4.0 score: one part per melody line, with the chords as "
      "chord symbols and the lyrics",
      lumora::cli::defineExportMusicXml},
+    {"import",
+     "make a song of a MusicXML or MIDI file (the format is told by the content); warnings go "
+     "to stderr",
+     lumora::cli::defineImport},
     {"render-wav", "render the song through the embedded synthesiser into a WAV file",
      lumora::cli::defineRenderWav},
     {"render-png", "draw the score view as the window shows it into a PNG picture",

@@ -7,7 +7,7 @@ import shutil
 from lumora_e2e import WorkDir, main, run_cli, run_json
 
 COMMANDS = ("new", "dump", "edit", "export-midi", "export-musicxml", "render-wav", "render-png",
-            "export-pdf", "export-pages", "play", "tables")
+            "export-pdf", "export-pages", "play", "tables", "import")
 
 # Options each command's help names.
 HELP_NAMES = {
@@ -24,6 +24,7 @@ HELP_NAMES = {
     "export-pages": ["--dpi", "--page"],
     "play": ["--out", "--resume-column", "--seconds"],
     "tables": [],
+    "import": ["--output", "--part", "--key"],
 }
 
 # Numbers no option takes: signs doubled or misplaced, magnitudes past every integer type, and
@@ -43,6 +44,7 @@ NUMBER_OPTIONS = (
     ("render-png", "--hscroll", "{}"),
     ("render-png", "--size", "{}x100"),
     ("export-pages", "--dpi", "{}"),
+    ("import", "--part", "{}"),
 )
 
 
@@ -69,6 +71,7 @@ class CommandLine(WorkDir):
             "export-pages": [song, self.out],
             "play": [song, "--out", f"record:{self.out}"],
             "tables": [],
+            "import": [song, "-o", self.out],
         }[command]
 
     def assertUsageError(self, *args):
@@ -93,7 +96,8 @@ class CommandLine(WorkDir):
         dashed = "-x.MUS"
         self.assertEqual(run_cli("new", "-o", self.path(dashed)).returncode, 0)
         for command in COMMANDS:
-            if command in ("new", "tables"):
+            # import reads other programs' files, not songs; its own tests give it those.
+            if command in ("new", "tables", "import"):
                 continue
             with self.subTest(command=command):
                 # Without "--" the name reads as an option.
@@ -162,6 +166,18 @@ class CommandLine(WorkDir):
         self.assertEqual(result.returncode, 0)
         for command in COMMANDS:
             self.assertIn(f"  {command} ".encode(), result.stdout)
+
+    def test_import_names_the_file_it_cannot_read(self):
+        missing = self.path("missing.musicxml")
+        noise = self.write("noise.mid", b"MThd\x00\x00")
+        for path in (missing, noise, self.song):
+            with self.subTest(path=path):
+                result = run_cli("import", path, "-o", self.out)
+                self.assertEqual(result.returncode, 1, result.stderr.decode(errors="replace"))
+                self.assertTrue(result.stderr.startswith(f"lumora-cli import: {path}: ".encode()),
+                                result.stderr)
+                self.assertFalse(os.path.exists(self.out))
+        self.assertUsageError("import", self.song, "-o", self.out, "--key", "H")
 
     def test_edit_applies_operations_in_the_order_given(self):
         # Each toolbar button is applied where the cursor is at the time: 5 on column 1 and

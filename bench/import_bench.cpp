@@ -1,0 +1,76 @@
+// The song builder on 1000 measures of 4/4 held in memory as the readers hand
+// them over: a melody of quarters, eighths and held notes with now and
+// then an out-of-key tone, a lyric on every note, a chord on every measure and
+// a second part below (target: under 200 ms).
+#include <benchmark/benchmark.h>
+
+#include <array>
+
+#include "interchange/ImportedMusic.h"
+#include "model/Song.h"
+#include "model/SongLifecycle.h"
+#include "model/UiHost.h"
+
+namespace {
+
+using namespace lumora;
+
+constexpr int kMeasures = 1000;
+constexpr int kMeasureUnits = 384;
+constexpr std::array<int, 7> kScale = {0, 2, 4, 5, 7, 9, 11};
+
+ImportedMusic thousandMeasures() {
+    ImportedMusic music;
+    music.title = "bench";
+    music.keyFifths = -3;
+    ImportedPart tune{"Melody", 73, {}};
+    ImportedPart bass{"Bass", 32, {}};
+    // Pieces of a measure as (onset, duration) within it, four patterns in turn.
+    const std::vector<std::vector<std::pair<int, int>>> patterns = {
+        {{0, 96}, {96, 96}, {192, 96}, {288, 96}},
+        {{0, 96}, {96, 48}, {144, 48}, {192, 96}, {288, 96}},
+        {{0, 192}, {192, 96}, {288, 96}},
+        {{0, 288}, {288, 96}},
+    };
+    for (int m = 0; m < kMeasures; ++m) {
+        const int start = m * kMeasureUnits;
+        int k = 0;
+        for (const auto& [onset, duration] : patterns[static_cast<std::size_t>(m % 4)]) {
+            ImportedNote n;
+            n.onset = start + onset;
+            n.duration = duration;
+            // In the key of bE, with a raised fourth at the start of every eighth measure.
+            n.pitch = 63 + kScale[static_cast<std::size_t>((m * 5 + k * 3) % 7)] +
+                      (m % 8 == 0 && k == 0 ? 6 : 0);
+            n.lyric = std::u32string(1, static_cast<char32_t>(0x4E00 + (m + k) % 500));
+            tune.notes.push_back(n);
+            ++k;
+        }
+        bass.notes.push_back(ImportedNote{start, kMeasureUnits, 36 + m % 12, false, {}});
+        music.chords.push_back(
+            ImportedChord{start, (m * 7) % 12, m % 3 == 0, static_cast<ImportedChordKind>(m % 4)});
+    }
+    music.parts = {tune, bass};
+    return music;
+}
+
+void BM_Import1000Measures(benchmark::State& state) {
+    const ImportedMusic music = thousandMeasures();
+    RecordingUiHost ui;
+    Song song;
+    InitSong(song, ui);
+    for (auto _ : state) {
+        const ImportOutcome outcome = buildImportedSong(music, song, ui);
+        if (!outcome.ok) {
+            state.SkipWithError(outcome.error.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(song.SongHeader.EndColumn);
+    }
+    state.counters["EndColumn"] = song.SongHeader.EndColumn;
+}
+BENCHMARK(BM_Import1000Measures)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,711 @@
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "editing/EditContext.h"
+#include "editing/LineProperties.h"
+#include "editing/LyricsLine.h"
+#include "editing/MeasureLayout.h"
+#include "editing/NoteWriter.h"
+#include "editing/ToolState.h"
+#include "harmony/KeyChordCodes.h"
+#include "interchange/ImportedMusic.h"
+#include "model/LineKinds.h"
+#include "model/Song.h"
+#include "model/SongLifecycle.h"
+#include "model/UiHost.h"
+#include "playback/PlaybackState.h"
+
+namespace lumora {
+
+namespace {
+
+constexpr int kBeat = 96;
+constexpr int kGrid = 12;  // a thirty-second note
+constexpr int kMinTempo = 60;
+constexpr int kMaxTempo = 200;
+constexpr int kMaxOctaveDots = 3;
+constexpr int kMaxExtraParts = 18;
+// Far beyond the end of any song the grid holds (2000 measures of 4/4); a
+// note or chord past it makes the song too long before anything is laid out.
+constexpr int kLatestUnit = 2000 * 4 * kBeat;
+
+// Key codes by fifths from C, -7 (bC) .. 7 (#C).
+constexpr std::array<std::uint8_t, 15> kDiaoByFifths = {35, 39, 36, 33, 37, 34, 6, 3,
+                                                        7,  4,  1,  5,  2,  22, 19};
+
+// Degree (1..7) and accidental of each pitch class above the tonic, as a
+// jianpu reader spells it: #1, b3, #4, #5, b7.
+struct Spelling {
+    int degree;
+    int accidental;
+};
+constexpr std::array<Spelling, 12> kSpelling = {{{1, 0},
+                                                 {1, 1},
+                                                 {2, 0},
+                                                 {3, -1},
+                                                 {3, 0},
+                                                 {4, 0},
+                                                 {4, 1},
+                                                 {5, 0},
+                                                 {5, 1},
+                                                 {6, 0},
+                                                 {7, -1},
+                                                 {7, 0}}};
+
+// Chord roots by pitch class: letter (1 A .. 7 G) with a sharp, or with a flat.
+struct RootSpelling {
+    std::uint8_t sharp;
+    std::uint8_t flat;
+};
+constexpr std::array<RootSpelling, 12> kRootSpelling = {
+    {{3 * 32, 3 * 32},
+     {3 * 32 + kChordSharp, 4 * 32 + kChordFlat},
+     {4 * 32, 4 * 32},
+     {4 * 32 + kChordSharp, 5 * 32 + kChordFlat},
+     {5 * 32, 5 * 32},
+     {6 * 32, 6 * 32},
+     {6 * 32 + kChordSharp, 7 * 32 + kChordFlat},
+     {7 * 32, 7 * 32},
+     {7 * 32 + kChordSharp, 1 * 32 + kChordFlat},
+     {1 * 32, 1 * 32},
+     {1 * 32 + kChordSharp, 2 * 32 + kChordFlat},
+     {2 * 32, 2 * 32}}};
+
+int floorDiv(int a, int b) {
+    const int q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+int roundToGrid(int units) {
+    return floorDiv(units + kGrid / 2, kGrid) * kGrid;
+}
+
+// A stretch of one part after rounding: a note (pitch >= 0) or, inside a
+// triplet group, a rest. Stretches never overlap.
+struct Stretch {
+    int onset = 0;
+    int end = 0;
+    int pitch = -1;
+    int tripletCode = -1;  // the group's time code, or -1 for a plain value
+    std::u32string lyric;
+};
+
+struct PartCounts {
+    int moved = 0;
+    int overlapping = 0;
+    int brokenTriplets = 0;
+};
+
+// The time code of a triplet note of this sounding length, or -1.
+int tripletCodeOf(int duration) {
+    switch (duration) {
+        case 64:
+            return 0;
+        case 32:
+            return 1;
+        case 16:
+            return 2;
+        default:
+            return -1;
+    }
+}
+
+// The notes of one part with overlaps taken apart: a note that starts while
+// another sounds ends that one, unless it is a lower note lying inside it (an
+// inner voice), which is left out.
+std::vector<ImportedNote> topNotes(const ImportedPart& part, PartCounts& counts) {
+    std::vector<ImportedNote> notes;
+    for (const ImportedNote& n : part.notes) {
+        if (n.duration > 0 && n.onset >= 0 && (n.pitch >= 0 || n.triplet)) {
+            notes.push_back(n);
+        }
+    }
+    std::ranges::stable_sort(notes, [](const ImportedNote& a, const ImportedNote& b) {
+        return a.onset != b.onset ? a.onset < b.onset : a.pitch > b.pitch;
+    });
+    std::vector<ImportedNote> kept;
+    for (ImportedNote& n : notes) {
+        if (!kept.empty()) {
+            ImportedNote& k = kept.back();
+            const int kEnd = k.onset + k.duration;
+            if (n.onset < kEnd) {
+                const bool inside = n.onset + n.duration <= kEnd;
+                if (k.pitch >= 0 && n.pitch >= 0) {
+                    ++counts.overlapping;
+                }
+                if (n.onset == k.onset || (inside && n.pitch < k.pitch)) {
+                    continue;
+                }
+                k.duration = n.onset - k.onset;
+            }
+        }
+        kept.push_back(std::move(n));
+    }
+    return kept;
+}
+
+// Whether notes i, i+1, i+2 form a triplet group the song can hold: three
+// triplet notes of one value, one after the other, within one measure.
+int tripletGroupAt(const std::vector<ImportedNote>& notes, std::size_t i, int measure) {
+    if (i + 2 >= notes.size()) {
+        return -1;
+    }
+    const ImportedNote& first = notes[i];
+    const int code = tripletCodeOf(first.duration);
+    if (code < 0 || first.onset % kGrid != 0) {
+        return -1;
+    }
+    for (std::size_t k = 1; k < 3; ++k) {
+        const ImportedNote& n = notes[i + k];
+        if (!n.triplet || n.duration != first.duration ||
+            n.onset != first.onset + static_cast<int>(k) * first.duration) {
+            return -1;
+        }
+    }
+    const int end = first.onset + 3 * first.duration;
+    return first.onset / measure == (end - 1) / measure ? code : -1;
+}
+
+// The part on the song's grid: triplet groups as they are, every other note
+// rounded to thirty-seconds; rests outside triplet groups are dropped (gaps
+// are rests).
+std::vector<Stretch> quantise(const ImportedPart& part, int measure, PartCounts& counts) {
+    const std::vector<ImportedNote> notes = topNotes(part, counts);
+    std::vector<Stretch> out;
+    for (std::size_t i = 0; i < notes.size();) {
+        const ImportedNote& n = notes[i];
+        if (n.triplet) {
+            if (const int code = tripletGroupAt(notes, i, measure); code >= 0) {
+                for (std::size_t k = 0; k < 3; ++k) {
+                    const ImportedNote& m = notes[i + k];
+                    out.push_back({m.onset, m.onset + m.duration, m.pitch, code, m.lyric});
+                }
+                i += 3;
+                continue;
+            }
+            if (n.pitch >= 0) {
+                ++counts.brokenTriplets;
+            }
+        }
+        ++i;
+        if (n.pitch < 0) {
+            continue;
+        }
+        Stretch s{roundToGrid(n.onset), roundToGrid(n.onset + n.duration), n.pitch, -1, n.lyric};
+        if (s.end <= s.onset) {
+            s.end = s.onset + kGrid;
+        }
+        if (!n.triplet && (s.onset != n.onset || s.end != n.onset + n.duration)) {
+            ++counts.moved;
+        }
+        out.push_back(std::move(s));
+    }
+    // Triplet groups keep their place; a plain note that rounding brought
+    // into one starts after it or ends before it, and of two plain notes the
+    // earlier one ends where the later one starts.
+    std::vector<std::pair<int, int>> groups;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (out[i].tripletCode >= 0 && (groups.empty() || groups.back().second <= out[i].onset)) {
+            const int length = 3 * (out[i].end - out[i].onset);
+            groups.emplace_back(out[i].onset, out[i].onset + length);
+        }
+    }
+    std::vector<Stretch> plain;
+    std::vector<Stretch> placed;
+    for (Stretch& s : out) {
+        if (s.tripletCode >= 0) {
+            placed.push_back(std::move(s));
+            continue;
+        }
+        for (const auto& [from, to] : groups) {
+            if (s.onset >= from && s.onset < to) {
+                s.onset = to;
+            } else if (s.onset < from && s.end > from) {
+                s.end = from;
+            }
+        }
+        if (s.end > s.onset) {
+            plain.push_back(std::move(s));
+        }
+    }
+    std::ranges::stable_sort(plain, {}, &Stretch::onset);
+    std::vector<Stretch> kept;
+    for (Stretch& s : plain) {
+        if (!kept.empty() && kept.back().end > s.onset) {
+            if (kept.back().onset == s.onset) {
+                continue;  // rounded onto a note already placed
+            }
+            kept.back().end = s.onset;
+        }
+        kept.push_back(std::move(s));
+    }
+    std::ranges::move(kept, std::back_inserter(placed));
+    std::ranges::stable_sort(placed, {}, &Stretch::onset);
+    return placed;
+}
+
+// A written pitch: the note code 2..8, the accidental against the key's
+// scale and the octave dots (negative below).
+struct Written {
+    std::uint8_t code = kCodeRest;
+    int accidental = 0;
+    int octave = 0;
+};
+
+Written spell(int pitch, int keyShift, bool& folded) {
+    const int rel = pitch - keyShift - 60;
+    int octave = floorDiv(rel, 12);
+    const Spelling s = kSpelling[static_cast<std::size_t>(rel - 12 * octave)];
+    if (octave > kMaxOctaveDots || octave < -kMaxOctaveDots) {
+        folded = true;
+        octave = std::clamp(octave, -kMaxOctaveDots, kMaxOctaveDots);
+    }
+    return {static_cast<std::uint8_t>(s.degree + 1), s.accidental, octave};
+}
+
+// One character of a measure before it becomes a cell.
+enum class AtomKind { Note, Dot, Dash };
+struct Atom {
+    AtomKind kind = AtomKind::Note;
+    int timeCode = 0;
+};
+
+// A note or rest from `from` to `to` within one measure (units from its
+// opening bar), as jianpu writes it: whole beats from a beat as the digit and
+// dashes (a dotted quarter as quarter and dot), the rest beat by beat in
+// underlined values, a dotted eighth or sixteenth where it starts its beat
+// or half beat. A rest is never dotted nor dashed.
+std::vector<Atom> atomsOf(int from, int to, bool rest) {
+    std::vector<Atom> atoms;
+    int pos = from;
+    while (pos < to) {
+        const int left = to - pos;
+        if (pos % kBeat == 0 && left >= kBeat && !rest) {
+            if (left == kBeat + kBeat / 2) {
+                atoms.push_back({AtomKind::Note, 0});
+                atoms.push_back({AtomKind::Dot, 0});
+                pos = to;
+                continue;
+            }
+            const int beats = left / kBeat;
+            atoms.push_back({AtomKind::Note, 0});
+            for (int b = 1; b < beats; ++b) {
+                atoms.push_back({AtomKind::Dash, 0});
+            }
+            pos += beats * kBeat;
+            continue;
+        }
+        const int chunk = std::min(to, (pos / kBeat + 1) * kBeat) - pos;
+        if (!rest && chunk == 72 && pos % kBeat == 0) {
+            atoms.push_back({AtomKind::Note, 1});
+            atoms.push_back({AtomKind::Dot, 0});
+        } else if (!rest && chunk == 36 && pos % 24 == 0) {
+            atoms.push_back({AtomKind::Note, 2});
+            atoms.push_back({AtomKind::Dot, 0});
+        } else {
+            for (const std::uint8_t code : splitIntoTimeCodes(chunk)) {
+                atoms.push_back({AtomKind::Note, code});
+            }
+        }
+        pos += chunk;
+    }
+    return atoms;
+}
+
+// The cells of one line's measure, from its opening bar on. The accidentals
+// written so far in the measure are kept as the melody player counts them:
+// they act on their degree until the bar line, a natural cancels them.
+class MeasureCells {
+  public:
+    MeasureCells(int keyShift, bool& folded) : keyShift_(keyShift), folded_(folded) {
+        cells_.push_back(Cell{kCodeBar, 0});
+    }
+
+    void rests(int from, int to) {
+        for (const Atom& a : atomsOf(from, to, true)) {
+            cells_.push_back(Cell{kCodeRest, static_cast<std::uint8_t>(a.timeCode)});
+        }
+    }
+
+    // A note from `from` to `to`; `struck` false when it carries on a note
+    // tied from the measure before, `tiedOn` when it goes on into the next.
+    void note(int from, int to, int pitch, bool struck, bool tiedOn) {
+        const Written w = spell(pitch, keyShift_, folded_);
+        if (struck) {
+            markAccidental(w);
+        }
+        std::size_t lastNote = 0;
+        for (const Atom& a : atomsOf(from, to, false)) {
+            if (a.kind == AtomKind::Note) {
+                if (lastNote != 0) {
+                    cells_[lastNote].note |= kFlagTie;
+                }
+                lastNote = cells_.size();
+                cells_.push_back(Cell{w.code, composeAttribute(a.timeCode, w.octave)});
+            } else {
+                cells_.push_back(Cell{a.kind == AtomKind::Dot ? kCodeDot : kCodeDash, 0});
+            }
+        }
+        if (tiedOn && lastNote != 0) {
+            cells_[lastNote].note |= kFlagTie;
+        }
+    }
+
+    void triplet(int pitch, int code) {
+        if (pitch < 0) {
+            cells_.push_back(Cell{static_cast<std::uint8_t>(kCodeRest | kFlagTriplet),
+                                  static_cast<std::uint8_t>(code)});
+            return;
+        }
+        const Written w = spell(pitch, keyShift_, folded_);
+        markAccidental(w);
+        cells_.push_back(Cell{static_cast<std::uint8_t>(w.code | kFlagTriplet),
+                              composeAttribute(code, w.octave)});
+    }
+
+    const std::vector<Cell>& cells() const { return cells_; }
+
+  private:
+    void markAccidental(const Written& w) {
+        int& state = accidentals_[w.code];
+        if (state == w.accidental) {
+            return;
+        }
+        if (w.accidental == 0 || state != 0) {
+            cells_.push_back(Cell{kCodeNatural, 0});
+            state = 0;
+        }
+        if (w.accidental != 0) {
+            cells_.push_back(Cell{w.accidental > 0 ? kCodeSharp : kCodeFlat, 0});
+            state = w.accidental;
+        }
+    }
+
+    int keyShift_;
+    bool& folded_;
+    std::array<int, 9> accidentals_{};
+    std::vector<Cell> cells_;
+};
+
+// Where each part goes: its melody line and, when it has lyrics, the lyrics line under it.
+struct PartPlace {
+    std::size_t part = 0;
+    int line = 0;
+    int lyricsLine = -1;
+    std::vector<Stretch> stretches;
+    std::size_t next = 0;  // the first stretch not yet written in full
+};
+
+// The channel of the n-th part's line: 1..15 in turn without 9, which General
+// MIDI keeps for the drums (and 0, the chord line's).
+std::uint8_t melodyChannel(std::size_t n) {
+    constexpr std::array<std::uint8_t, 14> kChannels = {1, 2,  3,  4,  5,  6,  7,
+                                                        8, 10, 11, 12, 13, 14, 15};
+    return kChannels[n % kChannels.size()];
+}
+
+bool hasLyrics(const ImportedPart& part) {
+    return std::ranges::any_of(part.notes, [](const ImportedNote& n) { return !n.lyric.empty(); });
+}
+
+std::string partName(const ImportedPart& part, std::size_t index) {
+    return part.name.empty() ? "声部" + std::to_string(index + 1) : part.name;
+}
+
+// Writes one line's measure [start, start + length) of its part.
+std::vector<Cell> lineMeasure(PartPlace& place, int start, int length, int keyShift, bool& folded) {
+    MeasureCells cells(keyShift, folded);
+    const int end = start + length;
+    int pos = start;
+    std::size_t i = place.next;
+    for (; i < place.stretches.size() && place.stretches[i].onset < end; ++i) {
+        const Stretch& s = place.stretches[i];
+        if (s.end <= start) {
+            continue;
+        }
+        const int from = std::max(s.onset, start);
+        if (from > pos) {
+            cells.rests(pos - start, from - start);
+        }
+        if (s.tripletCode >= 0) {
+            cells.triplet(s.pitch, s.tripletCode);
+        } else {
+            const int to = std::min(s.end, end);
+            cells.note(from - start, to - start, s.pitch, s.onset >= start, s.end > end);
+        }
+        pos = std::min(s.end, end);
+        if (s.end > end) {
+            break;
+        }
+    }
+    place.next = i;
+    if (pos < end) {
+        cells.rests(pos - start, length);
+    }
+    return cells.cells();
+}
+
+// The column of each note or rest that starts at a time of the measure whose
+// opening bar is at B, by its time from that bar.
+std::vector<std::pair<int, int>> startColumns(const Song& song, int line, int B) {
+    std::vector<std::pair<int, int>> starts;
+    const track& t = song.Tracks[static_cast<std::size_t>(line)];
+    int time = 0;
+    for (int c = B + 1; c < song.SongHeader.EndColumn; ++c) {
+        const std::uint8_t v = song.ScoreGrid.note(c, line);
+        if (v == kCodeBar) {
+            starts.emplace_back(time, c);
+            break;
+        }
+        const std::uint8_t code = cellCode(v);
+        if (code >= 1 && code <= 8) {
+            starts.emplace_back(time, c);
+        }
+        time += t.getTime(song, static_cast<std::int16_t>(c));
+    }
+    return starts;
+}
+
+// Puts the syllables of the part's notes that start in the measure under
+// their notes, each character in a column of its own up to the next note.
+void writeLyrics(Song& song, const PartPlace& place, int B, int start, int length) {
+    if (place.lyricsLine < 0) {
+        return;
+    }
+    const auto starts = startColumns(song, place.line, B);
+    std::u32string& geci = song.Tracks[static_cast<std::size_t>(place.lyricsLine)].geci;
+    for (const Stretch& s : place.stretches) {
+        if (s.onset < start) {
+            continue;
+        }
+        if (s.onset >= start + length) {
+            break;
+        }
+        if (s.lyric.empty()) {
+            continue;
+        }
+        const auto at = std::ranges::find_if(
+            starts, [&](const auto& st) { return st.first == s.onset - start; });
+        if (at == starts.end()) {
+            continue;
+        }
+        const int col = at->second;
+        const int limit = std::next(at) != starts.end() ? std::next(at)->second : col + 1;
+        const std::u32string text = toFullWidth(s.lyric);
+        for (std::size_t k = 0; k < text.size(); ++k) {
+            const auto c = static_cast<std::size_t>(col) + k;
+            if (static_cast<int>(c) >= limit || c >= geci.size()) {
+                break;
+            }
+            geci[c] = text[k];
+        }
+    }
+}
+
+std::uint8_t chordCode(const ImportedChord& chord) {
+    const RootSpelling r = kRootSpelling[static_cast<std::size_t>(((chord.root % 12) + 12) % 12)];
+    std::uint8_t code = chord.flat ? r.flat : r.sharp;
+    switch (chord.kind) {
+        case ImportedChordKind::Minor:
+            code |= kChordMinor;
+            break;
+        case ImportedChordKind::Seventh:
+            code |= kChordSeventh;
+            break;
+        case ImportedChordKind::MinorSeventh:
+            code |= kChordMinor | kChordSeventh;
+            break;
+        case ImportedChordKind::Major:
+            break;
+    }
+    return code;
+}
+
+// The chord of each beat of the measure on the chord line; a beat keeps the
+// first chord that starts in it.
+void writeChords(Song& song, const std::vector<ImportedChord>& chords, int B, int start,
+                 int length) {
+    std::vector<int> beatColumns;
+    for (int c = B + 1; c < song.SongHeader.EndColumn; ++c) {
+        const std::uint8_t v = song.ScoreGrid.note(c, kChordLine);
+        if (v == kCodeBar) {
+            break;
+        }
+        if (v != 0) {
+            beatColumns.push_back(c);
+        }
+    }
+    std::vector<bool> taken(beatColumns.size(), false);
+    for (const ImportedChord& chord : chords) {
+        if (chord.onset < start || chord.onset >= start + length) {
+            continue;
+        }
+        const auto beat = static_cast<std::size_t>((chord.onset - start) / kBeat);
+        if (beat < beatColumns.size() && !taken[beat]) {
+            taken[beat] = true;
+            song.ScoreGrid.setCell(beatColumns[beat], kChordLine, Cell{chordCode(chord), 0});
+        }
+    }
+}
+
+std::int16_t timeSignatureOf(int beats) {
+    switch (beats) {
+        case 4:
+            return kTime44;
+        case 3:
+            return kTime34;
+        case 2:
+            return kTime24;
+        default:
+            return -1;
+    }
+}
+
+}  // namespace
+
+ImportOutcome buildImportedSong(const ImportedMusic& music, Song& song, UiHost& ui) {
+    ImportOutcome outcome;
+    outcome.warnings = music.warnings;
+    const std::int16_t timeSignature = timeSignatureOf(music.beatsPerMeasure);
+    if (timeSignature < 0) {
+        outcome.error = "不支持每小节" + std::to_string(music.beatsPerMeasure) + "拍的拍号。";
+        return outcome;
+    }
+    const int measure = music.beatsPerMeasure * kBeat;
+    const int fifths = std::clamp(music.keyFifths, -7, 7);
+    const std::uint8_t diao = kDiaoByFifths[static_cast<std::size_t>(fifths + 7)];
+    const int keyShift = melodyKeyShift(diao);
+
+    const bool beyond =
+        std::ranges::any_of(music.chords,
+                            [](const ImportedChord& c) { return c.onset > kLatestUnit; }) ||
+        std::ranges::any_of(music.parts, [](const ImportedPart& part) {
+            return std::ranges::any_of(part.notes, [](const ImportedNote& n) {
+                return n.onset > kLatestUnit || n.duration > kLatestUnit;
+            });
+        });
+    if (beyond) {
+        outcome.error = kSongTooLongMessage;
+        return outcome;
+    }
+
+    RecordingUiHost quiet;
+    PlaybackState playback;
+    Song built;
+    InitSong(built, quiet);
+    NewSong(built,
+            NewSongChoice{.title = music.title.empty() ? kUntitledTitle : music.title,
+                          .JiePai = timeSignature,
+                          .Diao = diao},
+            quiet);
+    EditContext ctx{built, playback, quiet};
+    const int tempo = std::clamp(music.tempo, kMinTempo, kMaxTempo);
+    if (tempo != music.tempo) {
+        outcome.warnings.push_back("速度每分钟" + std::to_string(music.tempo) + "拍超出范围，改为" +
+                                   std::to_string(tempo) + "拍。");
+    }
+    built.SongHeader.Tempo = static_cast<std::int16_t>(tempo);
+
+    // The parts on their lines; those that find no line are named in one warning.
+    PartCounts counts;
+    std::vector<PartPlace> places;
+    std::string leftOut;
+    int nextLine = kMainMelodyLine + 1;
+    for (std::size_t p = 0; p < music.parts.size(); ++p) {
+        const ImportedPart& part = music.parts[p];
+        const bool lyrics = hasLyrics(part);
+        PartPlace place;
+        place.part = p;
+        if (p == 0) {
+            place.line = kMainMelodyLine;
+        } else {
+            const int needed = lyrics ? 2 : 1;
+            if (p > kMaxExtraParts || nextLine + needed > kLines) {
+                leftOut += (leftOut.empty() ? "" : "、") + partName(part, p);
+                continue;
+            }
+            place.line = nextLine++;
+            setLineKind(ctx, place.line, kKindMelody);
+        }
+        if (lyrics && nextLine < kLines) {
+            place.lyricsLine = nextLine++;
+            setLineKind(ctx, place.lyricsLine, kKindLyrics);
+        }
+        track& t = built.Tracks[static_cast<std::size_t>(place.line)];
+        if (!part.name.empty()) {
+            t.name = part.name;
+        }
+        t.yueqi_bianhao = static_cast<std::int16_t>(std::clamp(part.program, 0, 127));
+        t.Chanel = melodyChannel(places.size());
+        place.stretches = quantise(part, measure, counts);
+        places.push_back(std::move(place));
+    }
+    if (!leftOut.empty()) {
+        outcome.warnings.push_back("乐谱最多有21行，这些声部没有导入：" + leftOut + "。");
+    }
+
+    int last = 0;
+    for (const PartPlace& place : places) {
+        if (!place.stretches.empty()) {
+            last = std::max(last, place.stretches.back().end);
+        }
+    }
+    for (const ImportedChord& chord : music.chords) {
+        last = std::max(last, chord.onset + 1);
+    }
+    const int measures = std::max(1, (last + measure - 1) / measure);
+
+    bool folded = false;
+    for (int m = 0; m < measures; ++m) {
+        const auto B = static_cast<std::int16_t>(built.SongHeader.EndColumn - 1);
+        if (!extendScore(ctx)) {
+            outcome.error = kSongTooLongMessage;
+            return outcome;
+        }
+        const int start = m * measure;
+        for (PartPlace& place : places) {
+            const std::vector<Cell> cells = lineMeasure(place, start, measure, keyShift, folded);
+            const auto N = static_cast<std::int16_t>(built.SongHeader.EndColumn - 2);
+            if (relayoutMeasureWith(ctx, B, N, place.line, cells) != LayoutResult::Done) {
+                outcome.error = kSongTooLongMessage;
+                return outcome;
+            }
+        }
+        for (const PartPlace& place : places) {
+            writeLyrics(built, place, B, start, measure);
+        }
+        writeChords(built, music.chords, B, start, measure);
+    }
+
+    if (counts.moved > 0) {
+        outcome.warnings.push_back(std::to_string(counts.moved) +
+                                   "个音符的时值不在三十二分音符的网格上，已移到最近的位置。");
+    }
+    if (counts.brokenTriplets > 0) {
+        outcome.warnings.push_back(std::to_string(counts.brokenTriplets) +
+                                   "个三连音不是三个等长的音符，已写成最接近的普通时值。");
+    }
+    if (counts.overlapping > 0) {
+        outcome.warnings.push_back(std::to_string(counts.overlapping) +
+                                   "个音符与别的音符重叠，只保留了最高的音。");
+    }
+    if (folded) {
+        outcome.warnings.push_back("有的音超出了上下三个八度点，已移到最近的八度。");
+    }
+
+    song = std::move(built);
+    ui.fillTrackGrid();
+    ui.setCaption(song.Caption);
+    ui.showSongHeader();
+    ui.setScrollMax(song.SongHeader.EndColumn);
+    ui.redraw();
+    outcome.ok = true;
+    return outcome;
+}
+
+}  // namespace lumora
