@@ -742,8 +742,10 @@ class PartReader {
             if (onset < last.onset) {
                 return;  // goes back in time within one voice: a damaged score
             }
+            // A tie between a triplet and a plain note is let go: merged, the
+            // note would break its triplet group; struck again, it keeps it.
             if (n.tieStop && lastTieOpen_ && n.pitch >= 0 && last.pitch == n.pitch &&
-                last.onset + last.duration == onset) {
+                last.triplet == n.triplet && last.onset + last.duration == onset) {
                 last.duration = static_cast<int>(end - last.onset);
                 lastTieOpen_ = n.tieStart;
                 return;

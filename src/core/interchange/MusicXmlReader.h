@@ -1,19 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
-#include <string>
 
-#include "interchange/ImportedMusic.h"
+#include "interchange/Readers.h"
 
 namespace lumora {
-
-// What a reader makes of a file: the music, or why there is none (UTF-8).
-struct ReadResult {
-    std::optional<ImportedMusic> music;
-    std::string error;
-};
 
 // Reads a MusicXML score: the text of a .musicxml/.xml file, or a compressed
 // .mxl (a zip archive, told by its "PK" magic), whose META-INF/container.xml

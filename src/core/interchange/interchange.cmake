@@ -2,5 +2,6 @@
 target_sources(lumora_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ImportChoices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImportedSong.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MusicXmlReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ReaderStubs.cpp
 )

@@ -238,6 +238,18 @@ TEST(MusicXmlReader, TiesMergeOnlyTheSamePitch) {
                                      {576, 96, 64, false},
                                      {672, 96, 65, false},
                                      {768, 384, 67, false}}));
+
+    // Triplets tie among themselves; a tie into or out of a triplet group keeps the group whole.
+    const std::string triplet =
+        "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes>"
+        "</time-modification>";
+    EXPECT_EQ(
+        mainNotes(onePart({attributes(3) + note("C4", 3, tieStart) +
+                           note("C4", 1, tieStop + tieStart + triplet) +
+                           note("C4", 1, tieStop + tieStart + triplet) +
+                           note("E4", 1, triplet + tieStart) + note("E4", 6, tieStop)})),
+        (std::vector<N>{
+            {0, 96, 60, false}, {96, 64, 60, true}, {160, 32, 64, true}, {192, 192, 64, false}}));
 }
 
 TEST(MusicXmlReader, TripletsAreMarkedAndOtherTupletsMovedWithOneWarning) {
