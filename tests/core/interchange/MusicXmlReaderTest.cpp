@@ -314,6 +314,12 @@ TEST(MusicXmlReader, OnlyTheFirstVoiceIsKept) {
     ASSERT_EQ(m.warnings.size(), 1u);
     EXPECT_TRUE(m.warnings[0].starts_with("2 notes of second voices")) << m.warnings[0];
 
+    // A backup past the bar line (a damaged file) stops at it.
+    EXPECT_EQ(mainNotes(onePart({attributes(1) + note("E5", 1) +
+                                 "<backup><duration>100</duration></backup>" +
+                                 "<forward><duration>2</duration></forward>" + note("D5", 2)})),
+              (std::vector<N>{{0, 96, 76, false}, {192, 192, 74, false}}));
+
     // A part whose music is written in voice 2 keeps voice 2.
     EXPECT_EQ(mainNotes(onePart({attributes(1) + note("A4", 4, "", "2")})),
               (std::vector<N>{{0, 384, 69, false}}));
