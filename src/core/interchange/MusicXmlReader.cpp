@@ -141,7 +141,10 @@ bool isScoreName(std::string_view name) {
     const auto endsWith = [&](std::string_view suffix) {
         return name.size() >= suffix.size() &&
                std::equal(suffix.begin(), suffix.end(), name.end() - suffix.size(),
-                          [](char a, char b) { return std::tolower(a) == std::tolower(b); });
+                          [](char a, char b) {
+                              return std::tolower(static_cast<unsigned char>(a)) ==
+                                     std::tolower(static_cast<unsigned char>(b));
+                          });
     };
     return !name.starts_with("META-INF/") && (endsWith(".musicxml") || endsWith(".xml"));
 }
