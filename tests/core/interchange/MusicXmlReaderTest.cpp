@@ -547,6 +547,16 @@ TEST(MusicXmlReader, CompressedScoresFollowTheirContainer) {
         kScoreNotes);
 }
 
+TEST(MusicXmlReader, Utf16TextWithAByteOrderMark) {
+    // Some notation programs write UTF-16; the score here is ASCII, so each byte gains a zero.
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : kScore) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    EXPECT_EQ(mainNotes(utf16), kScoreNotes);
+}
+
 TEST(MusicXmlReader, DamagedFilesAreRefusedWithAReason) {
     std::string bomb =
         zipOf({{"META-INF/container.xml", containerFor("s.xml")}, {"s.xml", kScore}}, true);
