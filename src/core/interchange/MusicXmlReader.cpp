@@ -217,17 +217,11 @@ bool unzippedScore(std::span<const std::uint8_t> bytes, std::string& score, std:
 
 // --- The score -------------------------------------------------------------------------------
 
-// One measure of one part: the measure element (its number and implicit
-// attribute) and the element holding its music, the same element in a
-// score-partwise and the part inside the measure in a score-timewise.
-struct MeasureNodes {
-    pugi::xml_node measure;
-    pugi::xml_node content;
-};
-
+// A part and, measure by measure, the element holding its music: the measure
+// itself in a score-partwise, the part inside the measure in a score-timewise.
 struct PartSource {
     std::string id;
-    std::vector<MeasureNodes> measures;
+    std::vector<pugi::xml_node> measures;
 };
 
 std::vector<PartSource> partSources(const pugi::xml_node& root, bool timewise) {
@@ -236,7 +230,7 @@ std::vector<PartSource> partSources(const pugi::xml_node& root, bool timewise) {
         for (const pugi::xml_node part : root.children("part")) {
             PartSource source{part.attribute("id").value(), {}};
             for (const pugi::xml_node measure : part.children("measure")) {
-                source.measures.push_back({measure, measure});
+                source.measures.push_back(measure);
             }
             parts.push_back(std::move(source));
         }
@@ -250,7 +244,7 @@ std::vector<PartSource> partSources(const pugi::xml_node& root, bool timewise) {
             if (added) {
                 parts.push_back({id, {}});
             }
-            parts[found->second].measures.push_back({measure, part});
+            parts[found->second].measures.push_back(part);
         }
     }
     return parts;
@@ -344,10 +338,10 @@ class PartReader {
     }
 
   private:
-    bool readMeasure(const MeasureNodes& nodes, bool first) {
+    bool readMeasure(const pugi::xml_node& measure, bool first) {
         pos_ = measureStart_;
         double reached = pos_;
-        for (const pugi::xml_node element : nodes.content.children()) {
+        for (const pugi::xml_node element : measure.children()) {
             const std::string_view name = element.name();
             if (name == "attributes") {
                 if (!readAttributes(element)) {
