@@ -1,13 +1,19 @@
 // The song builder on 1000 measures of 4/4 held in memory as the readers hand
 // them over: a melody of quarters, eighths and held notes with now and
 // then an out-of-key tone, a lyric on every note, a chord on every measure and
-// a second part below (target: under 200 ms).
+// a second part below (target: under 200 ms). Then the whole import of the
+// same music from a MusicXML file: the song built once is exported, and each
+// round reads the text and builds the song again.
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstdint>
+#include <span>
 #include <string>
 
+#include "files/MusicXmlExport.h"
 #include "interchange/ImportedMusic.h"
+#include "interchange/MusicXmlReader.h"
 #include "model/Song.h"
 #include "model/SongLifecycle.h"
 #include "model/UiHost.h"
@@ -99,6 +105,34 @@ void BM_Import1000MeasuresOf19Parts(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Import1000MeasuresOf19Parts)->Unit(benchmark::kMillisecond);
+
+void BM_ImportMusicXml1000Measures(benchmark::State& state) {
+    RecordingUiHost ui;
+    Song song;
+    InitSong(song, ui);
+    if (const ImportOutcome built = buildImportedSong(thousandMeasures(), song, ui); !built.ok) {
+        state.SkipWithError(built.error.c_str());
+        return;
+    }
+    const std::string text = musicXmlDocument(song);
+    const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    for (auto _ : state) {
+        const ReadResult read = readMusicXml(bytes);
+        if (!read.music) {
+            state.SkipWithError(read.error.c_str());
+            break;
+        }
+        const ImportOutcome outcome = buildImportedSong(*read.music, song, ui);
+        if (!outcome.ok) {
+            state.SkipWithError(outcome.error.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(song.SongHeader.EndColumn);
+    }
+    state.counters["Bytes"] = static_cast<double>(text.size());
+    state.counters["EndColumn"] = song.SongHeader.EndColumn;
+}
+BENCHMARK(BM_ImportMusicXml1000Measures)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

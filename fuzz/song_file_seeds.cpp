@@ -2,17 +2,23 @@
 // starting corpus of song_file_fuzz: without valid files to mutate, the fuzzer
 // would hardly get past the signature. With a second folder, measures copied
 // from the same songs go there as clipboard payloads, for measure_block_fuzz.
+// With a third folder, the songs exported as MusicXML go there, as text and
+// as one compressed .mxl archive, for musicxml_fuzz.
 //
-//   song_file_seeds OUTDIR [MEASURES-OUTDIR]
+//   song_file_seeds OUTDIR [MEASURES-OUTDIR [MUSICXML-OUTDIR]]
+
+#include <zip.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "editing/MeasureClipboard.h"
 #include "editing/MeasureEdit.h"
+#include "files/MusicXmlExport.h"
 #include "files/SongFile.h"
 #include "model/LineKinds.h"
 #include "model/SongLifecycle.h"
@@ -211,11 +217,60 @@ bool writeMeasureSeeds(const std::string& dir, const Seed& seed) {
     return ok;
 }
 
+bool writeFile(const std::string& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    }
+    return static_cast<bool>(out);
+}
+
+// The song as MusicXML text, and the first song also as an .mxl archive with
+// its container.
+bool writeMusicXmlSeeds(const std::string& dir, const Seed& seed, bool compressed) {
+    const std::string text = musicXmlDocument(seed.song);
+    const std::string_view name = seed.file.substr(0, seed.file.rfind('.'));
+    bool ok = writeFile(dir + "/" + std::string(name) + ".musicxml", text);
+    if (!compressed) {
+        return ok;
+    }
+    static constexpr std::string_view kContainer =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<container><rootfiles><rootfile "
+        "full-path=\"score.musicxml\" media-type=\"application/vnd.recordare.musicxml+xml\"/>"
+        "</rootfiles></container>\n";
+    const std::string path = dir + "/" + std::string(name) + ".mxl";
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (archive == nullptr) {
+        std::fprintf(stderr, "cannot create %s\n", path.c_str());
+        return false;
+    }
+    const std::pair<const char*, std::string_view> entries[] = {
+        {"META-INF/container.xml", kContainer}, {"score.musicxml", text}};
+    for (const auto& [entry, bytes] : entries) {
+        zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+        if (source == nullptr || zip_file_add(archive, entry, source, ZIP_FL_OVERWRITE) < 0) {
+            zip_source_free(source);
+            ok = false;
+        }
+    }
+    if (zip_close(archive) != 0) {
+        zip_discard(archive);
+        ok = false;
+    }
+    if (!ok) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: song_file_seeds OUTDIR [MEASURES-OUTDIR]\n");
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: song_file_seeds OUTDIR [MEASURES-OUTDIR [MUSICXML-OUTDIR]]\n");
         return 2;
     }
     const std::string dir = argv[1];
@@ -236,8 +291,11 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (const Seed& seed : seeds) {
         ok = writeSeed(dir, seed) && ok;
-        if (argc == 3) {
+        if (argc >= 3) {
             ok = writeMeasureSeeds(argv[2], seed) && ok;
+        }
+        if (argc == 4) {
+            ok = writeMusicXmlSeeds(argv[3], seed, &seed == &seeds[3]) && ok;
         }
     }
     return ok ? 0 : 1;

@@ -695,16 +695,14 @@ void writePart(XmlWriter& x, const Song& song, const Frame& frame, const PartLin
 }  // namespace
 
 std::string musicXmlDocument(const Song& song) {
-    std::string out =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
-        "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 4.0 Partwise//EN\" "
-        "\"http://www.musicxml.org/dtds/partwise.dtd\">\n";
-    XmlWriter x(out);
+    XmlWriter x("score-partwise",
+                "score-partwise PUBLIC \"-//Recordare//DTD MusicXML 4.0 Partwise//EN\" "
+                "\"http://www.musicxml.org/dtds/partwise.dtd\"",
+                {{"version", "4.0"}});
     const Frame frame = frameOf(song);
     const std::vector<PartLine> parts = partLines(song);
     const std::vector<std::vector<Harmony>> harmonies = chordLine(song, frame);
 
-    x.open("score-partwise", {{"version", "4.0"}});
     x.open("work");
     x.element("work-title", song.SongHeader.Title);
     x.close();
@@ -719,8 +717,7 @@ std::string musicXmlDocument(const Song& song) {
                   i == 0 ? std::span<const std::vector<Harmony>>(harmonies)
                          : std::span<const std::vector<Harmony>>());
     }
-    x.close();
-    return out;
+    return x.text();
 }
 
 bool SaveMusicXml(const Song& song, const std::string& path, std::string& error) {

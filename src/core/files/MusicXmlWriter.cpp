@@ -13,9 +13,17 @@ bool isXmlChar(char32_t c) {
            (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
+struct StringSink : pugi::xml_writer {
+    explicit StringSink(std::string& o) : out(o) {}
+    void write(const void* data, size_t size) override {
+        out.append(static_cast<const char*>(data), size);
+    }
+    std::string& out;
+};
+
 }  // namespace
 
-std::string xmlEscaped(std::string_view text) {
+std::string xmlCharacters(std::string_view text) {
     std::u32string chars;
     if (auto decoded = fromUtf8(text)) {
         chars = std::move(*decoded);
@@ -27,83 +35,52 @@ std::string xmlEscaped(std::string_view text) {
             }
         }
     }
-    std::u32string kept;
-    std::string out;
-    auto flush = [&] {
-        out += toUtf8(kept);
-        kept.clear();
-    };
-    for (const char32_t c : chars) {
-        const char* reference = nullptr;
-        switch (c) {
-            case U'&':
-                reference = "&amp;";
-                break;
-            case U'<':
-                reference = "&lt;";
-                break;
-            case U'>':
-                reference = "&gt;";
-                break;
-            case U'"':
-                reference = "&quot;";
-                break;
-            case U'\'':
-                reference = "&apos;";
-                break;
-            default:
-                break;
-        }
-        if (reference != nullptr) {
-            flush();
-            out += reference;
-        } else if (isXmlChar(c)) {
-            kept.push_back(c);
-        }
-    }
-    flush();
-    return out;
+    std::erase_if(chars, [](char32_t c) { return !isXmlChar(c); });
+    return toUtf8(chars);
 }
 
-void XmlWriter::startTag(std::string_view name, Attributes attributes) {
-    out_.append(2 * open_.size(), ' ');
-    out_ += '<';
-    out_ += name;
-    for (const Attribute& a : attributes) {
-        out_ += ' ';
-        out_ += a.name;
-        out_ += "=\"";
-        out_ += xmlEscaped(a.value);
-        out_ += '"';
+XmlWriter::XmlWriter(std::string_view name, std::string_view doctype, Attributes attributes) {
+    pugi::xml_node declaration = doc_.append_child(pugi::node_declaration);
+    declaration.append_attribute("version") = "1.0";
+    declaration.append_attribute("encoding") = "UTF-8";
+    declaration.append_attribute("standalone") = "no";
+    if (!doctype.empty()) {
+        doc_.append_child(pugi::node_doctype).set_value(std::string(doctype).c_str());
     }
+    current_ = doc_;
+    current_ = append(name, attributes);
+}
+
+pugi::xml_node XmlWriter::append(std::string_view name, Attributes attributes) {
+    pugi::xml_node node = current_.append_child(std::string(name).c_str());
+    for (const Attribute& a : attributes) {
+        node.append_attribute(std::string(a.name).c_str()) = xmlCharacters(a.value).c_str();
+    }
+    return node;
 }
 
 void XmlWriter::open(std::string_view name, Attributes attributes) {
-    startTag(name, attributes);
-    out_ += ">\n";
-    open_.emplace_back(name);
+    current_ = append(name, attributes);
 }
 
 void XmlWriter::close() {
-    assert(!open_.empty());
-    const std::string name = std::move(open_.back());
-    open_.pop_back();
-    out_.append(2 * open_.size(), ' ');
-    out_ += "</" + name + ">\n";
+    assert(current_.parent() != doc_);
+    current_ = current_.parent();
 }
 
 void XmlWriter::element(std::string_view name, std::string_view text, Attributes attributes) {
-    startTag(name, attributes);
-    out_ += '>';
-    out_ += xmlEscaped(text);
-    out_ += "</";
-    out_ += name;
-    out_ += ">\n";
+    append(name, attributes).text().set(xmlCharacters(text).c_str());
 }
 
 void XmlWriter::empty(std::string_view name, Attributes attributes) {
-    startTag(name, attributes);
-    out_ += "/>\n";
+    append(name, attributes);
+}
+
+std::string XmlWriter::text() const {
+    std::string out;
+    StringSink sink(out);
+    doc_.save(sink, "  ", pugi::format_indent, pugi::encoding_utf8);
+    return out;
 }
 
 }  // namespace lumora

@@ -1,19 +1,20 @@
 #pragma once
 
 #include <initializer_list>
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace lumora {
 
-// UTF-8 text made fit for XML character data and attribute values: markup
-// characters become references, and what XML 1.0 cannot carry (control codes,
-// U+FFFE, U+FFFF, bytes that are no UTF-8) is left out.
-std::string xmlEscaped(std::string_view text);
+// UTF-8 text made fit for XML: what XML 1.0 cannot carry (control codes,
+// U+FFFE, U+FFFF, bytes that are no UTF-8) is left out. Markup characters
+// stay; the XML library escapes them as it writes.
+std::string xmlCharacters(std::string_view text);
 
-// Writes indented XML, one element at a time; every text and attribute value
-// passes through xmlEscaped.
+// Builds an XML document one element at a time with pugixml, and writes it
+// indented by two spaces; every text and attribute value passes through
+// xmlCharacters.
 class XmlWriter {
   public:
     struct Attribute {
@@ -22,7 +23,9 @@ class XmlWriter {
     };
     using Attributes = std::initializer_list<Attribute>;
 
-    explicit XmlWriter(std::string& out) : out_(out) {}
+    // A document whose root element is name, with the XML declaration and,
+    // when doctype is not empty, a document type declaration of that text.
+    XmlWriter(std::string_view name, std::string_view doctype, Attributes attributes = {});
 
     void open(std::string_view name, Attributes attributes = {});
     void close();
@@ -31,11 +34,14 @@ class XmlWriter {
     // <name/>
     void empty(std::string_view name, Attributes attributes = {});
 
-  private:
-    void startTag(std::string_view name, Attributes attributes);
+    // The document as UTF-8 text.
+    std::string text() const;
 
-    std::string& out_;
-    std::vector<std::string> open_;
+  private:
+    pugi::xml_node append(std::string_view name, Attributes attributes);
+
+    pugi::xml_document doc_;
+    pugi::xml_node current_;
 };
 
 }  // namespace lumora

@@ -3,5 +3,5 @@ target_sources(lumora_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ImportChoices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImportedSong.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MidiReader.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ReaderStubs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MusicXmlReader.cpp
 )

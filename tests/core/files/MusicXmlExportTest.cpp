@@ -11,6 +11,7 @@
 #include "files/MidiExport.h"
 #include "files/MusicXmlExport.h"
 #include "files/MusicXmlWriter.h"
+#include "interchange/MusicXmlReader.h"
 #include "model/LineKinds.h"
 
 namespace lumora {
@@ -644,17 +645,93 @@ TEST_F(MusicXmlExport, HeaderTextsAndTempo) {
     EXPECT_EQ(measure.child("direction")->child("sound")->attributes.at("tempo"), "88");
 }
 
-TEST(XmlEscaped, MarkupAndCharactersXmlCannotCarry) {
+// The reader takes back what the exporter writes: the main melody as the MIDI
+// export strikes it (at tempo 125 a tick is a unit), with the lengths its dots,
+// dashes, ties and triplets give, the chord line and the lyrics under the melody.
+TEST_F(MusicXmlExport, ReadBackByTheReader) {
+    const std::uint8_t kC = 96, kAm = 36, kG7 = 0xE2, kCm7 = 0x66, kSharpC7 = 0x72, kFlatBm7 = 0x4E;
+    layOut(song, {{kChordLine,
+                   {chords({kC, 1, kAm, 1}), chords({1, kG7, kCm7, 1}),
+                    chords({kSharpC7, kFlatBm7, 1, 1}), chords({1, 1, 1, 1})}},
+                  {kMainMelodyLine, kMelody}});
+    // Words under the first measure's 1, first 4 and 5 (columns 1, 3 and 5).
+    song.Tracks[2].shuxing = kKindLyrics;
+    song.Tracks[2].geci = std::u32string(10, U'\u3000');
+    song.Tracks[2].geci[1] = U'一';
+    song.Tracks[2].geci[3] = U'二';
+    song.Tracks[2].geci[5] = U'三';
+    const auto ons = midiNoteOns(1);
+    const std::string text = musicXmlDocument(song);
+    const ReadResult read =
+        readMusicXml(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    ASSERT_TRUE(read.music) << read.error;
+    const ImportedMusic& music = *read.music;
+    EXPECT_TRUE(music.warnings.empty());
+    EXPECT_EQ(music.beatsPerMeasure, 4);
+    EXPECT_EQ(music.tempo, 125);
+    ASSERT_EQ(music.parts.size(), 1u);
+
+    std::vector<std::pair<int, int>> struck;
+    std::vector<std::tuple<int, int, bool>> lengths;
+    std::vector<std::pair<int, std::u32string>> words;
+    for (const ImportedNote& n : music.parts[0].notes) {
+        if (n.pitch >= 0) {
+            struck.emplace_back(n.onset, n.pitch);
+            lengths.emplace_back(n.onset, n.duration, n.triplet);
+        }
+        if (!n.lyric.empty()) {
+            words.emplace_back(n.onset, n.lyric);
+        }
+    }
+    EXPECT_EQ(struck, ons);
+    EXPECT_EQ(lengths, (std::vector<std::tuple<int, int, bool>>{{0, 96, false},
+                                                                {96, 48, false},
+                                                                {144, 48, false},
+                                                                {192, 144, false},
+                                                                {384, 32, true},
+                                                                {416, 32, true},
+                                                                {448, 32, true},
+                                                                {480, 96, false},
+                                                                {576, 48, false},
+                                                                {624, 48, false},
+                                                                {672, 288, false},
+                                                                {960, 24, false},
+                                                                {984, 24, false},
+                                                                {1008, 48, false},
+                                                                {1056, 48, false},
+                                                                {1104, 144, false},
+                                                                {1248, 144, false},
+                                                                {1392, 48, false},
+                                                                {1440, 96, false}}));
+    EXPECT_EQ(words,
+              (std::vector<std::pair<int, std::u32string>>{{0, U"一"}, {96, U"二"}, {192, U"三"}}));
+
+    using K = ImportedChordKind;
+    std::vector<std::tuple<int, int, bool, K>> chordsRead;
+    for (const ImportedChord& c : music.chords) {
+        chordsRead.emplace_back(c.onset, c.root, c.flat, c.kind);
+    }
+    EXPECT_EQ(chordsRead,
+              (std::vector<std::tuple<int, int, bool, K>>{{0, 0, false, K::Major},
+                                                          {192, 9, false, K::Minor},
+                                                          {384 + 96, 7, false, K::Seventh},
+                                                          {384 + 192, 0, false, K::MinorSeventh},
+                                                          {768, 1, false, K::Seventh},
+                                                          {768 + 96, 10, true, K::MinorSeventh}}));
+}
+
+// Markup characters are the XML library's to escape; HeaderTextsAndTempo reads them back.
+TEST(XmlCharacters, CharactersXmlCannotCarry) {
     const std::pair<std::string, std::string> cases[] = {
-        {"a&b<c>d", "a&amp;b&lt;c&gt;d"},
-        {"\"'", "&quot;&apos;"},
+        {"a&b<c>d", "a&b<c>d"},
+        {"\"'", "\"'"},
         {"歌\t\n", "歌\t\n"},
         {"x\x01\x1Fy", "xy"},
         {"\xEF\xBF\xBE\xEF\xBF\xBF!", "!"},  // U+FFFE, U+FFFF
         {"ok\xFF\xFE!", "ok!"},              // no UTF-8: the ASCII stays
     };
     for (const auto& [in, expected] : cases) {
-        EXPECT_EQ(xmlEscaped(in), expected) << in;
+        EXPECT_EQ(xmlCharacters(in), expected) << in;
     }
 }
 

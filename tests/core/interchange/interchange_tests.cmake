@@ -1,2 +1,5 @@
 # Import of music from other programs: the song the builder makes.
 lumora_core_test(interchange_test interchange/ImportedSongTest.cpp)
+# The MusicXML reader; the tests zip their .mxl files with libzip.
+lumora_core_test(musicxml_reader_test interchange/MusicXmlReaderTest.cpp)
+target_link_libraries(musicxml_reader_test PRIVATE PkgConfig::LIBZIP)
