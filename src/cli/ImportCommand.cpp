@@ -67,10 +67,7 @@ int importFile(const ImportOptions& o, bool keyGiven) {
         std::cerr << "lumora-cli import: " << error << '\n';
         return kExitFileError;
     }
-    constexpr std::array<std::uint8_t, 4> kMidiHeader = {'M', 'T', 'h', 'd'};
-    const bool midi = bytes->size() >= kMidiHeader.size() &&
-                      std::equal(kMidiHeader.begin(), kMidiHeader.end(), bytes->begin());
-    ReadResult read = midi ? readMidi(*bytes) : readMusicXml(*bytes);
+    ReadResult read = readScore(*bytes);
     if (!read.music) {
         std::cerr << "lumora-cli import: " << o.in << ": " << read.error << '\n';
         return kExitFileError;

@@ -36,8 +36,8 @@ struct ImportedPart {
 // A chord symbol over the melody (MusicXML harmony).
 enum class ImportedChordKind : std::uint8_t { Major, Minor, Seventh, MinorSeventh };
 struct ImportedChord {
-    int onset = 0;     // units
-    int root = 0;      // pitch class of the root, 0 = C .. 11 = B
+    int onset = 0;      // units
+    int root = 0;       // pitch class of the root, 0 = C .. 11 = B
     bool flat = false;  // spelled with a flat (bB rather than #A)
     ImportedChordKind kind = ImportedChordKind::Major;
 };
@@ -49,7 +49,7 @@ struct ImportedMusic {
     // (a minor key becomes its relative major: A minor is 1=C).
     int keyFifths = 0;
     bool minor = false;
-    int beatsPerMeasure = 4;  // 4, 3 or 2 quarter notes: the readers map or refuse the rest
+    int beatsPerMeasure = 4;          // 4, 3 or 2 quarter notes: the readers map or refuse the rest
     std::vector<ImportedPart> parts;  // the part that becomes the main melody first
     std::vector<ImportedChord> chords;
     std::vector<std::string> warnings;  // UTF-8, one line each, in the order met

@@ -19,5 +19,8 @@ struct ReadResult {
 ReadResult readMidi(std::span<const std::uint8_t> bytes);
 // A MusicXML score: .musicxml/.xml text or a compressed .mxl.
 ReadResult readMusicXml(std::span<const std::uint8_t> bytes);
+// Either, told apart by what the bytes hold (a MIDI header, or anything else
+// taken as MusicXML), whatever the file's name says.
+ReadResult readScore(std::span<const std::uint8_t> bytes);
 
 }  // namespace lumora

@@ -4,4 +4,5 @@ target_sources(lumora_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ImportedSong.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MidiReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MusicXmlReader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Readers.cpp
 )

@@ -59,6 +59,8 @@ void MainWindow::createMenus() {
             {
                 {"新建", QKeyCombination(Qt::CTRL, Qt::Key_N), true, &W::newSongCommand},
                 {"打开", QKeyCombination(Qt::CTRL, Qt::Key_O), true, &W::openCommand},
+                {"导入 MusicXML 文件...", kNoShortcut, true, &W::importMusicXmlCommand},
+                {"导入 MIDI 文件...", kNoShortcut, true, &W::importMidiCommand},
                 {"存盘", QKeyCombination(Qt::CTRL, Qt::Key_S), true, nullptr},
                 {"存为...", kNoShortcut, true, nullptr},
                 {"存为 MID格式文件...", kNoShortcut, true, &W::exportMidiCommand},

@@ -416,9 +416,19 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
     }
 }
 
-// Each dropped path is shown, in full; nothing is opened.
+// A dropped MusicXML or MIDI file is imported; any other dropped path is
+// shown, in full, and nothing is opened.
 void MainWindow::dropEvent(QDropEvent* event) {
-    for (const QUrl& url : event->mimeData()->urls()) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() == 1 && urls.front().isLocalFile() &&
+        isImportable(urls.front().toLocalFile())) {
+        event->acceptProposedAction();
+        if (maySetSongAside()) {
+            importFile(urls.front().toLocalFile());
+        }
+        return;
+    }
+    for (const QUrl& url : urls) {
         const QString path = url.isLocalFile() ? url.toLocalFile() : url.toString();
         services_->showMessage(path, QString::fromUtf8(kAppTitle));
     }

@@ -71,6 +71,11 @@ class MainWindow : public QMainWindow {
     void MPaintAll();
     // Opens a song file as "打开" does, without the dialog.
     bool openSongFile(const QString& path);
+    // Imports a MusicXML or MIDI file as the 导入 entries do, without the dialog
+    // and without asking about the song it replaces.
+    bool importFile(const QString& path);
+    // Whether a dropped file's name is one the window imports.
+    static bool isImportable(const QString& path);
 
     // The edit cursor and the current tool.
     EditState& editState() { return editState_; }
@@ -127,6 +132,8 @@ class MainWindow : public QMainWindow {
     // 文件
     void newSongCommand();
     void openCommand();
+    void importMusicXmlCommand();
+    void importMidiCommand();
     bool saveCommand();
     bool saveAsCommand();
     void exportMidiCommand();

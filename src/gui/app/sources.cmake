@@ -3,6 +3,7 @@ set(LUMORA_GUI_APP_SOURCES
   app/FileCommands.cpp
   app/GuiUiHost.cpp
   app/HistoryCommands.cpp
+  app/ImportCommands.cpp
   app/MainMenus.cpp
   app/MainToolBarPictures.cpp
   app/MainWindow.cpp

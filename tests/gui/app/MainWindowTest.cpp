@@ -116,6 +116,8 @@ class MainWindowTest : public QObject, public WindowFixture {
         const Entry entries[] = {
             {"文件", "新建", "Ctrl+N", true},
             {"文件", "打开", "Ctrl+O", true},
+            {"文件", "导入 MusicXML 文件...", "", true},
+            {"文件", "导入 MIDI 文件...", "", true},
             {"文件", "存盘", "Ctrl+S", true},
             {"文件", "存为...", "", true},
             {"文件", "存为 MID格式文件...", "", true},

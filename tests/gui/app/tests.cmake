@@ -6,3 +6,4 @@ lumora_gui_test(view_agreement_test app/ViewAgreementTest.cpp app/ScriptedServic
 lumora_gui_test(measure_editing_test app/MeasureEditingTest.cpp app/ScriptedServices.h
                 app/WindowFixture.h)
 lumora_gui_test(style_menu_test app/StyleMenuTest.cpp app/ScriptedServices.h app/WindowFixture.h)
+lumora_gui_test(import_test app/ImportTest.cpp app/ScriptedServices.h app/WindowFixture.h)

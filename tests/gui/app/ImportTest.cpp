@@ -1,0 +1,131 @@
+// 导入 MusicXML 文件... and 导入 MIDI 文件...: a score of another program
+// becomes a new, unsaved, untitled song; a file that cannot be read changes nothing.
+#include <QAction>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+#include "WindowFixture.h"
+#include "editing/EditContext.h"
+#include "files/MidiExport.h"
+#include "files/MusicXmlExport.h"
+#include "files/SongFile.h"
+#include "gui/app/MainWindow.h"
+#include "model/SongLifecycle.h"
+#include "model/UiHost.h"
+#include "playback/NullOut.h"
+#include "playback/PlaybackState.h"
+
+class ImportTest : public QObject, public WindowFixture {
+    Q_OBJECT
+
+  private:
+    QTemporaryDir dir;
+    lumora::Song source;
+
+    // The notes of the main melody, in order.
+    static std::vector<int> melody(const lumora::Song& song) {
+        std::vector<int> notes;
+        for (int col = 0; col < song.SongHeader.EndColumn; ++col) {
+            const int code = lumora::cellCode(song.ScoreGrid.note(col, lumora::kMainMelodyLine));
+            if (code >= 2 && code <= 8) {
+                notes.push_back(code);
+            }
+        }
+        return notes;
+    }
+    QString writeFile(const char* name, const std::vector<std::uint8_t>& bytes) {
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            return {};
+        }
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+        return path;
+    }
+    QString midiFile() {
+        lumora::RecordingUiHost ui;
+        lumora::PlaybackState playback;
+        lumora::NullOut out;
+        lumora::Song copy = source;
+        lumora::MidiExportBuffer buffer = lumora::ExportMidi(copy, playback, out, ui);
+        std::string error;
+        return writeFile("song.mid", lumora::midiFileImage(buffer, error));
+    }
+    QString musicXmlFile() {
+        const std::string text = lumora::musicXmlDocument(source);
+        return writeFile("song.musicxml", std::vector<std::uint8_t>(text.begin(), text.end()));
+    }
+
+  private slots:
+    void initTestCase() {
+        QVERIFY(dir.isValid());
+        // Two measures: 1 2 3 5 | 6 - 5 3, written through the note writer.
+        lumora::RecordingUiHost ui;
+        lumora::PlaybackState playback;
+        lumora::InitSong(source, ui);
+        lumora::EditContext ctx{source, playback, ui};
+        const int notes[2][4] = {{2, 3, 4, 6}, {7, 14, 6, 4}};
+        for (const auto& measure : notes) {
+            // The first write at the end adds the measure; a quarter per two columns.
+            const int start = source.SongHeader.EndColumn;
+            for (int beat = 0; beat < 4; ++beat) {
+                source.Tracks[lumora::kMainMelodyLine].writeYin(
+                    ctx, static_cast<std::int16_t>(start + 2 * beat),
+                    static_cast<std::uint8_t>(measure[beat]), 0);
+            }
+        }
+        QCOMPARE(melody(source), (std::vector<int>{2, 3, 4, 6, 7, 6, 4}));
+    }
+    void init() { openWindow(); }
+    void cleanup() { window.reset(); }
+
+    void bothFormatsBecomeANewUnsavedSong_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("midi");
+        QTest::newRow("MusicXML") << "导入 MusicXML 文件..." << false;
+        QTest::newRow("MIDI") << "导入 MIDI 文件..." << true;
+    }
+    void bothFormatsBecomeANewUnsavedSong() {
+        QFETCH(QString, entry);
+        QFETCH(bool, midi);
+        services->paths.push_back(midi ? midiFile() : musicXmlFile());
+        window->action(entry)->trigger();
+        QCOMPARE(services->fileRequests.back().title,
+                 midi ? QStringLiteral("导入 MIDI 文件") : QStringLiteral("导入 MusicXML 文件"));
+        QCOMPARE(melody(song()), melody(source));
+        QCOMPARE(song().CurrentFileName, std::string(lumora::kUntitledFileName));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Lumora---无标题.MUS*"));
+        QVERIFY(window->isModified());
+        QVERIFY(!window->action(QStringLiteral("撤销"))->isEnabled());
+        QVERIFY(services->messages.empty());
+    }
+
+    void aFileThatCannotBeReadChangesNothing() {
+        const std::vector<std::uint8_t> before =
+            lumora::encodeSongFile(song(), song().SongHeader.Title).bytes;
+        services->paths.push_back(writeFile("broken.mid", {'M', 'T', 'h', 'd', 0, 0}));
+        window->action(QStringLiteral("导入 MIDI 文件..."))->trigger();
+        QCOMPARE(services->messages.size(), std::size_t{1});
+        QVERIFY(services->messages[0].text.startsWith(QStringLiteral("不能读取 MIDI 文件")));
+        QVERIFY(lumora::encodeSongFile(song(), song().SongHeader.Title).bytes == before);
+    }
+
+    void aDroppedScoreIsImported() {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(midiFile())});
+        // A drop arrives after the drag has entered the window.
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(window.get(), &enter);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.get(), &drop);
+        QCOMPARE(melody(song()), melody(source));
+        QVERIFY(services->messages.empty());
+    }
+};
+
+QTEST_MAIN(ImportTest)
+#include "ImportTest.moc"
