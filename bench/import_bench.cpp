@@ -3,7 +3,10 @@
 // then an out-of-key tone, a lyric on every note, a chord on every measure and
 // a second part below (target: under 200 ms). Then the whole import of the
 // same music from a MusicXML file: the song built once is exported, and each
-// round reads the text and builds the song again.
+// round reads the text and builds the song again; and the same from a MIDI
+// file of its melody, put in C (the chords' accompaniment and the second part
+// would come back as melody lines of their own, and our MIDI files name no
+// key, so a tune in bE would come back in C with a flat on every other note).
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -11,12 +14,16 @@
 #include <span>
 #include <string>
 
+#include "files/MidiExport.h"
 #include "files/MusicXmlExport.h"
 #include "interchange/ImportedMusic.h"
 #include "interchange/MusicXmlReader.h"
+#include "interchange/Readers.h"
 #include "model/Song.h"
 #include "model/SongLifecycle.h"
 #include "model/UiHost.h"
+#include "playback/NullOut.h"
+#include "playback/PlaybackState.h"
 
 namespace {
 
@@ -133,6 +140,45 @@ void BM_ImportMusicXml1000Measures(benchmark::State& state) {
     state.counters["EndColumn"] = song.SongHeader.EndColumn;
 }
 BENCHMARK(BM_ImportMusicXml1000Measures)->Unit(benchmark::kMillisecond);
+
+void BM_ImportMidi1000Measures(benchmark::State& state) {
+    RecordingUiHost ui;
+    Song song;
+    InitSong(song, ui);
+    ImportedMusic music = thousandMeasures();
+    music.chords.clear();
+    music.parts.resize(1);
+    // A MIDI file names no key, so the tune is read in C: the same tune in C.
+    music.keyFifths = 0;
+    for (ImportedNote& n : music.parts[0].notes) {
+        n.pitch -= 3;
+    }
+    if (const ImportOutcome built = buildImportedSong(music, song, ui); !built.ok) {
+        state.SkipWithError(built.error.c_str());
+        return;
+    }
+    PlaybackState playback;
+    NullOut out;
+    MidiExportBuffer buffer = ExportMidi(song, playback, out, ui);
+    std::string error;
+    const std::vector<std::uint8_t> file = midiFileImage(buffer, error);
+    for (auto _ : state) {
+        const ReadResult read = readMidi(file);
+        if (!read.music) {
+            state.SkipWithError(read.error.c_str());
+            break;
+        }
+        const ImportOutcome outcome = buildImportedSong(*read.music, song, ui);
+        if (!outcome.ok) {
+            state.SkipWithError(outcome.error.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(song.SongHeader.EndColumn);
+    }
+    state.counters["Bytes"] = static_cast<double>(file.size());
+    state.counters["EndColumn"] = song.SongHeader.EndColumn;
+}
+BENCHMARK(BM_ImportMidi1000Measures)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
