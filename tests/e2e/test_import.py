@@ -331,31 +331,59 @@ class MuseScore(ImportCase):
 
 # --- Small files for the refusals and warnings ------------------------------------------------
 
-def musicxml(time="<beats>4</beats><beat-type>4</beat-type>", notes=None, extra=""):
-    """A one-part score: divisions 1, the given time signature, and quarter notes C4 D4 E4 F4
-    unless other notes are given."""
+def musicxml(time="<beats>4</beats><beat-type>4</beat-type>", notes=None, extra="",
+             divisions=1):
+    """A one-part score: the given time signature and the quarter notes C4 D4 E4 F4 in its
+    first measure unless other notes are given, then the extra measures."""
     if notes is None:
-        notes = "".join(f"<note><pitch><step>{s}</step><octave>4</octave></pitch>"
-                        f"<duration>1</duration><type>quarter</type></note>" for s in "CDEF")
+        notes = quarters(*"CDEF")
     return (f'<?xml version="1.0" encoding="UTF-8"?>\n<score-partwise version="4.0">'
             f'<part-list><score-part id="P1"><part-name>Melody</part-name></score-part>'
-            f'</part-list><part id="P1"><measure number="1"><attributes><divisions>1'
-            f'</divisions><key><fifths>0</fifths></key><time>{time}</time></attributes>'
+            f'</part-list><part id="P1"><measure number="1"><attributes><divisions>'
+            f'{divisions}</divisions><key><fifths>0</fifths></key><time>{time}</time></attributes>'
             f'{notes}</measure>{extra}</part></score-partwise>\n').encode()
 
 
-def midi(*tracks, numerator=4):
+def quarters(*steps, octave=4):
+    return "".join(f"<note><pitch><step>{step}</step><octave>{octave}</octave></pitch>"
+                   f"<duration>1</duration><type>quarter</type></note>" for step in steps)
+
+
+def measure(number, content, attributes=""):
+    return (f'<measure number="{number}">'
+            + (f"<attributes>{attributes}</attributes>" if attributes else "")
+            + content + "</measure>")
+
+
+def musicxml_parts(count):
+    """A score of count parts, one measure of C D E F each."""
+    names = "".join(f'<score-part id="P{i}"><part-name>Voice {i}</part-name></score-part>'
+                    for i in range(count))
+    parts = "".join(
+        f'<part id="P{i}"><measure number="1"><attributes><divisions>1</divisions><time>'
+        f'<beats>4</beats><beat-type>4</beat-type></time></attributes>{quarters(*"CDEF")}'
+        f'</measure></part>' for i in range(count))
+    return (f'<?xml version="1.0" encoding="UTF-8"?>\n<score-partwise version="4.0">'
+            f'<part-list>{names}</part-list>{parts}</score-partwise>\n').encode()
+
+
+def midi(*tracks, numerator=4, bpm=120, meta=()):
     """A format 1 file at 96 ticks per quarter; each track a list of (channel, key) quarter
-    notes one after the other."""
+    notes one after the other, or (channel, key, ticks of silence before it); meta adds
+    (tick, message) to the first track."""
     file = mido.MidiFile(type=1, ticks_per_beat=96)
-    meta = mido.MidiTrack()
-    meta.append(mido.MetaMessage("time_signature", numerator=numerator, denominator=4))
-    meta.append(mido.MetaMessage("set_tempo", tempo=500000))
-    file.tracks.append(meta)
+    first = [(0, mido.MetaMessage("time_signature", numerator=numerator, denominator=4)),
+             (0, mido.MetaMessage("set_tempo", tempo=mido.bpm2tempo(bpm))), *meta]
+    track, now = mido.MidiTrack(), 0
+    for tick, message in sorted(first, key=lambda entry: entry[0]):
+        track.append(message.copy(time=tick - now))
+        now = tick
+    file.tracks.append(track)
     for notes in tracks:
         track = mido.MidiTrack()
-        for channel, key in notes:
-            track.append(mido.Message("note_on", channel=channel, note=key, velocity=80))
+        for channel, key, *gap in notes:
+            track.append(mido.Message("note_on", channel=channel, note=key, velocity=80,
+                                      time=gap[0] if gap else 0))
             track.append(mido.Message("note_off", channel=channel, note=key, time=96))
         file.tracks.append(track)
     data = io.BytesIO()
@@ -368,7 +396,7 @@ DRUMS = [(9, 36), (9, 38), (9, 36), (9, 38)]
 
 
 def refusals_and_warnings():
-    """(name, file name, content, exit status, words stderr must hold, time signature of the
+    """(name, file name, content, exit status, words stderr must hold, header fields of the
     song made or None)."""
     whole = midi(MELODY)
     return [
@@ -379,28 +407,60 @@ def refusals_and_warnings():
         ("MusicXML 6/8 read as 3/4", "six.musicxml",
          musicxml("<beats>6</beats><beat-type>8</beat-type>",
                   notes="<note><pitch><step>C</step><octave>4</octave></pitch><duration>3"
-                        "</duration><type>half</type><dot/></note>"), 0, ["6/8", "3/4"], 1),
+                        "</duration><type>half</type><dot/></note>"),
+         0, ["6/8", "3/4"], {"TimeSignature": 1}),
         ("MusicXML 2/2 read as 4/4", "cut.musicxml",
-         musicxml("<beats>2</beats><beat-type>2</beat-type>"), 0, ["2/2", "4/4"], 0),
+         musicxml("<beats>2</beats><beat-type>2</beat-type>"), 0, ["2/2", "4/4"],
+         {"TimeSignature": 0}),
+        ("MusicXML key change: the first key stays, one warning", "key.musicxml",
+         musicxml(extra=measure(2, quarters(*"DEFG"), "<key><fifths>2</fifths></key>")
+              + measure(3, quarters(*"ABCD"), "<key><fifths>-1</fifths></key>")),
+         0, ["key changes"], {"Diao": 3}),
+        ("MusicXML time change: the first time stays, one warning", "time.musicxml",
+         musicxml(extra=measure(2, quarters(*"DEF"),
+                                "<time><beats>3</beats><beat-type>4</beat-type></time>")),
+         0, ["changes to 3/4"], {"TimeSignature": 0}),
+        ("MusicXML quintuplet moved with one warning", "five-tuplet.musicxml",
+         musicxml("<beats>2</beats><beat-type>4</beat-type>", divisions=20, notes="".join(
+             f"<note><pitch><step>{step}</step><octave>4</octave></pitch><duration>8"
+             f"</duration><type>eighth</type><time-modification><actual-notes>5</actual-notes>"
+             f"<normal-notes>4</normal-notes></time-modification></note>" for step in "CDEFG")),
+         0, ["5 notes of tuplets"], {"TimeSignature": 2}),
+        ("MusicXML of 21 parts leaves the last two out", "parts.musicxml", musicxml_parts(21),
+         0, ["Voice 19", "Voice 20"], {"TimeSignature": 0}),
         ("MusicXML without notes refused", "empty.musicxml", musicxml(notes=""), 1,
          ["no notes"], None),
-        ("neither MusicXML nor MIDI refused", "text.musicxml", b"just some text\n", 1, [],
-         None),
+        ("neither MusicXML nor MIDI refused", "text.mid", b"just some text\n", 1, [], None),
         ("MIDI 5/4 refused", "five.mid", midi(MELODY, numerator=5), 1, ["5/4"], None),
-        ("MIDI drum track left out", "drums.mid", midi(MELODY, DRUMS), 0, ["第 10 通道"], 0),
+        ("MIDI off the grid moved with one warning", "offgrid.mid",
+         midi([(0, 60), (0, 62, 7), (0, 64), (0, 65, 40)]), 0, ["2 个音符不在"],
+         {"TimeSignature": 0}),
+        ("MIDI tempo beyond the slider kept within it", "fast.mid", midi(MELODY, bpm=300), 0,
+         ["300"], {"Tempo": 200}),
+        ("MIDI key beyond three octave dots folded", "low.mid", midi([(0, 60), (0, 12)]), 0,
+         ["八度"], {"TimeSignature": 0}),
+        ("MIDI key change: the first key stays, one warning", "key.mid",
+         midi(MELODY, meta=[(0, mido.MetaMessage("key_signature", key="C")),
+                            (384, mido.MetaMessage("key_signature", key="D"))]),
+         0, ["换调"], {"Diao": 3}),
+        ("MIDI 6/4 refused", "six.mid", midi(MELODY, numerator=6), 1, ["6/4"], None),
+        ("MIDI song beyond the score's columns refused", "long-song.mid",
+         midi([(0, 60), (0, 62, 96 * 4 * 1500)]), 1, ["歌曲太长，不能再增加小节。"], None),
+        ("MIDI drum track left out", "drums.mid", midi(MELODY, DRUMS), 0, ["第 10 通道"],
+         {"TimeSignature": 0}),
         ("MIDI with drums only refused", "onlydrums.mid", midi(DRUMS), 1, ["打击乐"], None),
         ("truncated MIDI refused", "cut.mid", whole[:len(whole) - 10], 1, ["超出了文件的末尾"],
          None),
         ("MIDI of format 2 refused", "format2.mid", whole[:9] + b"\x02" + whole[10:], 1,
          ["格式 2"], None),
-        ("MIDI chunk longer than the file refused", "long.mid",
+        ("MIDI track claiming 2 GB refused", "huge.mid",
          whole[:18] + b"\x7f\xff\xff\xff" + whole[22:], 1, ["超出了文件的末尾"], None),
     ]
 
 
 class RefusalsAndWarnings(WorkDir):
     def test_each_file(self):
-        for name, file_name, content, status, words, time in refusals_and_warnings():
+        for name, file_name, content, status, words, header in refusals_and_warnings():
             with self.subTest(name):
                 source = self.write(file_name, content)
                 out = self.path(file_name + ".MUS")
@@ -414,7 +474,7 @@ class RefusalsAndWarnings(WorkDir):
                     self.assertFalse(os.path.exists(out), "a refused file made a song")
                 else:
                     song = run_json(self, "dump", out)
-                    self.assertEqual(song["header"]["TimeSignature"], time)
+                    self.assertEqual({key: song["header"][key] for key in header}, header)
                     assert_song_invariants(self, song)
 
 
