@@ -206,6 +206,16 @@ def words_under_notes(song, lyrics_line):
             if col < len(geci) and geci[col] not in " \u3000"]
 
 
+def struck_notes(song):
+    """How many notes of the main melody are struck: those not tied from the note before."""
+    count, tied = 0, False
+    for _, note, _ in song["lines"][1]["cells"]:
+        if 2 <= note & 0x1F <= 8:
+            count += not tied
+            tied = bool(note & TIE)
+    return count
+
+
 def lyrics_line_of(song):
     lines = [line["LineHao"] for line in song["lines"] if line["shuxing"] == "歌词"]
     assert len(lines) == 1, f"lyrics lines {lines}"
@@ -289,7 +299,7 @@ class RoundTrip(ImportCase):
         self.run_ok("export-midi", again, second)
         # Our export plays the main melody (line 1) on channel 1.
         melody = note_ons(first, channel=1)
-        self.assertGreater(len(melody), 5)
+        self.assertEqual(len(melody), struck_notes(self.dump(song_path)))
         self.assertEqual(note_ons(second, channel=1), melody)
 
 
@@ -297,27 +307,43 @@ class MuseScore(ImportCase):
     def test_musescore_musicxml_plays_as_musescore_midi(self):
         if shutil.which("mscore3") is None:
             self.skipTest("mscore3 is not installed (scripts/setup installs it)")
-        title = next(iter(SONGS))
-        song_path, _ = self.write_song("song", *SONGS[title])
-        ours = self.path("ours.musicxml")
+        # Two of the songs, to keep MuseScore's start-ups few: 4/4 with a tie over the bar
+        # line, eighth triplets, dots below and above, chords; 2/4 in bE with an Fb, two
+        # dots above and quarter triplets.
+        for index in (0, 2):
+            title = list(SONGS)[index]
+            with self.subTest(title):
+                self.check_song(f"song{index}", SONGS[title])
+
+    def check_song(self, name, song_table):
+        song_path, song = self.write_song(name, *song_table)
+        ours = self.path(f"{name}.musicxml")
         self.run_ok("export-musicxml", song_path, ours)
         # MuseScore's own MusicXML of the score, and its MIDI of that MusicXML.
-        theirs = self.path("musescore.musicxml")
-        theirs_midi = self.path("musescore.mid")
+        theirs = self.path(f"{name}-musescore.musicxml")
+        theirs_midi = self.path(f"{name}-musescore.mid")
         self.musescore(ours, theirs)
         self.musescore(theirs, theirs_midi)
 
-        imported = self.path("imported.MUS")
+        imported = self.path(f"{name}-imported.MUS")
         result = run_cli("import", theirs, "-o", imported)
         self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
-        assert_song_invariants(self, self.dump(imported))
-        played = self.path("imported.mid")
+        again = self.dump(imported)
+        assert_song_invariants(self, again)
+        # MuseScore's score of our song reads as the song itself.
+        self.assertEqual(measure_cells(again["lines"][1]),
+                         measure_cells(song["lines"][1], ties_as_dashes=True), "main melody")
+        self.assertEqual(measure_cells(again["lines"][0]), measure_cells(song["lines"][0]),
+                         "chord line")
+        self.assertEqual(words_under_notes(again, lyrics_line_of(again)),
+                         words_under_notes(song, 2))
+        played = self.path(f"{name}-imported.mid")
         self.run_ok("export-midi", imported, played)
 
         # MuseScore writes a tempo track, then one track per part; the main melody is the
-        # first part.
+        # first part. Its ticks per quarter are not ours: the onsets are compared in beats.
         expected = note_ons(theirs_midi, track=1)
-        self.assertGreater(len(expected), 10)
+        self.assertEqual(len(expected), struck_notes(song))
         self.assertEqual(note_ons(played, channel=1), expected)
 
     def musescore(self, source, target):
