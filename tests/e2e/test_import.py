@@ -248,20 +248,32 @@ class ImportCase(WorkDir):
     def dump(self, path):
         return run_json(self, "dump", path)
 
-    def write_song(self, name, time, key, steps, beats, words):
+    # The song files written so far by title: writing one takes a hundred runs of
+    # lumora-cli, and the round trips and MuseScore's test share them.
+    written = {}
+
+    def write_song(self, title):
+        """Writes the song of SONGS with this title into the test's folder; returns its path
+        and its dump."""
+        name = f"song{list(SONGS).index(title)}"
         path = self.path(f"{name}.MUS")
-        writer = SongWriter(self, path, time, key)
-        writer.write(steps)
-        writer.chords(beats)
-        writer.lyrics(words)
-        return path, writer.dump()
+        if title not in ImportCase.written:
+            time, key, steps, beats, words = SONGS[title]
+            writer = SongWriter(self, path, time, key)
+            writer.write(steps)
+            writer.chords(beats)
+            writer.lyrics(words)
+            ImportCase.written[title] = self.read(f"{name}.MUS")
+        else:
+            self.write(f"{name}.MUS", ImportCase.written[title])
+        return path, self.dump(path)
 
 
 class RoundTrip(ImportCase):
     def test_musicxml_and_midi_round_trips(self):
-        for index, (title, (time, key, steps, beats, words)) in enumerate(SONGS.items()):
+        for index, (title, (_, key, *_)) in enumerate(SONGS.items()):
             with self.subTest(title):
-                song_path, song = self.write_song(f"song{index}", time, key, steps, beats, words)
+                song_path, song = self.write_song(title)
                 assert_song_invariants(self, song)
                 self.check_musicxml(index, song_path, song)
                 self.check_midi(index, song_path, key)
@@ -313,10 +325,11 @@ class MuseScore(ImportCase):
         for index in (0, 2):
             title = list(SONGS)[index]
             with self.subTest(title):
-                self.check_song(f"song{index}", SONGS[title])
+                self.check_song(title)
 
-    def check_song(self, name, song_table):
-        song_path, song = self.write_song(name, *song_table)
+    def check_song(self, title):
+        song_path, song = self.write_song(title)
+        name = os.path.splitext(os.path.basename(song_path))[0]
         ours = self.path(f"{name}.musicxml")
         self.run_ok("export-musicxml", song_path, ours)
         # MuseScore's own MusicXML of the score, and its MIDI of that MusicXML.
