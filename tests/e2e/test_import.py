@@ -8,9 +8,10 @@ again: the main melody, the chord line and the words under the notes come back. 
 MIDI and imported again, the song's own MIDI export plays the main melody's keys at the same
 onsets as the first export.
 
-MuseScore: a score MuseScore 3 (mscore3, headless) writes out as MusicXML is imported; our MIDI
-export of it plays the melody's keys at the onsets of the MIDI file MuseScore writes of the
-same score, counted in beats.
+MuseScore: MuseScore 3 (mscore3, headless) writes our MusicXML export of a song out as MusicXML
+of its own, and that as MIDI. Imported, MuseScore's MusicXML gives the song's melody, chord and
+lyrics cells again, and our MIDI export of it plays the melody's keys at the onsets of
+MuseScore's MIDI file, counted in beats.
 
 Refusals and warnings: small MusicXML and MIDI files, each with its exit status and the words
 that stderr must hold.
@@ -67,7 +68,7 @@ SONGS = {
         "3/4", "F", [
             (0, d(4), 0), ("#", 0), (96, d(4), 0), ("n", 96), (192, d(5), 2), (216, d(6), 2),
             (240, d(5), 1),
-            (288, d(1), 0x10), (384, 0 + d(0), 0), (480, d(7), 1), (528, d(6), 1),
+            (288, d(1), 0x10), (384, d(0), 0), (480, d(7), 1), (528, d(6), 1),
             (576, d(5), 0), (672, DASH, 0), (768, DASH, 0),
         ], {0: chord("F"), 3: chord("C"), 6: chord("B", flat=True)},
         "一二三四五六七八九"),
