@@ -302,7 +302,9 @@ class RoundTrip(ImportCase):
         again = self.path(f"song{index}-mid.MUS")
         second = self.path(f"song{index}-again.mid")
         self.run_ok("export-midi", song_path, first)
-        # Our MIDI export has no key signature, and without one the importer writes in 1=C,
+        # Only the keys and onsets can come back: our MIDI export has no time signature (a
+        # 3/4 song comes back in 4/4) and no lyrics, and its chords are plain notes.
+        # Nor has it a key signature, and without one the importer writes in 1=C,
         # where notes three octave dots below a high key's 1 would not fit: the user names
         # the key, as --key allows.
         self.run_ok("import", first, "--key", key, "-o", again)
