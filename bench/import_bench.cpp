@@ -60,7 +60,7 @@ ImportedMusic thousandMeasures() {
             tune.notes.push_back(n);
             ++k;
         }
-        bass.notes.push_back(ImportedNote{start, kMeasureUnits, 36 + m % 12, false, {}});
+        bass.notes.push_back(ImportedNote{start, kMeasureUnits, 36 + m % 12, 0, false, {}});
         music.chords.push_back(
             ImportedChord{start, (m * 7) % 12, m % 3 == 0, static_cast<ImportedChordKind>(m % 4)});
     }

@@ -18,6 +18,9 @@ struct ImportedNote {
     int onset = 0;     // units from the start
     int duration = 0;  // units; notes tied in the source come as one note
     int pitch = -1;    // MIDI key as it sounds; -1 for a rest
+    // The letter the source spells the pitch with (1 = A .. 7 = G), or 0 when
+    // it has none (MIDI): Fb in Eb major is written b2, E in the same key #1.
+    int letter = 0;
     // Part of a 3:2 group in the source (MusicXML tuplets, MIDI notes on the
     // triplet grid); its duration is already the sounding one (32 for a
     // triplet eighth).

@@ -92,6 +92,7 @@ struct Stretch {
     int onset = 0;
     int end = 0;
     int pitch = -1;
+    int letter = 0;        // as ImportedNote::letter
     int tripletCode = -1;  // the group's time code, or -1 for a plain value
     std::u32string lyric;
 };
@@ -184,7 +185,8 @@ std::vector<Stretch> quantise(const ImportedPart& part, int measure, PartCounts&
             if (const int code = tripletGroupAt(notes, i, measure); code >= 0) {
                 for (std::size_t k = 0; k < 3; ++k) {
                     const ImportedNote& m = notes[i + k];
-                    out.push_back({m.onset, m.onset + m.duration, m.pitch, code, m.lyric});
+                    out.push_back(
+                        {m.onset, m.onset + m.duration, m.pitch, m.letter, code, m.lyric});
                 }
                 i += 3;
                 continue;
@@ -197,7 +199,12 @@ std::vector<Stretch> quantise(const ImportedPart& part, int measure, PartCounts&
         if (n.pitch < 0) {
             continue;
         }
-        Stretch s{roundToGrid(n.onset), roundToGrid(n.onset + n.duration), n.pitch, -1, n.lyric};
+        Stretch s{roundToGrid(n.onset),
+                  roundToGrid(n.onset + n.duration),
+                  n.pitch,
+                  n.letter,
+                  -1,
+                  n.lyric};
         if (s.end <= s.onset) {
             s.end = s.onset + kGrid;
         }
@@ -258,9 +265,11 @@ struct Written {
     int octave = 0;
 };
 
-// Spells pitches in the song's key: an out-of-key tone as a jianpu reader
-// expects it (#1, b3, #4, #5, b7), or as the chord in force at the note's
-// onset spells it when the tone belongs to that chord (b6 under bA, #6 under #F).
+// Spells pitches in the song's key: as the source spells them when it does
+// (its letter gives the degree, if one sharp or flat or none reaches the
+// pitch from there), otherwise an out-of-key tone as a jianpu reader expects
+// it (#1, b3, #4, #5, b7), or as the chord in force at the note's onset
+// spells it when the tone belongs to that chord (b6 under bA, #6 under #F).
 class Speller {
   public:
     Speller(std::uint8_t diao, const std::vector<ImportedChord>& chords)
@@ -268,13 +277,16 @@ class Speller {
         std::ranges::stable_sort(chords_, {}, &ImportedChord::onset);
     }
 
-    Written spell(int pitch, int onset) {
+    Written spell(int pitch, int letter, int onset) {
         const int rel = pitch - keyShift_ - 60;
         int octave = floorDiv(rel, 12);
         const int pitchClass = rel - 12 * octave;
         const Spelling plain = kSpelling[static_cast<std::size_t>(pitchClass)];
         Written w{static_cast<std::uint8_t>(plain.degree + 1), plain.accidental, octave};
-        if (plain.accidental != 0) {
+        const std::optional<Written> spelt = spelledAs(rel, letter);
+        if (spelt) {
+            w = *spelt;
+        } else if (plain.accidental != 0) {
             if (const auto chordDegree = degreeInChord(pitch, onset)) {
                 const int natural = kNaturalClass[static_cast<std::size_t>(*chordDegree - 1)];
                 const int accidental = pitchClass - natural;
@@ -295,6 +307,26 @@ class Speller {
 
   private:
     static constexpr std::array<int, 7> kNaturalClass = {0, 2, 4, 5, 7, 9, 11};
+
+    // The pitch rel semitones above the tonic written on the degree of the
+    // letter (1 = A .. 7 = G), if at most one sharp or flat reaches it from
+    // there; B#, Cb and their like keep their octave as spelt.
+    std::optional<Written> spelledAs(int rel, int letter) const {
+        if (letter < 1 || letter > 7 || tonicLetter_ < 1 || tonicLetter_ > 7) {
+            return std::nullopt;
+        }
+        const int degree = ((letter - tonicLetter_) % 7 + 7) % 7;
+        const int natural = kNaturalClass[static_cast<std::size_t>(degree)];
+        int accidental = ((rel - natural) % 12 + 12) % 12;
+        if (accidental > 6) {
+            accidental -= 12;
+        }
+        if (accidental < -1 || accidental > 1) {
+            return std::nullopt;
+        }
+        return Written{static_cast<std::uint8_t>(degree + 2), accidental,
+                       floorDiv(rel - natural - accidental, 12)};
+    }
 
     // The degree (1..7) the chord at onset names this pitch with, if it is
     // one of the chord's tones: the letters of root, third, fifth and seventh
@@ -395,8 +427,8 @@ class MeasureCells {
     // A note from `from` to `to` of one that starts at `onset` (units from
     // the start of the song); `struck` false when it carries on a note tied
     // from the measure before, `tiedOn` when it goes on into the next.
-    void note(int from, int to, int pitch, int onset, bool struck, bool tiedOn) {
-        const Written w = speller_.spell(pitch, onset);
+    void note(int from, int to, int pitch, int letter, int onset, bool struck, bool tiedOn) {
+        const Written w = speller_.spell(pitch, letter, onset);
         if (struck) {
             markAccidental(w);
         }
@@ -417,13 +449,13 @@ class MeasureCells {
         }
     }
 
-    void triplet(int pitch, int onset, int code) {
+    void triplet(int pitch, int letter, int onset, int code) {
         if (pitch < 0) {
             cells_.push_back(Cell{static_cast<std::uint8_t>(kCodeRest | kFlagTriplet),
                                   static_cast<std::uint8_t>(code)});
             return;
         }
-        const Written w = speller_.spell(pitch, onset);
+        const Written w = speller_.spell(pitch, letter, onset);
         markAccidental(w);
         cells_.push_back(Cell{static_cast<std::uint8_t>(w.code | kFlagTriplet),
                               composeAttribute(code, w.octave)});
@@ -493,10 +525,11 @@ std::vector<Cell> lineMeasure(PartPlace& place, int start, int length, Speller& 
             cells.rests(pos - start, from - start);
         }
         if (s.tripletCode >= 0) {
-            cells.triplet(s.pitch, s.onset, s.tripletCode);
+            cells.triplet(s.pitch, s.letter, s.onset, s.tripletCode);
         } else {
             const int to = std::min(s.end, end);
-            cells.note(from - start, to - start, s.pitch, s.onset, s.onset >= start, s.end > end);
+            cells.note(from - start, to - start, s.pitch, s.letter, s.onset, s.onset >= start,
+                       s.end > end);
         }
         pos = std::min(s.end, end);
         if (s.end > end) {

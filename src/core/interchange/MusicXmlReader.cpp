@@ -275,6 +275,7 @@ struct PendingNote {
     double start = 0;
     double end = 0;
     int pitch = -1;
+    int letter = 0;
     bool triplet = false;
     bool otherTuplet = false;
     bool tieStart = false;
@@ -655,6 +656,7 @@ class PartReader {
             return;
         }
         int pitch = -1;
+        int letter = 0;
         if (const pugi::xml_node p = note.child("pitch")) {
             const std::string_view step = textOf(p, "step");
             const std::optional<long long> octave = integerOf(p.child_value("octave"));
@@ -666,6 +668,8 @@ class PartReader {
                     std::lround(std::clamp(alter, -3.0, 3.0)) + transpose_);
                 if (key >= 0 && key <= 127) {
                     pitch = key;
+                    // A transposing part's letters are those of the written pitch.
+                    letter = transpose_ == 0 ? step[0] - 'A' + 1 : 0;
                 }
             }
         }
@@ -673,6 +677,7 @@ class PartReader {
         if (chord && pending_) {
             if (pitch > pending_->pitch) {
                 pending_->pitch = pitch;
+                pending_->letter = letter;
                 pending_->tieStart = hasTie(note, "start");
                 pending_->tieStop = hasTie(note, "stop");
             }
@@ -689,6 +694,7 @@ class PartReader {
         n.start = start;
         n.end = start + time;
         n.pitch = pitch;
+        n.letter = letter;
         if (const pugi::xml_node modification = note.child("time-modification")) {
             const long long actual =
                 integerOf(modification.child_value("actual-notes")).value_or(0);
@@ -758,6 +764,7 @@ class PartReader {
         kept.onset = static_cast<int>(onset);
         kept.duration = static_cast<int>(end - onset);
         kept.pitch = n.pitch;
+        kept.letter = n.letter;
         kept.triplet = n.triplet;
         kept.lyric = n.pitch >= 0 ? std::move(n.lyric) : std::u32string();
         result_->hasNotes = result_->hasNotes || n.pitch >= 0;

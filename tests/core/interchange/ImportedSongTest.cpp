@@ -275,6 +275,33 @@ TEST_F(Import, AccidentalsLastToTheBarLine) {
     EXPECT_EQ(heard(), (std::vector<std::pair<int, int>>{{0, 68}, {96, 67}, {192, 66}, {288, 68}}));
 }
 
+// A note the source spells with a letter keeps that degree when one sharp or
+// flat or none reaches it: Fb in Eb major is b2 and E is #1, G# is #3 and Ab
+// is 4 even under a chord that spells G#; B# in C is #7
+// an octave down and Cb is b1 an octave up. A double flat and a note without
+// a letter are spelled as if the source had none (the #1 after b1 needs its
+// natural: accidentals act on the degree in every octave).
+TEST_F(Import, SourceSpellingKeepsItsDegree) {
+    const auto spelt = [](int onset, int pitch, int letter) {
+        ImportedNote n = note(onset, 96, pitch);
+        n.letter = letter;
+        return n;
+    };
+    constexpr int A = 1, B = 2, C = 3, E = 5, F = 6, G = 7;
+    ImportedMusic music =
+        melody({spelt(0, 64, F), spelt(96, 64, E), spelt(192, 68, G), spelt(288, 68, A)}, 4, -3);
+    // The chord's own spelling of its third (E major: G#, #3) gives way to the source's Ab.
+    music.chords = {{288, 4, false, ImportedChordKind::Major}};
+    build(music);
+    EXPECT_EQ(measure(kMainMelodyLine, 0), "b2 #1 #3 4");
+    EXPECT_EQ(heard(), struck(music));
+
+    music = melody({spelt(0, 60, B), spelt(96, 71, C), spelt(192, 69, B), spelt(288, 61, 0)});
+    build(music);
+    EXPECT_EQ(measure(kMainMelodyLine, 0), "#7, b1' 6 n#1");
+    EXPECT_EQ(heard(), struck(music));
+}
+
 // An out-of-key tone of the chord in force is spelled as the chord spells it;
 // other tones, and tones without a chord, as a jianpu reader expects them.
 TEST_F(Import, ChordsSpellTheirTones) {

@@ -167,20 +167,22 @@ TEST(MusicXmlReader, FirstKeyAndModeWithOneWarningForLaterChanges) {
 }
 
 TEST(MusicXmlReader, PitchesSoundAsWrittenOrTransposed) {
-    const std::pair<std::string, int> cases[] = {
-        {"<step>C</step><octave>4</octave>", 60},
-        {"<step>A</step><octave>4</octave>", 69},
-        {"<step>B</step><alter>-1</alter><octave>3</octave>", 58},
-        {"<step>B</step><alter>1</alter><octave>3</octave>", 60},
-        {"<step>C</step><alter>-1</alter><octave>4</octave>", 59},
-        {"<step>F</step><alter>2</alter><octave>5</octave>", 79},
-        {"<step>C</step><octave>-1</octave>", 0},
-        {"<step>G</step><octave>9</octave>", 127},
+    // The sounding key and the letter it is spelled with (1 = A .. 7 = G).
+    const std::tuple<std::string, int, int> cases[] = {
+        {"<step>C</step><octave>4</octave>", 60, 3},
+        {"<step>A</step><octave>4</octave>", 69, 1},
+        {"<step>B</step><alter>-1</alter><octave>3</octave>", 58, 2},
+        {"<step>B</step><alter>1</alter><octave>3</octave>", 60, 2},
+        {"<step>C</step><alter>-1</alter><octave>4</octave>", 59, 3},
+        {"<step>F</step><alter>2</alter><octave>5</octave>", 79, 6},
+        {"<step>C</step><octave>-1</octave>", 0, 3},
+        {"<step>G</step><octave>9</octave>", 127, 7},
     };
-    for (const auto& [pitch, key] : cases) {
+    for (const auto& [pitch, key, letter] : cases) {
         const std::string n = "<note><pitch>" + pitch + "</pitch><duration>4</duration></note>";
-        EXPECT_EQ(mainNotes(onePart({attributes(1) + n})), (std::vector<N>{{0, 384, key, false}}))
-            << pitch;
+        const ImportedMusic read = music(onePart({attributes(1) + n}));
+        EXPECT_EQ(notesOf(read.parts[0]), (std::vector<N>{{0, 384, key, false}})) << pitch;
+        EXPECT_EQ(read.parts[0].notes[0].letter, letter) << pitch;
     }
     // A B-flat clarinet's written D sounds C; its written key of two sharps is C's.
     const ImportedMusic clarinet = music(onePart(
@@ -189,6 +191,7 @@ TEST(MusicXmlReader, PitchesSoundAsWrittenOrTransposed) {
          "</chromatic></transpose></attributes>" +
          note("D5", 4)}));
     EXPECT_EQ(notesOf(clarinet.parts[0]), (std::vector<N>{{0, 384, 72, false}}));
+    EXPECT_EQ(clarinet.parts[0].notes[0].letter, 0);  // written D, sounding C: no spelling
     EXPECT_EQ(clarinet.keyFifths, 0);
 }
 
