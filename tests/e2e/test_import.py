@@ -457,21 +457,21 @@ def refusals_and_warnings():
         ("MusicXML key change: the first key stays, one warning", "key.musicxml",
          musicxml(extra=measure(2, quarters(*"DEFG"), "<key><fifths>2</fifths></key>")
               + measure(3, quarters(*"ABCD"), "<key><fifths>-1</fifths></key>")),
-         0, ["key changes"], {"Diao": 3}),
+         0, ["转调"], {"Diao": 3}),
         ("MusicXML time change: the first time stays, one warning", "time.musicxml",
          musicxml(extra=measure(2, quarters(*"DEF"),
                                 "<time><beats>3</beats><beat-type>4</beat-type></time>")),
-         0, ["changes to 3/4"], {"TimeSignature": 0}),
+         0, ["改为 3/4"], {"TimeSignature": 0}),
         ("MusicXML quintuplet moved with one warning", "five-tuplet.musicxml",
          musicxml("<beats>2</beats><beat-type>4</beat-type>", divisions=20, notes="".join(
              f"<note><pitch><step>{step}</step><octave>4</octave></pitch><duration>8"
              f"</duration><type>eighth</type><time-modification><actual-notes>5</actual-notes>"
              f"<normal-notes>4</normal-notes></time-modification></note>" for step in "CDEFG")),
-         0, ["5 notes of tuplets"], {"TimeSignature": 2}),
+         0, ["5个非三连音"], {"TimeSignature": 2}),
         ("MusicXML of 21 parts leaves the last two out", "parts.musicxml", musicxml_parts(21),
          0, ["Voice 19", "Voice 20"], {"TimeSignature": 0}),
         ("MusicXML without notes refused", "empty.musicxml", musicxml(notes=""), 1,
-         ["no notes"], None),
+         ["没有音符"], None),
         ("neither MusicXML nor MIDI refused", "text.mid", b"just some text\n", 1, [], None),
         ("MIDI 5/4 refused", "five.mid", midi(MELODY, numerator=5), 1, ["5/4"], None),
         ("MIDI off the grid moved with one warning", "offgrid.mid",

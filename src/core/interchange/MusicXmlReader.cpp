@@ -105,17 +105,17 @@ bool readEntry(zip_t* archive, zip_int64_t index, std::string& out, std::string&
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) != 0) {
-        error = "the .mxl archive's entry " + shown + " cannot be read";
+        error = "压缩的 .mxl 文件中的 " + shown + " 读不出来";
         return false;
     }
     if ((stat.valid & ZIP_STAT_SIZE) != 0 &&
         stat.size > static_cast<zip_uint64_t>(kMaxEntryBytes)) {
-        error = "the .mxl archive's entry " + shown + " is larger than 64 MB";
+        error = "压缩的 .mxl 文件中的 " + shown + " 大于 64 MB";
         return false;
     }
     const ZipFile file(zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0));
     if (!file) {
-        error = "the .mxl archive's entry " + shown + " cannot be opened";
+        error = "压缩的 .mxl 文件中的 " + shown + " 打不开";
         return false;
     }
     out.clear();
@@ -123,14 +123,14 @@ bool readEntry(zip_t* archive, zip_int64_t index, std::string& out, std::string&
     for (;;) {
         const zip_int64_t got = zip_fread(file.get(), chunk.data(), chunk.size());
         if (got < 0) {
-            error = "the .mxl archive's entry " + shown + " is damaged";
+            error = "压缩的 .mxl 文件中的 " + shown + " 已经损坏";
             return false;
         }
         if (got == 0) {
             return true;
         }
         if (static_cast<std::int64_t>(out.size()) + got > kMaxEntryBytes) {
-            error = "the .mxl archive's entry " + shown + " is larger than 64 MB";
+            error = "压缩的 .mxl 文件中的 " + shown + " 大于 64 MB";
             return false;
         }
         out.append(chunk.data(), static_cast<std::size_t>(got));
@@ -157,13 +157,13 @@ bool unzippedScore(std::span<const std::uint8_t> bytes, std::string& score, std:
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zipError);
     if (source == nullptr) {
         zip_error_fini(&zipError);
-        error = "the .mxl archive cannot be read";
+        error = "压缩的 .mxl 文件读不出来";
         return false;
     }
     const ZipArchive archive(zip_open_from_source(source, ZIP_RDONLY, &zipError));
     if (!archive) {
         zip_source_free(source);
-        error = std::string("not a readable .mxl archive: ") + zip_error_strerror(&zipError);
+        error = std::string("不是可以读取的 .mxl 文件：") + zip_error_strerror(&zipError);
         zip_error_fini(&zipError);
         return false;
     }
@@ -178,7 +178,7 @@ bool unzippedScore(std::span<const std::uint8_t> bytes, std::string& score, std:
         }
         pugi::xml_document doc;
         if (!doc.load_buffer(text.data(), text.size())) {
-            error = "the .mxl archive's META-INF/container.xml is not XML";
+            error = "压缩的 .mxl 文件中的 META-INF/container.xml 不是 XML";
             return false;
         }
         const pugi::xml_node rootfiles = doc.child("container").child("rootfiles");
@@ -190,7 +190,7 @@ bool unzippedScore(std::span<const std::uint8_t> bytes, std::string& score, std:
             }
         }
         if (path.empty()) {
-            error = "the .mxl archive's container names no MusicXML score";
+            error = "压缩的 .mxl 文件没有指明乐谱文件";
             return false;
         }
     } else {
@@ -203,13 +203,13 @@ bool unzippedScore(std::span<const std::uint8_t> bytes, std::string& score, std:
             }
         }
         if (path.empty()) {
-            error = "the .mxl archive has no META-INF/container.xml and no MusicXML file";
+            error = "压缩的 .mxl 文件中没有 META-INF/container.xml，也没有 MusicXML 文件";
             return false;
         }
     }
     const zip_int64_t index = zip_name_locate(archive.get(), path.c_str(), 0);
     if (index < 0) {
-        error = "the .mxl archive has no " + path + ", the score its container names";
+        error = "压缩的 .mxl 文件中没有它指明的乐谱 " + path;
         return false;
     }
     return readEntry(archive.get(), index, score, error);
@@ -363,7 +363,7 @@ class PartReader {
             }
             reached = std::max(reached, pos_);
             if (reached > kMaxUnits) {
-                score_.error = "the score is too long";
+                score_.error = "乐曲太长。";
                 return false;
             }
         }
@@ -442,8 +442,7 @@ class PartReader {
         } else if (partKey_->first != written && !score_.keyChangeWarned) {
             score_.keyChangeWarned = true;
             score_.music.warnings.push_back(
-                "the key changes during the score: the first key is kept and later notes get "
-                "accidentals");
+                "乐曲中途转调：保持第一个调，后面的音写出需要的升降号。");
         }
         return true;
     }
@@ -451,7 +450,7 @@ class PartReader {
     bool readTime(const pugi::xml_node& time) {
         if (time.child("senza-misura")) {
             if (!score_.haveTime) {
-                score_.error = "a score without a time signature (senza misura) cannot be read";
+                score_.error = "没有拍号的乐谱（自由节拍）不能导入";
                 return false;
             }
             return true;
@@ -477,17 +476,15 @@ class PartReader {
                               beats * 4 * kUnitsPerQuarter == score_.measureUnits * *beatType;
             if (!same && !score_.laterTimeWarned) {
                 score_.laterTimeWarned = true;
-                score_.music.warnings.push_back("the time signature changes to " + shown +
-                                                " during the score: the first one is kept");
+                score_.music.warnings.push_back("乐曲中途改为 " + shown + " 拍：保持第一个拍号。");
             }
             return true;
         }
         if (!valid || !beatType || *beatType <= 0 || *beatType > 1000 ||
             (beats * 4) % *beatType != 0 || (beats * 4) / *beatType < 2 ||
             (beats * 4) / *beatType > 4) {
-            score_.error = "the time signature " + shown +
-                           " cannot be written in jianpu: a measure must last two, three or four "
-                           "quarter notes";
+            score_.error =
+                "拍号 " + shown + " 不能写成简谱：每小节必须正好是两拍、三拍或四拍（四分音符）";
             return false;
         }
         score_.haveTime = true;
@@ -495,8 +492,8 @@ class PartReader {
         score_.music.beatsPerMeasure = quarters;
         score_.measureUnits = quarters * kUnitsPerQuarter;
         if (*beatType != 4) {
-            score_.music.warnings.push_back("the time signature " + shown + " is written as " +
-                                            std::to_string(quarters) + "/4");
+            score_.music.warnings.push_back("拍号 " + shown + " 写成了 " +
+                                            std::to_string(quarters) + "/4。");
         }
         return true;
     }
@@ -818,7 +815,7 @@ ReadResult readScore(const pugi::xml_document& doc) {
     const std::string_view rootName = root.name();
     const bool timewise = rootName == "score-timewise";
     if (rootName != "score-partwise" && !timewise) {
-        result.error = "not a MusicXML score: the document is <" + std::string(rootName) + ">";
+        result.error = "不是 MusicXML 乐谱：文件的根元素是 <" + std::string(rootName) + ">";
         return result;
     }
     ImportedMusic music;
@@ -848,18 +845,16 @@ ReadResult readScore(const pugi::xml_document& doc) {
     }
     const auto main = std::ranges::find_if(parts, [](const PartResult& p) { return p.hasNotes; });
     if (main == parts.end()) {
-        result.error = "the score has no notes";
+        result.error = "乐谱中没有音符";
         return result;
     }
     if (state.otherVoiceNotes > 0) {
         music.warnings.push_back(std::to_string(state.otherVoiceNotes) +
-                                 " notes of second voices were left out: each part keeps the "
-                                 "voice of its first note");
+                                 "个第二声部的音符没有导入：每个声部只保留它第一个音所在的声部。");
     }
     if (state.movedTupletNotes > 0) {
         music.warnings.push_back(std::to_string(state.movedTupletNotes) +
-                                 " notes of tuplets other than triplets were moved to the nearest "
-                                 "thirty-second");
+                                 "个非三连音的连音符已移到最近的三十二分音符位置。");
     }
     // Every part moves by the main melody's pickup, so that they stay together.
     const int shift = main->pickupShift;
@@ -893,9 +888,7 @@ ReadResult readScore(const pugi::xml_document& doc) {
     return result;
 }
 
-}  // namespace
-
-ReadResult readMusicXml(std::span<const std::uint8_t> bytes) {
+ReadResult readScoreBytes(std::span<const std::uint8_t> bytes) {
     std::string unzipped;
     std::span<const std::uint8_t> text = bytes;
     if (bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] == 'K') {
@@ -910,11 +903,22 @@ ReadResult readMusicXml(std::span<const std::uint8_t> bytes) {
     const pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
     if (!parsed) {
         ReadResult result;
-        result.error = std::string("not a MusicXML file: ") + parsed.description() + " at byte " +
+        result.error = std::string("不是 XML 文件：") + parsed.description() + "，位置 " +
                        std::to_string(parsed.offset);
         return result;
     }
     return readScore(doc);
+}
+
+}  // namespace
+
+// Every refusal says what could not be read first, as the MIDI reader's do.
+ReadResult readMusicXml(std::span<const std::uint8_t> bytes) {
+    ReadResult result = readScoreBytes(bytes);
+    if (!result.music) {
+        result.error = "不能读取 MusicXML 文件：" + result.error;
+    }
+    return result;
 }
 
 }  // namespace lumora

@@ -124,16 +124,16 @@ TEST(MusicXmlReader, TimeSignaturesMapOrAreRefusedByName) {
         const ReadResult r = read(onePart({attributes(1, 0, c.beats, c.beatType) + note("C4", 1)}));
         if (c.quarters == 0) {
             EXPECT_FALSE(r.music);
-            EXPECT_NE(r.error.find("time signature " + shown), std::string::npos) << r.error;
+            EXPECT_NE(r.error.find("拍号 " + shown), std::string::npos) << r.error;
             continue;
         }
         ASSERT_TRUE(r.music) << r.error;
         EXPECT_EQ(r.music->beatsPerMeasure, c.quarters);
         if (c.warned) {
             ASSERT_EQ(r.music->warnings.size(), 1u);
-            EXPECT_NE(r.music->warnings[0].find(shown + " is written as " +
-                                                std::to_string(c.quarters) + "/4"),
-                      std::string::npos);
+            EXPECT_NE(
+                r.music->warnings[0].find(shown + " 写成了 " + std::to_string(c.quarters) + "/4"),
+                std::string::npos);
         } else {
             EXPECT_TRUE(r.music->warnings.empty());
         }
@@ -158,7 +158,7 @@ TEST(MusicXmlReader, FirstKeyAndModeWithOneWarningForLaterChanges) {
     EXPECT_EQ(changed.keyFifths, 2);
     EXPECT_FALSE(changed.minor);
     ASSERT_EQ(changed.warnings.size(), 1u);
-    EXPECT_NE(changed.warnings[0].find("key"), std::string::npos);
+    EXPECT_NE(changed.warnings[0].find("转调"), std::string::npos);
     // The notes keep their sounding pitches.
     EXPECT_EQ(notesOf(changed.parts[0]), (std::vector<N>{{0, 384, 62, false},
                                                          {384, 384, 62, false},
@@ -287,7 +287,7 @@ TEST(MusicXmlReader, TripletsAreMarkedAndOtherTupletsMovedWithOneWarning) {
                                                    {72, 24, 67, false},
                                                    {96, 288, 72, false}}));
     ASSERT_EQ(q.warnings.size(), 1u);
-    EXPECT_TRUE(q.warnings[0].starts_with("5 notes of tuplets")) << q.warnings[0];
+    EXPECT_TRUE(q.warnings[0].starts_with("5个非三连音")) << q.warnings[0];
 }
 
 TEST(MusicXmlReader, ChordsKeepTheirTopNoteAndGraceNotesNoTime) {
@@ -315,7 +315,7 @@ TEST(MusicXmlReader, OnlyTheFirstVoiceIsKept) {
     EXPECT_EQ(notesOf(m.parts[0]),
               (std::vector<N>{{0, 192, 76, false}, {192, 192, 74, false}, {384, 384, 77, false}}));
     ASSERT_EQ(m.warnings.size(), 1u);
-    EXPECT_TRUE(m.warnings[0].starts_with("2 notes of second voices")) << m.warnings[0];
+    EXPECT_TRUE(m.warnings[0].starts_with("2个第二声部")) << m.warnings[0];
 
     // A backup past the bar line (a damaged file) stops at it.
     EXPECT_EQ(mainNotes(onePart({attributes(1) + note("E5", 1) +
@@ -575,30 +575,31 @@ TEST(MusicXmlReader, DamagedFilesAreRefusedWithAReason) {
         std::string reason;
     };
     const Case cases[] = {
-        {"empty", "", "not a MusicXML file"},
-        {"text", "hello", "not a MusicXML file"},
-        {"truncated", kScore.substr(0, kScore.size() / 2), "not a MusicXML file"},
-        {"other document", "<html><body/></html>", "the document is <html>"},
-        {"no notes", onePart({attributes(1) + note("R", 4)}), "no notes"},
-        {"garbage zip", std::string("PK\x03\x04garbage", 11), "not a readable .mxl archive"},
-        {"no score in zip", zipOf({{"readme.txt", "x"}}), "no MusicXML file"},
+        {"empty", "", "不是 XML 文件"},
+        {"text", "hello", "不是 XML 文件"},
+        {"truncated", kScore.substr(0, kScore.size() / 2), "不是 XML 文件"},
+        {"other document", "<html><body/></html>", "根元素是 <html>"},
+        {"no notes", onePart({attributes(1) + note("R", 4)}), "没有音符"},
+        {"garbage zip", std::string("PK\x03\x04garbage", 11), "不是可以读取的 .mxl 文件"},
+        {"no score in zip", zipOf({{"readme.txt", "x"}}), "也没有 MusicXML 文件"},
         {"container names a missing file",
          zipOf({{"META-INF/container.xml", containerFor("gone.xml")}, {"s.xml", kScore}}),
-         "no gone.xml"},
+         "乐谱 gone.xml"},
         {"container is no XML", zipOf({{"META-INF/container.xml", "<container"}}),
-         "container.xml is not XML"},
-        {"zip bomb claim", bomb, "larger than 64 MB"},
+         "container.xml 不是 XML"},
+        {"zip bomb claim", bomb, "大于 64 MB"},
         {"senza misura",
          onePart({"<attributes><divisions>1</divisions><time><senza-misura/></time></attributes>" +
                   note("C4", 4)}),
-         "senza misura"},
+         "没有拍号"},
         {"too long", onePart({attributes(1) + note("C4", 999999999), note("C4", 999999999)}),
-         "too long"},
+         "太长"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ReadResult r = read(c.bytes);
         EXPECT_FALSE(r.music);
+        EXPECT_TRUE(r.error.starts_with("不能读取 MusicXML 文件：")) << r.error;
         EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.error;
     }
 }
