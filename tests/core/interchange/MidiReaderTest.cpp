@@ -439,7 +439,8 @@ TEST(MidiReader, LyricsGoToTheNoteThatStartsWithThem) {
         .meta(0, 0x01, "@TTitle")
         .meta(0, 0x01, "Hel")
         .meta(96, 0x01, "lo");
-    const auto& notes = readOk(oneTrack(texts)).parts.at(0).notes;
+    const ImportedMusic read = readOk(oneTrack(texts));
+    const std::vector<ImportedNote>& notes = read.parts.at(0).notes;
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(notes[0].lyric, U"Hel");
     EXPECT_EQ(notes[1].lyric, U"lo");
