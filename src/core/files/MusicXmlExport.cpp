@@ -40,26 +40,6 @@ struct Pitch {
     int octave = 4;
 };
 
-// Key signature of a key code; keys beyond seven sharps or flats (#D, #G, #A,
-// #E, #B, bF) get their enharmonic signature.
-int keyFifths(std::uint8_t diao) {
-    // By letter, 1 A .. 7 G; other letters count as C, as getDiaoOffset counts them.
-    constexpr std::array<int, 8> kLetterFifths = {0, 3, 5, 0, 2, 4, -1, 1};
-    const int letter = diao % 16;
-    int fifths = letter < 8 ? kLetterFifths[static_cast<std::size_t>(letter)] : 0;
-    if (diao / 16 == 1) {
-        fifths += 7;
-    } else if (diao / 16 == 2) {
-        fifths -= 7;
-    }
-    if (fifths > 7) {
-        fifths -= 12;
-    } else if (fifths < -7) {
-        fifths += 12;
-    }
-    return fifths;
-}
-
 int signatureAlter(int fifths, int step) {
     for (int i = 0; i < std::abs(fifths); ++i) {
         const auto k = static_cast<std::size_t>(fifths > 0 ? i : 6 - i);
@@ -233,7 +213,7 @@ Frame frameOf(const Song& song) {
     frame.measureTime = units > 0 ? units : measureUnits(kTime44);
     frame.beats = frame.measureTime / 96;
     const auto diao = static_cast<std::uint8_t>(song.SongHeader.Diao);
-    frame.fifths = keyFifths(diao);
+    frame.fifths = keyFifthsOfDiao(diao);
     frame.shift = melodyKeyShift(diao);
     const int last = std::clamp<int>(song.SongHeader.EndColumn - 1, 0, kLastColumn);
     for (int c = 0; c <= last; ++c) {

@@ -153,4 +153,22 @@ int diaoFromName(const std::string& name) {
     return -1;
 }
 
+int keyFifthsOfDiao(std::uint8_t diao) {
+    // By letter, 1 A .. 7 G; other letters count as C.
+    constexpr std::array<int, 8> kLetterFifths = {0, 3, 5, 0, 2, 4, -1, 1};
+    const int letter = diao % 16;
+    int fifths = letter < 8 ? kLetterFifths[static_cast<std::size_t>(letter)] : 0;
+    if (diao / 16 == 1) {
+        fifths += 7;
+    } else if (diao / 16 == 2) {
+        fifths -= 7;
+    }
+    if (fifths > 7) {
+        fifths -= 12;
+    } else if (fifths < -7) {
+        fifths += 12;
+    }
+    return fifths;
+}
+
 }  // namespace lumora

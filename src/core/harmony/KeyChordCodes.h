@@ -37,6 +37,11 @@ std::uint8_t transposeHexian(std::uint8_t hexian, int shift, bool preferSharp);
 void transposeHexianLine(CellGrid& grid, std::int16_t endColumn, std::uint8_t fromDiao,
                          std::uint8_t toDiao);
 
+// Fifths from C of a key code: the key signature that writes it; #D, #G, #A,
+// #E, #B and bF, beyond seven sharps or flats, give the key that sounds the
+// same (bE, bA, bB, F, C, E).
+int keyFifthsOfDiao(std::uint8_t diao);
+
 // The key code whose getDiaoName is name (a key the key dialog offers), or -1.
 int diaoFromName(const std::string& name);
 
