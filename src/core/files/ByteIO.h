@@ -81,6 +81,9 @@ class ByteReader {
         return s;
     }
 
+    // The next byte without reading it; 0 at the end.
+    std::uint8_t peek() const { return pos_ < bytes_.size() ? bytes_[pos_] : 0; }
+
     bool failed() const { return failed_; }
     std::size_t remaining() const { return bytes_.size() - pos_; }
 

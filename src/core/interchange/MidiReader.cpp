@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/ByteIO.h"
 #include "files/GbkCodec.h"
 #include "model/Utf8.h"
 
@@ -43,19 +44,14 @@ constexpr double kLatestUnits = 50'000'000.0;
 constexpr int kPercussionChannel = 9;
 constexpr int kChannels = 16;
 
-// Big-endian numbers and variable-length quantities. A read past the end
-// yields zeros and marks the reader as failed.
+// Big-endian numbers and variable-length quantities over the byte reader of
+// our own files: a read past the end yields zeros and marks it as failed.
 class SmfReader {
   public:
     explicit SmfReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
-    std::uint8_t u8() {
-        if (!have(1)) {
-            return 0;
-        }
-        return bytes_[pos_++];
-    }
-    std::uint8_t peek() const { return pos_ < bytes_.size() ? bytes_[pos_] : 0; }
+    std::uint8_t u8() { return bytes_.u8(); }
+    std::uint8_t peek() const { return bytes_.peek(); }
     std::uint32_t u16() {
         const std::uint32_t high = u8();  // read in order: the operands of | are unsequenced
         return (high << 8) | u8();
@@ -78,32 +74,15 @@ class SmfReader {
         badQuantity_ = true;
         return 0;
     }
-    std::span<const std::uint8_t> span(std::size_t n) {
-        if (!have(n)) {
-            return {};
-        }
-        const auto s = bytes_.subspan(pos_, n);
-        pos_ += n;
-        return s;
-    }
+    std::span<const std::uint8_t> span(std::size_t n) { return bytes_.span(n); }
 
-    bool failed() const { return failed_; }
+    bool failed() const { return bytes_.failed(); }
     bool badQuantity() const { return badQuantity_; }
-    std::size_t remaining() const { return bytes_.size() - pos_; }
-    bool atEnd() const { return pos_ >= bytes_.size(); }
+    std::size_t remaining() const { return bytes_.remaining(); }
+    bool atEnd() const { return remaining() == 0; }
 
   private:
-    bool have(std::size_t n) {
-        if (failed_ || n > remaining()) {
-            failed_ = true;
-            return false;
-        }
-        return true;
-    }
-
-    std::span<const std::uint8_t> bytes_;
-    std::size_t pos_ = 0;
-    bool failed_ = false;
+    ByteReader bytes_;
     bool badQuantity_ = false;
 };
 
