@@ -22,13 +22,13 @@ Needs Debian's python3 (for mido); MuseScore 3 for the MuseScore test only.
 import io
 import os
 import shutil
-import subprocess
 from fractions import Fraction
 
 import mido
 
 from lumora_e2e import (BAR, DASH, DOT, TIE, TRIPLET, WorkDir, assert_song_invariants, main,
                         melody_times, run_cli, run_json)
+from score_writer import ScoreCase, SongWriter
 
 SHARP, FLAT, NATURAL = 9, 10, 11
 BELOW = 0x80  # octave dots below; the dots themselves are 0x10 each
@@ -98,44 +98,18 @@ SONGS = {
 ACCIDENTALS = {"#": SHARP, "b": FLAT, "n": NATURAL}
 
 
-class SongWriter:
-    """Writes notes into the main melody by their time from the start of the song, so that the
-    columns the re-layout gives them need not be known in advance."""
-
-    def __init__(self, case, path, time, key):
-        self.case = case
-        self.path = path
-        case.run_ok("new", "--time", time, "--key", key, "-o", path)
-
-    def edit(self, *args):
-        self.case.run_ok("edit", self.path, "-o", self.path, *args)
-
-    def dump(self):
-        return run_json(self.case, "dump", self.path)
-
-    def column_at(self, time):
-        """The column of the note or rest that starts at time, or EndColumn at the end of the
-        song (a write there adds a measure)."""
-        song = self.dump()
-        cells = song["lines"][1]["cells"]
-        start = 0
-        for (col, _, _), units in zip(cells, melody_times(cells)):
-            if units and start == time:
-                return col
-            start += units
-        self.case.assertEqual(time, start, f"no cell starts at {time}: {cells}")
-        return song["header"]["EndColumn"]
+class ScoreWriter(SongWriter):
+    """A song writer that also takes whole step lists, chords and lyrics."""
 
     def write(self, steps):
         for step in steps:
             if step[0] == "tie":
-                self.edit("--tool", "YLianYin", "--cursor", f"1:{self.column_at(step[1])}",
-                          "--apply")
+                self.tie(step[1])
             elif step[0] in ACCIDENTALS:
                 self.edit("--write", f"1:{self.column_at(step[1])}:{ACCIDENTALS[step[0]]}:0")
             else:
                 time, note, attr = step
-                self.edit("--write", f"1:{self.column_at(time)}:{note}:{attr}")
+                self.put(time, note, attr)
 
     def chords(self, beats):
         chord_line = self.dump()["lines"][0]["cells"]
@@ -240,12 +214,7 @@ def note_ons(path, channel=None, track=None):
     return sorted(ons)
 
 
-class ImportCase(WorkDir):
-    def run_ok(self, *args):
-        result = run_cli(*args)
-        self.assertEqual(result.returncode, 0, f"{args}: {result.stderr.decode(errors='replace')}")
-        self.assertEqual(result.stderr, b"", f"{args}")
-
+class ImportCase(ScoreCase):
     def dump(self, path):
         return run_json(self, "dump", path)
 
@@ -260,7 +229,7 @@ class ImportCase(WorkDir):
         path = self.path(f"{name}.MUS")
         if title not in ImportCase.written:
             time, key, steps, beats, words = SONGS[title]
-            writer = SongWriter(self, path, time, key)
+            writer = ScoreWriter(self, path, time, key)
             writer.write(steps)
             writer.chords(beats)
             writer.lyrics(words)
@@ -361,15 +330,6 @@ class MuseScore(ImportCase):
         expected = note_ons(theirs_midi, track=1)
         self.assertEqual(len(expected), struck_notes(song))
         self.assertEqual(note_ons(played, channel=1), expected)
-
-    def musescore(self, source, target):
-        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=self.dir,
-                   HOME=self.dir)
-        result = subprocess.run(["mscore3", "-o", target, source], capture_output=True,
-                                timeout=180, env=env)
-        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
-        self.assertTrue(os.path.getsize(target) > 0, f"mscore3 wrote no {target}")
-
 
 # --- Small files for the refusals and warnings ------------------------------------------------
 

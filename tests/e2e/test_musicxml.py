@@ -13,7 +13,6 @@ flat, a triplet group, a tie, a dot, dashes inside a measure and across a bar li
 Needs Debian's python3 (for mido), musescore3 and xmllint (libxml2-utils).
 """
 
-import os
 import shutil
 import subprocess
 import xml.etree.ElementTree as ElementTree
@@ -21,7 +20,8 @@ from fractions import Fraction
 
 import mido
 
-from lumora_e2e import WorkDir, main, melody_times, run_cli, run_json
+from lumora_e2e import main, melody_times
+from score_writer import ScoreCase, SongWriter
 
 TRIPLET = 0x40
 SHARP, FLAT, DOT, DASH = 9, 10, 13, 14
@@ -36,47 +36,7 @@ def degree(d):
     return d + 1
 
 
-class SongWriter:
-    """Writes notes into the main melody by their time from the start of the song, so that the
-    columns the re-layout gives them need not be known in advance."""
-
-    def __init__(self, case, path):
-        self.case = case
-        self.path = path
-        case.run_ok("new", "--key", "G", "-o", path)
-
-    def edit(self, *args):
-        self.case.run_ok("edit", self.path, "-o", self.path, *args)
-
-    def dump(self):
-        return run_json(self.case, "dump", self.path)
-
-    def column_at(self, time):
-        """The column of the note or rest that starts at time, or EndColumn at the end of the
-        song (a write there adds a measure)."""
-        song = self.dump()
-        cells = song["lines"][1]["cells"]
-        start = 0
-        for (col, _, _), units in zip(cells, melody_times(cells)):
-            if units and start == time:
-                return col
-            start += units
-        self.case.assertEqual(time, start, f"no cell starts at {time}: {cells}")
-        return song["header"]["EndColumn"]
-
-    def put(self, time, note, attr=0):
-        self.edit("--write", f"1:{self.column_at(time)}:{note}:{attr}")
-
-    def tie(self, time):
-        self.edit("--tool", "YLianYin", "--cursor", f"1:{self.column_at(time)}", "--apply")
-
-
-class MusicXmlExport(WorkDir):
-    def run_ok(self, *args):
-        result = run_cli(*args)
-        self.assertEqual(result.returncode, 0, f"{args}: {result.stderr.decode(errors='replace')}")
-        self.assertEqual(result.stderr, b"", f"{args}")
-
+class MusicXmlExport(ScoreCase):
     def write_song(self):
         path = self.path("song.MUS")
         w = SongWriter(self, path)
@@ -186,15 +146,6 @@ class MusicXmlExport(WorkDir):
                   for (a, _), (b, _) in zip(ours, theirs)]
         self.assertEqual([pair for pair in onsets if abs(pair[0] - pair[1]) > 1], [],
                          f"onsets in our ticks (ours, MuseScore's): {onsets}")
-
-    def musescore(self, source, target):
-        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=self.dir,
-                   HOME=self.dir)
-        result = subprocess.run(["mscore3", "-o", target, source], capture_output=True,
-                                timeout=180, env=env)
-        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
-        self.assertTrue(os.path.getsize(target) > 0, f"mscore3 wrote no {target}")
-
 
 def note_ons(path, channel=None, track=None):
     """(seconds, key) of every note on (velocity above 0) of one channel or one track."""
