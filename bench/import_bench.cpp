@@ -17,7 +17,6 @@
 #include "files/MidiExport.h"
 #include "files/MusicXmlExport.h"
 #include "interchange/ImportedMusic.h"
-#include "interchange/MusicXmlReader.h"
 #include "interchange/Readers.h"
 #include "model/Song.h"
 #include "model/SongLifecycle.h"
@@ -113,18 +112,11 @@ void BM_Import1000MeasuresOf19Parts(benchmark::State& state) {
 }
 BENCHMARK(BM_Import1000MeasuresOf19Parts)->Unit(benchmark::kMillisecond);
 
-void BM_ImportMusicXml1000Measures(benchmark::State& state) {
-    RecordingUiHost ui;
-    Song song;
-    InitSong(song, ui);
-    if (const ImportOutcome built = buildImportedSong(thousandMeasures(), song, ui); !built.ok) {
-        state.SkipWithError(built.error.c_str());
-        return;
-    }
-    const std::string text = musicXmlDocument(song);
-    const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+// Each round reads the file and builds the song again, as an import does.
+void timeImport(benchmark::State& state, std::span<const std::uint8_t> file, Song& song,
+                UiHost& ui) {
     for (auto _ : state) {
-        const ReadResult read = readMusicXml(bytes);
+        const ReadResult read = readScore(file);
         if (!read.music) {
             state.SkipWithError(read.error.c_str());
             break;
@@ -136,8 +128,21 @@ void BM_ImportMusicXml1000Measures(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(song.SongHeader.EndColumn);
     }
-    state.counters["Bytes"] = static_cast<double>(text.size());
+    state.counters["Bytes"] = static_cast<double>(file.size());
     state.counters["EndColumn"] = song.SongHeader.EndColumn;
+}
+
+void BM_ImportMusicXml1000Measures(benchmark::State& state) {
+    RecordingUiHost ui;
+    Song song;
+    InitSong(song, ui);
+    if (const ImportOutcome built = buildImportedSong(thousandMeasures(), song, ui); !built.ok) {
+        state.SkipWithError(built.error.c_str());
+        return;
+    }
+    const std::string text = musicXmlDocument(song);
+    const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    timeImport(state, bytes, song, ui);
 }
 BENCHMARK(BM_ImportMusicXml1000Measures)->Unit(benchmark::kMillisecond);
 
@@ -162,21 +167,7 @@ void BM_ImportMidi1000Measures(benchmark::State& state) {
     MidiExportBuffer buffer = ExportMidi(song, playback, out, ui);
     std::string error;
     const std::vector<std::uint8_t> file = midiFileImage(buffer, error);
-    for (auto _ : state) {
-        const ReadResult read = readMidi(file);
-        if (!read.music) {
-            state.SkipWithError(read.error.c_str());
-            break;
-        }
-        const ImportOutcome outcome = buildImportedSong(*read.music, song, ui);
-        if (!outcome.ok) {
-            state.SkipWithError(outcome.error.c_str());
-            break;
-        }
-        benchmark::DoNotOptimize(song.SongHeader.EndColumn);
-    }
-    state.counters["Bytes"] = static_cast<double>(file.size());
-    state.counters["EndColumn"] = song.SongHeader.EndColumn;
+    timeImport(state, file, song, ui);
 }
 BENCHMARK(BM_ImportMidi1000Measures)->Unit(benchmark::kMillisecond);
 
