@@ -37,8 +37,22 @@ def find_window(caption):
     return windows[0] if windows else None
 
 
-def wait_for_window(caption, timeout=WAIT):
-    return wait_until(lambda: find_window(caption), timeout, f"a window titled {caption!r}")
+def wait_for_window(caption, timeout=WAIT, program=None):
+    """The window once it is shown. With the program that is to show it, a program that
+    ends first fails the wait at once, and a failed wait tells what the program printed."""
+    def found():
+        window = find_window(caption)
+        if window is None and program is not None and program.poll() is not None:
+            raise AssertionError(f"the program ended with status {program.returncode} before "
+                                 f"showing a window titled {caption!r}\n{program_output(program)}")
+        return window
+
+    try:
+        return wait_until(found, timeout, f"a window titled {caption!r}")
+    except AssertionError as failure:
+        if program is None or program.poll() is not None:
+            raise
+        raise AssertionError(f"{failure}\n{program_output(program)}") from None
 
 
 def window_name(window):
@@ -166,20 +180,34 @@ def programs_from_argv():
 
 
 def start_program(args, home):
-    """The program on the virtual screen with session_environment(home); what it prints on
-    stderr is kept for a failing test."""
-    return subprocess.Popen(args, env=session_environment(home), stdout=subprocess.DEVNULL,
-                            stderr=subprocess.PIPE)
+    """The program on the virtual screen with session_environment(home). What it prints goes
+    to a file in the home (a pipe nobody reads could fill and stop it), kept for a failing test."""
+    output = open(os.path.join(home, f"lumora-output-{len(os.listdir(home))}.txt"), "wb")
+    program = subprocess.Popen(args, env=session_environment(home), stdout=output,
+                               stderr=subprocess.STDOUT)
+    program.output_file = output
+    return program
+
+
+def program_output(program, tail=4000):
+    """The last characters the program printed so far."""
+    output = getattr(program, "output_file", None)
+    if output is None:
+        return ""
+    output.flush()
+    with open(output.name, "rb") as printed:
+        text = printed.read().decode(errors="replace")
+    return f"what it printed:\n{text[-tail:]}" if text else "it printed nothing"
 
 
 def end_program(program):
-    """Kills the program if the test left it running, and closes its pipes."""
+    """Kills the program if the test left it running, and closes its output file."""
     if program.poll() is None:
         program.kill()
         program.wait()
-    for stream in (program.stdout, program.stderr):
-        if stream is not None:
-            stream.close()
+    output = getattr(program, "output_file", None)
+    if output is not None:
+        output.close()
 
 
 def quit_program(window, program):

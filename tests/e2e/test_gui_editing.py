@@ -60,7 +60,7 @@ class EditingSession(unittest.TestCase):
         wait_until(lambda: opened not in self.windows(), WAIT, "the 功能 menu closed")
 
     def test_write_a_song_and_save_it(self):
-        window = wait_for_window(UNTITLED_CAPTION)
+        window = wait_for_window(UNTITLED_CAPTION, program=self.program)
         xdotool("windowfocus", "--sync", window)
         left, top = wait_for_surface()
 

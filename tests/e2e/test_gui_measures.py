@@ -34,7 +34,7 @@ class MeasuresSession(unittest.TestCase):
 
     def start(self):
         self.programs.append(start_program([LUMORA, "--no-splash"], self.dir))
-        window = wait_for_window(UNTITLED_CAPTION)
+        window = wait_for_window(UNTITLED_CAPTION, program=self.programs[-1])
         xdotool("windowfocus", "--sync", window)
         left, top = wait_for_surface()
 

@@ -92,7 +92,7 @@ class PlaybackThenEdit(unittest.TestCase):
 
     def test_click_after_page_turns_writes_where_the_window_shows(self):
         pages = self.pages()
-        window = wait_for_window("Lumora2004版---" + self.song)
+        window = wait_for_window("Lumora2004版---" + self.song, program=self.program)
         xdotool("windowfocus", "--sync", window)
         left, top = wait_for_surface()
 

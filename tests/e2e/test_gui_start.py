@@ -5,13 +5,13 @@ gui_start.png in the test's build folder."""
 
 import os
 import shutil
-import subprocess
 import sys
+import tempfile
 import unittest
 
 import xwd_image
-from lumora_gui import (UNTITLED_CAPTION, end_program, quit_program, screen, wait_for_surface,
-                        wait_for_window, window_name)
+from lumora_gui import (UNTITLED_CAPTION, end_program, quit_program, screen, start_program,
+                        wait_for_surface, wait_for_window, window_name)
 
 LUMORA = ""
 ARTIFACT_DIR = os.getcwd()
@@ -19,10 +19,11 @@ ARTIFACT_DIR = os.getcwd()
 
 class StartAndQuit(unittest.TestCase):
     def test_window_shows_the_score_and_quits(self):
-        program = subprocess.Popen([LUMORA, "--no-splash"], stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE)
+        home = tempfile.TemporaryDirectory(prefix="lumora-gui-")
+        self.addCleanup(home.cleanup)
+        program = start_program([LUMORA, "--no-splash"], home.name)
         try:
-            window = wait_for_window(UNTITLED_CAPTION)
+            window = wait_for_window(UNTITLED_CAPTION, program=program)
             self.assertEqual(window_name(window), UNTITLED_CAPTION)
             wait_for_surface()  # the first paint
 
