@@ -1,15 +1,31 @@
-// Real playback of a song of short notes at tempo 100 through the recording
-// output (30 s unless a number of seconds is given): how late each note-on
-// reaches the output against its ideal time (the time the MIDI export gives
-// it, counted from the first note-on), how far the last one has drifted, and
-// how long PlaySong takes to the first note-on. Goals: p99 under 0.5 ms, max under 2 ms, drift
-// within a tick (2 ms), start under 50 ms.
+// Real playback, 30 s unless a number of seconds is given, on both clocks.
+//
+// The periodic timer: a song of short notes at tempo 100 through the recording
+// output: how late each note-on reaches the output against its ideal time (the
+// time the MIDI export gives it, counted from the first note-on), how far the
+// last one has drifted, and how long PlaySong takes to the first note-on.
+// Goals: p99 under 0.5 ms, max under 2 ms, drift within a tick (2 ms), start
+// under 50 ms.
+//
+// The sample clock: quarter notes of a wood block at tempo 125 through the
+// embedded synthesiser's "file" driver, which renders in real time into a WAV
+// file; the onsets found in it against the ideal frames (goal: every one
+// within 2 frames), and PlaySong to the first note-on reaching the synthesiser
+// at the start of the step that renders it (goal: within one 2 ms step; a
+// sound card adds its buffer of two periods).
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include "WavOnsets.h"
 
 #include "editing/EditContext.h"
 #include "editing/NoteWriter.h"
@@ -17,6 +33,7 @@
 #include "model/LineKinds.h"
 #include "model/SongLifecycle.h"
 #include "model/UiHost.h"
+#include "playback/FluidSynthOut.h"
 #include "playback/LivePlayback.h"
 #include "playback/NullOut.h"
 #include "playback/PlaybackState.h"
@@ -27,20 +44,24 @@ namespace {
 using namespace lumora;
 using namespace std::chrono;
 
-Song sixteenths(int measures) {
+Song evenNotes(int measures, std::uint8_t timeCode, std::int16_t tempo, bool onePitch) {
     Song song;
     RecordingUiHost ui;
     InitSong(song, ui);
-    song.SongHeader.Tempo = 100;
+    song.SongHeader.Tempo = tempo;
     PlaybackState playback;
     EditContext ctx{song, playback, ui};
     for (int m = 0; m < measures; ++m) {
         const int start = song.SongHeader.EndColumn;
         extendScore(ctx);
-        // Sixteen sixteenths written one after another fill the measure.
-        for (int i = 0; i < 16; ++i) {
-            song.Tracks[kMainMelodyLine].writeYin(ctx, static_cast<std::int16_t>(start + i),
-                                                  static_cast<std::uint8_t>(2 + i % 7), 2);
+        // A fresh measure holds a quarter rest on every other column; a note of
+        // that length replaces one, a shorter one splits it, and the next note
+        // goes into the column after.
+        const int stride = timeCode == 0 ? 2 : 1;
+        for (int i = 0; i < (4 << timeCode); ++i) {
+            const auto degree = static_cast<std::uint8_t>(onePitch ? 6 : 2 + i % 7);
+            song.Tracks[kMainMelodyLine].writeYin(
+                ctx, static_cast<std::int16_t>(start + stride * i), degree, timeCode);
         }
     }
     return song;
@@ -57,11 +78,115 @@ class QuietUi : public RecordingUiHost {
     void postPlaybackStopped() override {}
 };
 
-}  // namespace
+// Hands everything to the synthesiser and notes when the first note-on reaches it.
+class FirstNoteOut : public MidiOut {
+  public:
+    explicit FirstNoteOut(FluidSynthOut& synth) : synth_(synth) {}
+    void open() override { synth_.open(); }
+    void close() override { synth_.close(); }
+    void send(std::uint32_t message) override {
+        if ((message & 0xF0) == 0x90 && !noted_.exchange(true)) {
+            firstNote = steady_clock::now();
+        }
+        synth_.send(message);
+    }
+    SampleClock* sampleClock() override { return synth_.sampleClock(); }
 
-int main(int argc, char** argv) {
-    const int seconds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 30;
-    Song song = sixteenths(seconds * 10 / 24 + 1);  // a 4/4 measure lasts 2.4 s
+    steady_clock::time_point firstNote;  // read after playback has stopped
+
+  private:
+    FluidSynthOut& synth_;
+    std::atomic<bool> noted_{false};
+};
+
+// The ideal note-on times of a song: what the export makes of it.
+std::vector<std::int64_t> idealNoteOns(const Song& song) {
+    Song copy = song;
+    PlaybackState exportState;
+    NullOut device;
+    RecordingUiHost ui;
+    const MidiExportBuffer buffer = ExportMidi(copy, exportState, device, ui);
+    std::vector<std::int64_t> ideal;
+    for (const TimedMessage& m : exportedMessages(buffer, copy.SongHeader.Tempo)) {
+        if ((m.message & 0xF0) == 0x90) {
+            ideal.push_back(m.micros);
+        }
+    }
+    return ideal;
+}
+
+int sampleClockRun(int seconds) {
+    const std::string soundFont = [] {
+        for (const std::string& path : FluidSynthConfig::fromEnvironment().soundFonts) {
+            if (std::filesystem::is_regular_file(path)) {
+                return path;
+            }
+        }
+        return std::string();
+    }();
+    if (soundFont.empty()) {
+        std::printf("sample clock: no SoundFont installed, skipped\n");
+        return 0;
+    }
+    const std::string wav = (std::filesystem::temp_directory_path() /
+                             ("lumora-clock-bench-" + std::to_string(::getpid()) + ".wav"))
+                                .string();
+    Song song = evenNotes(seconds * 125 / 240 + 1, 0, 125, true);  // a 4/4 measure lasts 1.92 s
+    song.Tracks[kMainMelodyLine].yueqi_bianhao = 115;              // a wood block
+    steady_clock::time_point played;
+    steady_clock::time_point firstNote;
+    bool onClock = false;
+    {
+        FluidSynthOut synth(FluidSynthConfig{{soundFont}, "file", wav});
+        FirstNoteOut out(synth);
+        PlaybackState playback;
+        QuietUi ui;
+        LivePlayback player(song, playback, out, ui);
+        out.open();  // the synthesiser loads and the file driver starts
+        std::this_thread::sleep_for(milliseconds(200));
+        played = steady_clock::now();
+        player.PlaySong();
+        onClock = player.onSampleClock();
+        std::this_thread::sleep_for(seconds * 1s);
+        player.StopSong();
+        firstNote = out.firstNote;
+    }
+    const auto sound = lumora::test::readWav(wav);
+    std::filesystem::remove(wav);
+    if (!onClock || !sound) {
+        std::printf("sample clock: the file driver did not run\n");
+        return 1;
+    }
+    const std::int64_t rate = sound->rate;
+    const std::vector<std::int64_t> ons = lumora::test::onsets(sound->left, 0.05, rate / 8);
+    const std::vector<std::int64_t> ideal = idealNoteOns(song);
+    std::vector<double> error;
+    for (std::size_t i = 0; i < ons.size() && i < ideal.size(); ++i) {
+        const std::int64_t idealFrames = ((ideal[i] - ideal[0]) * rate + 500'000) / 1'000'000;
+        error.push_back(std::abs(static_cast<double>((ons[i] - ons[0]) - idealFrames)));
+    }
+    if (error.size() < 3) {
+        std::printf("sample clock: too few onsets found (%zu)\n", ons.size());
+        return 1;
+    }
+    const double maxError = *std::max_element(error.begin(), error.end());
+    const double startMs =
+        static_cast<double>(duration_cast<microseconds>(firstNote - played).count()) / 1000.0;
+    std::printf("sample clock: %zu onsets over %d s at %lld Hz, tempo 125\n", error.size(), seconds,
+                static_cast<long long>(rate));
+    std::printf("onset error: p99 %.0f frames, max %.0f frames (goal within 2) %s\n",
+                percentile(error, 0.99), maxError, maxError <= 2.0 ? "met" : "MISSED");
+    // A sound card adds its own buffer: two periods of 256 frames, 5.33 ms at 96 kHz.
+    const double buffered = startMs + 2 * 256 * 1000.0 / 96000.0;
+    std::printf(
+        "PlaySong to the first note-on, applied at the next step: %.3f ms; with a sound "
+        "card's two periods %.3f ms (goal: two periods and one step, 7.33 ms)\n",
+        startMs, buffered);
+    return maxError <= 2.0 ? 0 : 1;
+}
+
+int timerRun(int seconds) {
+    Song song = evenNotes(seconds * 10 / 24 + 1, 2, 100, false);  // a 4/4 measure lasts 2.4 s
     PlaybackState playback;
     QuietUi ui;
     RecordingOut out;
@@ -87,19 +212,7 @@ int main(int argc, char** argv) {
         std::printf("too few notes recorded (%zu)\n", ons.size());
         return 1;
     }
-    // The ideal times: what the export makes of the same song.
-    std::vector<std::int64_t> ideal;
-    {
-        Song copy = song;
-        PlaybackState exportState;
-        NullOut device;
-        const MidiExportBuffer buffer = ExportMidi(copy, exportState, device, ui);
-        for (const TimedMessage& m : exportedMessages(buffer, copy.SongHeader.Tempo)) {
-            if ((m.message & 0xF0) == 0x90) {
-                ideal.push_back(m.micros);
-            }
-        }
-    }
+    const std::vector<std::int64_t> ideal = idealNoteOns(song);
     std::vector<double> lateness;
     for (std::size_t i = 0; i < ons.size() && i < ideal.size(); ++i) {
         lateness.push_back(static_cast<double>((ons[i] - ons[0]) - (ideal[i] - ideal[0])));
@@ -121,4 +234,15 @@ int main(int argc, char** argv) {
     std::printf("PlaySong to first note-on: %.3f ms (goal under 50 ms) %s\n", start,
                 start < 50.0 ? "met" : "MISSED");
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int seconds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 30;
+    std::printf("periodic timer, recording output\n");
+    const int timer = timerRun(seconds);
+    std::printf("\n");
+    const int clock = sampleClockRun(seconds);
+    return timer != 0 ? timer : clock;
 }

@@ -15,9 +15,11 @@ struct FluidSynthConfig {
     // no driver at all; the synthesiser then only sounds through
     // FluidSynthOut::render().
     std::string audioDriver;
+    // Where the "file" driver writes; empty: FluidSynth's own default name.
+    std::string audioFile;
 
     // LUMORA_SOUNDFONT first, then Debian's General MIDI SoundFonts;
-    // LUMORA_AUDIO_DRIVER for the driver.
+    // LUMORA_AUDIO_DRIVER for the driver, LUMORA_AUDIO_FILE for its file.
     static FluidSynthConfig fromEnvironment();
 };
 

@@ -7,6 +7,7 @@
 
 #include "playback/FluidSynthConfig.h"
 #include "playback/MidiOut.h"
+#include "playback/SampleClock.h"
 
 namespace lumora {
 
@@ -16,10 +17,15 @@ namespace lumora {
 // driver once started, so every later open() is immediate. close() releases
 // every sounding note.
 //
+// Behind an audio driver the sound is rendered in 2 ms steps on a sample clock
+// (see SampleClock), so playback can run on the audio thread and every note
+// it sends begins on its exact sample frame. The "file" driver writes what
+// it renders to a file in real time, as a sound card would play it.
+//
 // Without a SoundFont, an audio device or a working driver the output stays
 // silent and keeps accepting messages; the reason is printed once, in one line
 // on stderr, and kept in problem(). Nothing is retried.
-class FluidSynthOut final : public MidiOut {
+class FluidSynthOut final : public MidiOut, public SampleClock {
   public:
     FluidSynthOut();  // configured from the environment
     explicit FluidSynthOut(FluidSynthConfig config);
@@ -43,6 +49,12 @@ class FluidSynthOut final : public MidiOut {
     std::string soundFont() const;
     // Why the output is silent; empty while all is well.
     std::string problem() const override;
+    // Itself while an audio driver renders on its clock, else null.
+    SampleClock* sampleClock() override;
+    bool startSteps(ClockSink& sink) override;
+    void stopSteps() override;
+    // The synthesiser's sample rate.
+    int sampleRate() const;
 
     // Configured without an audio driver (kNoAudioDriver), renders the next
     // frames into interleaved 16-bit stereo, for a caller with an audio output

@@ -25,6 +25,9 @@ FluidSynthConfig FluidSynthConfig::fromEnvironment() {
     if (const char* driver = std::getenv("LUMORA_AUDIO_DRIVER"); driver) {
         config.audioDriver = driver;
     }
+    if (const char* file = std::getenv("LUMORA_AUDIO_FILE"); file) {
+        config.audioFile = file;
+    }
     return config;
 }
 

@@ -19,9 +19,13 @@ struct SynthDeleter {
 struct DriverDeleter {
     void operator()(fluid_audio_driver_t* driver) const { delete_fluid_audio_driver(driver); }
 };
+struct FileRendererDeleter {
+    void operator()(fluid_file_renderer_t* renderer) const { delete_fluid_file_renderer(renderer); }
+};
 using SettingsPtr = std::unique_ptr<fluid_settings_t, SettingsDeleter>;
 using SynthPtr = std::unique_ptr<fluid_synth_t, SynthDeleter>;
 using DriverPtr = std::unique_ptr<fluid_audio_driver_t, DriverDeleter>;
+using FileRendererPtr = std::unique_ptr<fluid_file_renderer_t, FileRendererDeleter>;
 
 // FluidSynth's default gain of 0.2 leaves one piano note near -32 dBFS;
 // this is louder and still leaves headroom for a full band of 21 lines.

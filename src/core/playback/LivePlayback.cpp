@@ -11,15 +11,21 @@
 namespace lumora {
 
 LivePlayback::LivePlayback(Song& song, PlaybackState& playback, MidiOut& out, UiHost& ui)
-    : ctx_{song, playback, out, ui, nullptr} {}
+    : ctx_{song, playback, out, ui, nullptr}, clockCtx_{song, playback, out, notices_, nullptr} {}
 
 LivePlayback::~LivePlayback() {
     stopTimer();
 }
 
 void LivePlayback::stopTimer() {
-    // Never with the lock held: stop() waits for a tick that may be waiting for it.
+    // Never with the lock held: both wait for a tick that may be waiting for it.
     timer_.stop();
+    if (clock_ != nullptr) {
+        std::exchange(clock_, nullptr)->stopSteps();
+        noticeTimer_.stop();
+        // Whatever the last steps told goes out now, in order.
+        deliverNotices();
+    }
 }
 
 void LivePlayback::PlaySong() {
@@ -40,6 +46,19 @@ void LivePlayback::PlaySong() {
 }
 
 void LivePlayback::startTimer() {
+    if (SampleClock* clock = ctx_.out.sampleClock()) {
+        owedSteps_ = 0;
+        notices_.columnReached.store(false);
+        notices_.stopped.store(false);
+        if (clock->startSteps(*this)) {
+            clock_ = clock;
+            if (noticeTimer_.start([this](const TimerTick&) { return deliverNotices(); })) {
+                return;
+            }
+            // Without its notices the screen would never learn of the end; keep the timer instead.
+            std::exchange(clock_, nullptr)->stopSteps();
+        }
+    }
     if (!timer_.start([this](const TimerTick&) { return tick(); })) {
         // Without a timer the song cannot move on; stop rather than hang in "playing".
         std::lock_guard lock(mutex_);
@@ -94,6 +113,10 @@ bool LivePlayback::isPlaying() const {
     return ctx_.playback.IsPlaying != 0;
 }
 
+bool LivePlayback::onSampleClock() const {
+    return clock_ != nullptr;
+}
+
 bool LivePlayback::tick() {
     std::lock_guard lock(mutex_);
     if (ctx_.playback.IsPlaying == 0) {
@@ -101,6 +124,30 @@ bool LivePlayback::tick() {
     }
     PlayTick(ctx_);
     return ctx_.playback.IsPlaying != 0;
+}
+
+bool LivePlayback::onStep() noexcept {
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        ++owedSteps_;  // a command has the song: this step's tick runs with the next one
+        return true;
+    }
+    for (std::uint32_t due = owedSteps_ + 1; due > 0 && ctx_.playback.IsPlaying != 0; --due) {
+        PlayTick(clockCtx_);
+    }
+    owedSteps_ = 0;
+    return ctx_.playback.IsPlaying != 0;
+}
+
+bool LivePlayback::deliverNotices() {
+    if (notices_.columnReached.exchange(false)) {
+        ctx_.ui.postColumnReached();
+    }
+    if (notices_.stopped.exchange(false)) {
+        ctx_.ui.postPlaybackStopped();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace lumora

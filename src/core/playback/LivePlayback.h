@@ -1,23 +1,34 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <utility>
 
+#include "model/UiHost.h"
 #include "playback/PeriodicTimer.h"
 #include "playback/PlayContext.h"
+#include "playback/SampleClock.h"
 
 namespace lumora {
 
 // Playback of one open song in real time: the song, its playback state, the
-// device and the 2 ms timer, and the mutex that the tick and every command
-// that changes the song hold. The tick never waits for the screen: what it has
-// to tell (a column reached, the end of the song) goes out through UiHost's
-// queued calls.
-class LivePlayback {
+// device and what keeps time, and the mutex that the tick and every command
+// that changes the song hold.
+//
+// Time is kept by the device's sample clock when it has one (the embedded
+// synthesiser behind an audio driver): the tick runs on the audio thread
+// before each 2 ms of sound is rendered, so every note starts on its exact
+// sample. There the tick never waits: when a command holds the song, the step
+// is owed and run on the next one, and musical time neither skips nor drifts.
+// Other devices take the 2 ms PeriodicTimer. Either way the tick never waits
+// for the screen: what it has to tell (a column reached, the end of the song)
+// goes out through UiHost's queued calls; from the audio thread, which must
+// not allocate, it is left in flags that a 10 ms notice timer hands on.
+class LivePlayback : private ClockSink {
   public:
     LivePlayback(Song& song, PlaybackState& playback, MidiOut& out, UiHost& ui);
-    ~LivePlayback();
+    ~LivePlayback() override;
     LivePlayback(const LivePlayback&) = delete;
     LivePlayback& operator=(const LivePlayback&) = delete;
 
@@ -35,6 +46,8 @@ class LivePlayback {
     void setTempo(std::int16_t tempo);
 
     bool isPlaying() const;
+    // Whether the running playback keeps time with the device's sample clock.
+    bool onSampleClock() const;
 
     // Runs a command that reads or changes the song while no tick runs.
     // Called from one thread only (the GUI's).
@@ -83,14 +96,41 @@ class LivePlayback {
         std::unique_lock<std::mutex>* lock_;
     };
 
+    // What the tick on the audio thread tells the screen: flags only.
+    class ClockNotices final : public UiHost {
+      public:
+        void showMessage(std::string_view, std::string_view) override {}
+        void redraw() override {}
+        void setScrollMax(std::int16_t) override {}
+        void setScrollValue(std::int16_t) override {}
+        void setCaption(std::string_view) override {}
+        void showSongHeader() override {}
+        void fillTrackGrid() override {}
+        void postColumnReached() override { columnReached.store(true); }
+        void postPlaybackStopped() override { stopped.store(true); }
+        std::optional<ChordChoice> chooseChord(std::uint8_t, std::uint8_t) override { return {}; }
+        std::optional<std::uint8_t> chooseDrumPattern(std::uint8_t) override { return {}; }
+        void openLyricBox(const LyricBox&) override {}
+
+        std::atomic<bool> columnReached{false};
+        std::atomic<bool> stopped{false};
+    };
+
     bool tick();
+    bool onStep() noexcept override;
+    bool deliverNotices();
     void startTimer();
     void stopTimer();
 
     mutable std::mutex mutex_;
     std::unique_lock<std::mutex>* held_ = nullptr;
     PlayContext ctx_;
+    ClockNotices notices_;
+    PlayContext clockCtx_;          // the tick's context on the audio thread
+    SampleClock* clock_ = nullptr;  // while the playback runs on it
+    std::uint32_t owedSteps_ = 0;   // audio thread only
     PeriodicTimer timer_;
+    PeriodicTimer noticeTimer_{std::chrono::milliseconds(10)};
 };
 
 }  // namespace lumora

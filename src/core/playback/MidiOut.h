@@ -5,6 +5,8 @@
 
 namespace lumora {
 
+class SampleClock;
+
 // A MIDI output that takes 32-bit short messages: bits 0-7 the status byte,
 // bits 8-15 the first data byte, bits 16-23 the second. Implementations must
 // accept send() from the playback thread and open()/close() from any thread,
@@ -20,6 +22,9 @@ class MidiOut {
     // Why the output makes no sound, once it has found out; empty while it
     // works or has not tried yet.
     virtual std::string problem() const { return {}; }
+    // The clock its sound is rendered on, once open() has started an audio
+    // output that lets playback run on it; null for outputs without one.
+    virtual SampleClock* sampleClock() { return nullptr; }
 };
 
 // Short messages as the system forms them.

@@ -48,13 +48,13 @@ TEST(FluidSynthOut, MissingSoundFontOrDriverLeavesItSilentWithOneLineSaid) {
         bool synthesiser;
     };
     std::vector<Case> cases = {
-        {"missing SoundFont", {{"/nonexistent/lumora/none.sf2"}, kNoAudioDriver}, false},
-        {"no SoundFont at all", {{}, kNoAudioDriver}, false},
+        {"missing SoundFont", {{"/nonexistent/lumora/none.sf2"}, kNoAudioDriver, ""}, false},
+        {"no SoundFont at all", {{}, kNoAudioDriver, ""}, false},
     };
     if (!soundFont.empty()) {
-        cases.push_back({"unknown driver", {{soundFont}, "lumora-no-such-driver"}, true});
+        cases.push_back({"unknown driver", {{soundFont}, "lumora-no-such-driver", ""}, true});
         if (!std::filesystem::exists("/dev/snd")) {
-            cases.push_back({"ALSA without a sound card", {{soundFont}, "alsa"}, true});
+            cases.push_back({"ALSA without a sound card", {{soundFont}, "alsa", ""}, true});
         }
     }
     for (const Case& c : cases) {
@@ -78,7 +78,7 @@ TEST(FluidSynthOut, MissingSoundFontOrDriverLeavesItSilentWithOneLineSaid) {
 }
 
 TEST(FluidSynthOut, MissingSoundFontNamesWhatWasTried) {
-    FluidSynthOut out(FluidSynthConfig{{"/nonexistent/a.sf2", "/nonexistent/b.sf2"}, ""});
+    FluidSynthOut out(FluidSynthConfig{{"/nonexistent/a.sf2", "/nonexistent/b.sf2"}, "", ""});
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(out.load());
     const std::string said = ::testing::internal::GetCapturedStderr();
@@ -90,7 +90,7 @@ TEST(FluidSynthOut, PlaysWhileOpenAndReleasesEveryNoteOnClose) {
     if (soundFont.empty()) {
         GTEST_SKIP() << "no General MIDI SoundFont installed";
     }
-    FluidSynthOut out(FluidSynthConfig{{"/nonexistent/first.sf2", soundFont}, kNoAudioDriver});
+    FluidSynthOut out(FluidSynthConfig{{"/nonexistent/first.sf2", soundFont}, kNoAudioDriver, ""});
     ::testing::internal::CaptureStderr();
     out.open();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
