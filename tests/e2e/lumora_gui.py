@@ -179,12 +179,14 @@ def programs_from_argv():
     return lumora, cli
 
 
-def start_program(args, home):
-    """The program on the virtual screen with session_environment(home). What it prints goes
-    to a file in the home (a pipe nobody reads could fill and stop it), kept for a failing test."""
+def start_program(args, home, extra_environment=None):
+    """The program on the virtual screen with session_environment(home) and the extra
+    variables. What it prints goes to a file in the home (a pipe nobody reads could fill and
+    stop it), kept for a failing test."""
     output = open(os.path.join(home, f"lumora-output-{len(os.listdir(home))}.txt"), "wb")
-    program = subprocess.Popen(args, env=session_environment(home), stdout=output,
-                               stderr=subprocess.STDOUT)
+    env = session_environment(home)
+    env.update(extra_environment or {})
+    program = subprocess.Popen(args, env=env, stdout=output, stderr=subprocess.STDOUT)
     program.output_file = output
     return program
 

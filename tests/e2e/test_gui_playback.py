@@ -15,6 +15,7 @@ import os
 import subprocess
 import tempfile
 import unittest
+import wave
 
 import xwd_image
 from lumora_e2e import wait_until
@@ -73,11 +74,32 @@ class PlaybackThenEdit(unittest.TestCase):
         with open(self.song, "rb") as f:
             self.original_bytes = f.read()
         self.original = json.loads(run(self, "dump", self.song))
-        self.program = start_program([LUMORA, "--no-splash", self.song], self.dir)
+        self.program = None
 
     def tearDown(self):
-        end_program(self.program)
+        if self.program is not None:
+            end_program(self.program)
         self._dir.cleanup()
+
+    def test_click_after_page_turns_writes_where_the_window_shows(self):
+        self.program = start_program([LUMORA, "--no-splash", self.song], self.dir)
+        self.page_turns_then_click()
+
+    def test_the_same_on_the_synthesisers_sample_clock(self):
+        """Through the embedded synthesiser's file driver, where playback runs on the audio
+        thread and reaches the window through its notices; the sound is written to a file."""
+        if not any(os.path.isfile(f"/usr/share/sounds/sf2/{name}")
+                   for name in ("FluidR3_GM.sf2", "TimGM6mb.sf2", "default-GM.sf2")):
+            self.skipTest("no General MIDI SoundFont installed")
+        played = os.path.join(self.dir, "played.wav")
+        self.program = start_program([LUMORA, "--no-splash", self.song], self.dir, {
+            "LUMORA_MIDI_OUT": "fluidsynth", "LUMORA_AUDIO_DRIVER": "file",
+            "LUMORA_AUDIO_FILE": played})
+        self.page_turns_then_click()
+        with wave.open(played, "rb") as sound:
+            frames = sound.readframes(sound.getnframes())
+        self.assertGreater(len(frames), 0)
+        self.assertTrue(any(frames), "the played notes are in the file")
 
     def pages(self):
         """render-png of the strip from the first column of every page."""
@@ -90,7 +112,7 @@ class PlaybackThenEdit(unittest.TestCase):
             pictures[start] = xwd_image.read_png(out)[2]
         return pictures
 
-    def test_click_after_page_turns_writes_where_the_window_shows(self):
+    def page_turns_then_click(self):
         pages = self.pages()
         window = wait_for_window("Lumora2004版---" + self.song, program=self.program)
         xdotool("windowfocus", "--sync", window)
