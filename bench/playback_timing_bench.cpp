@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "PlaybackSupport.h"
 #include "WavOnsets.h"
 
 #include "editing/EditContext.h"
@@ -44,28 +45,7 @@ namespace {
 using namespace lumora;
 using namespace std::chrono;
 
-Song evenNotes(int measures, std::uint8_t timeCode, std::int16_t tempo, bool onePitch) {
-    Song song;
-    RecordingUiHost ui;
-    InitSong(song, ui);
-    song.SongHeader.Tempo = tempo;
-    PlaybackState playback;
-    EditContext ctx{song, playback, ui};
-    for (int m = 0; m < measures; ++m) {
-        const int start = song.SongHeader.EndColumn;
-        extendScore(ctx);
-        // A fresh measure holds a quarter rest on every other column; a note of
-        // that length replaces one, a shorter one splits it, and the next note
-        // goes into the column after.
-        const int stride = timeCode == 0 ? 2 : 1;
-        for (int i = 0; i < (4 << timeCode); ++i) {
-            const auto degree = static_cast<std::uint8_t>(onePitch ? 6 : 2 + i % 7);
-            song.Tracks[kMainMelodyLine].writeYin(
-                ctx, static_cast<std::int16_t>(start + stride * i), degree, timeCode);
-        }
-    }
-    return song;
-}
+using lumora::test::evenNotes;
 
 double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());

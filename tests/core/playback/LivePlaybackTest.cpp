@@ -9,6 +9,7 @@
 #include <random>
 #include <thread>
 
+#include "PlaybackSupport.h"
 #include "SongFixtures.h"
 #include "editing/EditContext.h"
 #include "editing/LineProperties.h"
@@ -22,27 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Takes the playback thread's calls as the GUI's queued calls would.
-class QueueingUi : public RecordingUiHost {
-  public:
-    void postColumnReached() override { columns.fetch_add(1); }
-    void postPlaybackStopped() override {
-        std::lock_guard lock(mutex_);
-        ++stops_;
-        changed_.notify_all();
-    }
-    bool waitForStop(std::chrono::milliseconds limit) {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, limit, [this] { return stops_ > 0; });
-    }
-
-    std::atomic<long> columns{0};
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int stops_ = 0;
-};
+using test::QueueingUi;
 
 class Live : public ::testing::Test {
   protected:

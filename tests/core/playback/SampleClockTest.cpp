@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DeviceTestSupport.h"
+#include "PlaybackSupport.h"
 #include "SongFixtures.h"
 #include "WavOnsets.h"
 #include "editing/EditContext.h"
@@ -118,52 +119,8 @@ class FastClockOut : public MidiOut, public SampleClock {
     std::thread thread_;
 };
 
-class StopWaiter : public RecordingUiHost {
-  public:
-    void postColumnReached() override { columns.fetch_add(1); }
-    void postPlaybackStopped() override {
-        std::lock_guard lock(mutex_);
-        ++stops_;
-        changed_.notify_all();
-    }
-    bool waitForStop(std::chrono::milliseconds limit) {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, limit, [this] { return stops_ > 0; });
-    }
-    void forgetStops() {
-        std::lock_guard lock(mutex_);
-        stops_ = 0;
-    }
-    std::atomic<int> columns{0};
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int stops_ = 0;
-};
-
-// Measures of four notes of the given time code on the main melody.
-Song evenNotes(int measures, std::uint8_t timeCode, std::int16_t tempo, bool onePitch) {
-    Song song = test::startUpSong();
-    song.SongHeader.Tempo = tempo;
-    RecordingUiHost ui;
-    PlaybackState playback;
-    EditContext ctx{song, playback, ui};
-    for (int m = 0; m < measures; ++m) {
-        const int start = song.SongHeader.EndColumn;
-        extendScore(ctx);
-        // A fresh measure holds a quarter rest on every other column; a note of
-        // that length replaces one, a shorter one splits it, and the next note
-        // goes into the column after.
-        const int stride = timeCode == 0 ? 2 : 1;
-        for (int i = 0; i < (4 << timeCode); ++i) {
-            const auto degree = static_cast<std::uint8_t>(onePitch ? 6 : 2 + i % 7);
-            song.Tracks[kMainMelodyLine].writeYin(
-                ctx, static_cast<std::int16_t>(start + stride * i), degree, timeCode);
-        }
-    }
-    return song;
-}
+using test::evenNotes;
+using StopWaiter = test::QueueingUi;
 
 std::vector<std::uint32_t> noteMessages(const std::vector<TimedMessage>& messages) {
     std::vector<std::uint32_t> notes;
