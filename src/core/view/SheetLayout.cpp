@@ -385,7 +385,7 @@ SheetLayout layoutSheet(const Song& song, const SheetMetrics& metrics, const She
 
     const double right = paper.width - paper.marginRight;
     const double pageBottom = paper.height - paper.marginBottom - kPageNumberPoints - kFootGap;
-    const double systemGap = 0.6 * digitHeightOf(metrics);
+    const double systemGap = digitHeightOf(metrics);
     for (std::size_t first = 0; first < measures.size();) {
         const bool opening = first == 0;
         const double left = paper.marginLeft + (opening ? indent : shortIndent);

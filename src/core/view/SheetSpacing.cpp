@@ -227,7 +227,7 @@ SpacingStyle spacingStyle(const SheetMetrics& metrics) {
     style.digitWidth = metrics.width("0", sheet::kDigitFont);
     style.gap = 0.5 * style.digitWidth;
     style.barPad = 0.6 * style.digitWidth;
-    style.quarter = 2.4 * style.digitWidth;
+    style.quarter = 2.2 * style.digitWidth;
     return style;
 }
 

@@ -326,7 +326,7 @@ TEST_F(SheetLayoutTest, PagesHoldWhatFitsAndAreNumbered) {
         if (p + 1 < count) {
             const SheetSystem& next = sheet.pages[static_cast<std::size_t>(p) + 1].systems.front();
             EXPECT_GT(above + (next.bottom() - next.top()),
-                      foot.baseline - sheet::kPageNumberPoints - 10.0 - 0.6 * 0.73 * 15.0);
+                      foot.baseline - sheet::kPageNumberPoints - 10.0 - 0.73 * 15.0);
         }
     }
     EXPECT_EQ(pageNumberText(1, 3), "第 1 页 共 3 页");
