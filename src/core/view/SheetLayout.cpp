@@ -10,7 +10,6 @@
 #include "harmony/Tables.h"
 #include "model/LineKinds.h"
 #include "model/Song.h"
-#include "model/SongLifecycle.h"
 #include "model/Utf8.h"
 
 namespace lumora {
