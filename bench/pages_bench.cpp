@@ -1,12 +1,12 @@
 // Printed sheets of a 200-measure song with 6 lines in use (chords, the main melody, a second
 // melody, drums and two lyrics lines): the page layout alone, the layout with the whole PDF
-// file written (budget: 1 s), and the PNG pages at 150 dpi.
+// file written (budget: 1 s), and the PNG pages at 150 dpi. The drum line is printed too, so
+// that every kind of row is laid out and drawn.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QPageLayout>
 #include <QPageSize>
 #include <QString>
 #include <QTemporaryDir>
@@ -18,13 +18,13 @@
 
 #include "DenseMeasure.h"
 #include "OffscreenMain.h"
-#include "gui/view/ScoreFont.h"
 #include "gui/view/SheetOutput.h"
+#include "gui/view/SheetPainterCanvas.h"
 #include "model/LineKinds.h"
 #include "model/Song.h"
 #include "model/SongLifecycle.h"
 #include "model/UiHost.h"
-#include "view/PageLayout.h"
+#include "view/SheetLayout.h"
 
 namespace {
 
@@ -34,6 +34,7 @@ using namespace lumora::bench;
 constexpr int kMeasures = 200;
 constexpr std::array<std::uint8_t, 4> kChords = {96, 192, 224, 36};  // C, F, G, Am
 constexpr std::chrono::duration<double> kPdfBudget{1.0};
+const SheetOptions kWithDrums{true, {}, {}};
 
 Song sheetSong() {
     Song song;
@@ -83,11 +84,11 @@ Song sheetSong() {
 
 void BM_LayoutSheet(benchmark::State& state) {
     const Song song = sheetSong();
-    const ViewLayout layout = measureViewLayout();
-    const SheetPaper paper = sheetPaper(210, 297);
+    const QtSheetMetrics metrics;
+    const SheetPaper paper = sheetPaper(kA4WidthMm, kA4HeightMm);
     std::size_t pages = 0;
     for (auto _ : state) {
-        const SheetLayout sheet = layoutSheet(song, layout, paper);
+        const SheetLayout sheet = layoutSheet(song, metrics, paper, kWithDrums);
         pages = sheet.pages.size();
         benchmark::DoNotOptimize(sheet.pages.data());
     }
@@ -103,17 +104,17 @@ void BM_WriteSheetPdf(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         QString error;
-        if (!writeSheetPdf(song, path, QPageSize(QPageSize::A4), error)) {
+        SheetRequest request;
+        request.options = kWithDrums;
+        if (writeSheetPdf(song, path, request, error) != SheetOutcome::Done) {
             state.SkipWithError(qPrintable(error));
             return;
         }
         slowest = std::max<std::chrono::duration<double>>(slowest,
                                                           std::chrono::steady_clock::now() - start);
     }
-    state.counters["pages"] =
-        static_cast<double>(layoutSheetFor(song, QPageLayout(QPageSize(QPageSize::A4),
-                                                             QPageLayout::Portrait, QMarginsF()))
-                                .pages.size());
+    state.counters["pages"] = static_cast<double>(
+        layoutSheetFor(song, QPageSize(QPageSize::A4), kWithDrums).pages.size());
     state.counters["bytes"] = static_cast<double>(QFileInfo(path).size());
     state.counters["slowest_ms"] = slowest.count() * 1000.0;
     if (slowest > kPdfBudget) {
@@ -128,8 +129,9 @@ void BM_WriteSheetPages(benchmark::State& state) {
     int pages = 0;
     for (auto _ : state) {
         QString error;
-        pages = writeSheetPages(song, dir.path(), 150, error);
-        if (pages < 0) {
+        SheetRequest request;
+        request.options = kWithDrums;
+        if (writeSheetPages(song, dir.path(), 150, request, error, &pages) != SheetOutcome::Done) {
             state.SkipWithError(qPrintable(error));
             return;
         }

@@ -25,8 +25,9 @@
 #include "playback/PlaybackState.h"
 #include "playback/Transport.h"
 #include "view/Canvas.h"
-#include "view/PageLayout.h"
 #include "view/Renderer.h"
+#include "view/SheetLayout.h"
+#include "view/SheetPainter.h"
 #include "view/ViewLayout.h"
 
 namespace {
@@ -52,6 +53,19 @@ class CountingCanvas final : public Canvas {
     double size = kScoreFontPoints;
 };
 
+// The same for an engraved page.
+class CountingSheetCanvas final : public SheetCanvas {
+  public:
+    void text(double, double, std::string_view utf8, const SheetFont&) override {
+        calls += utf8.size();
+    }
+    void fillRect(double, double, double, double) override { ++calls; }
+    void fillDot(double, double, double) override { ++calls; }
+    void fillPath(const SheetPath& path) override { calls += path.pieces.size(); }
+
+    std::size_t calls = 0;
+};
+
 void exportAll(const Song& song) {
     (void)cli::songToJson(song).dump();
     {
@@ -64,8 +78,14 @@ void exportAll(const Song& song) {
         (void)midiFileImage(buffer, error);
     }
     (void)musicXmlDocument(song);
+    const NominalSheetMetrics metrics;
+    const SheetLayout sheet =
+        layoutSheet(song, metrics, sheetPaper(210.0, 297.0), SheetOptions{true, {}, {}});
+    CountingSheetCanvas paper;
+    for (int page = 0; page < static_cast<int>(sheet.pages.size()); ++page) {
+        paintSheetPage(song, metrics, sheet, page, paper);
+    }
     const ViewLayout layout;
-    (void)layoutSheet(song, layout, sheetPaper(210.0, 297.0));
     CountingCanvas canvas;
     ViewPort view;
     view.LastViewColumn = 160;

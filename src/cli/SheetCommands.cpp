@@ -35,7 +35,7 @@ QPageSize parsePage(const std::string& text) {
     if (name == "letter") {
         return QPageSize(QPageSize::Letter);
     }
-    throw UsageError{"--page must be A4 or Letter, not '" + text + "'"};
+    throw UsageError{"--paper must be A4 or Letter, not '" + text + "'"};
 }
 
 // Runs work with a GUI application, which fonts and pictures need, but no screen. Qt's general
@@ -53,27 +53,41 @@ bool offscreen(Work&& work) {
     return work();
 }
 
-struct SheetOptions {
+struct SheetCommandOptions {
     std::string in;
     std::string out;
     std::string page = "A4";
     int dpi = kDefaultDpi;
+    SheetOptions sheet;
 };
 
-// The options both commands share: the song, the output and the paper.
-std::shared_ptr<SheetOptions> defineSheetOptions(CLI::App& command, const std::string& outName,
-                                                 const std::string& outHelp) {
-    auto o = std::make_shared<SheetOptions>();
+// The options both commands share: the song, the output, the paper and what the sheet shows.
+std::shared_ptr<SheetCommandOptions> defineSheetOptions(CLI::App& command,
+                                                        const std::string& outName,
+                                                        const std::string& outHelp) {
+    auto o = std::make_shared<SheetCommandOptions>();
     addSongArgument(command, o->in);
     command.add_option(outName, o->out, outHelp)->required();
-    command.add_option("--page", o->page, "the paper size (A4 by default)")
+    command.add_option("--paper,--page", o->page, "the paper size, portrait (A4 by default)")
         ->type_name("A4|Letter")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
         ->check(checkedBy(parsePage));
+    command.add_flag("--with-drums", o->sheet.withDrums, "print the drum lines too");
+    command.add_option("--words", o->sheet.wordsBy, "who wrote the words, shown under the title")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    command.add_option("--music", o->sheet.musicBy, "who wrote the music, shown under the title")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     return o;
 }
 
-int exportPdf(const SheetOptions& parsed) {
+SheetRequest sheetRequest(const SheetCommandOptions& parsed) {
+    SheetRequest request;
+    request.pageSize = parsePage(parsed.page);
+    request.options = parsed.sheet;
+    return request;
+}
+
+int exportPdf(const SheetCommandOptions& parsed) {
     CliUiHost ui;
     Song song;
     if (!openSongFile(song, ui, parsed.in, "export-pdf")) {
@@ -82,7 +96,7 @@ int exportPdf(const SheetOptions& parsed) {
     QString error;
     if (!offscreen([&] {
             return writeSheetPdf(song, QFile::decodeName(QByteArray::fromStdString(parsed.out)),
-                                 parsePage(parsed.page), error);
+                                 sheetRequest(parsed), error) == SheetOutcome::Done;
         })) {
         std::cerr << "lumora-cli export-pdf: " << error.toStdString() << '\n';
         return kExitFileError;
@@ -90,7 +104,7 @@ int exportPdf(const SheetOptions& parsed) {
     return kExitOk;
 }
 
-int exportPages(const SheetOptions& parsed) {
+int exportPages(const SheetCommandOptions& parsed) {
     CliUiHost ui;
     Song song;
     if (!openSongFile(song, ui, parsed.in, "export-pages")) {
@@ -99,7 +113,7 @@ int exportPages(const SheetOptions& parsed) {
     QString error;
     if (!offscreen([&] {
             return writeSheetPages(song, QFile::decodeName(QByteArray::fromStdString(parsed.out)),
-                                   parsed.dpi, error, parsePage(parsed.page)) >= 0;
+                                   parsed.dpi, sheetRequest(parsed), error) == SheetOutcome::Done;
         })) {
         std::cerr << "lumora-cli export-pages: " << error.toStdString() << '\n';
         return kExitFileError;

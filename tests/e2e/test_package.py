@@ -19,7 +19,7 @@ VERSION = ""
 MIME_TYPE = "application/x-lumora-song"
 RUNTIME_PACKAGES = {
     "libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6printsupport6", "qt6-translations-l10n",
-    "libfluidsynth3", "libasound2", "timgm6mb-soundfont", "fonts-arphic-uming",
+    "libfluidsynth3", "libasound2", "timgm6mb-soundfont", "fonts-arphic-uming", "fonts-dejavu-core",
 }
 
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""lumora-cli export-pdf and export-pages: printed sheets of a whole song, read back with
-poppler-utils (pdfinfo, pdftotext, pdffonts, pdftoppm) and a PNG decoder of the tests' own."""
+"""lumora-cli export-pdf and export-pages: engraved sheets of a whole song, read back with
+poppler-utils (pdfinfo, pdftotext, pdffonts, pdfimages, pdftoppm) and a PNG decoder of the
+tests' own. Pictures of the pages at 300 dpi go to $LUMORA_SHEET_PICTURES, when set, to be
+looked at."""
 
 import glob
 import hashlib
@@ -20,8 +22,10 @@ from test_render_png import ink, read_png
 
 MEASURES = 72
 TITLE = "好一朵茉莉花"
-LYRICS = ("好一朵美丽茉莉花", "芬芳美丽满枝桠")  # a measure's eight columns each
-TIE, TRIPLET, BAR, SHARP = 0x20, 0x40, 12, 9
+# A measure's eight columns each: a word under each of its four notes.
+LYRICS = ("好\u3000一\u3000朵\u3000美\u3000", "芬\u3000芳\u3000满\u3000枝\u3000")
+TIE, TRIPLET, BAR = 0x20, 0x40, 12
+SHARP, FLAT, NATURAL, DOT, DASH = 9, 10, 11, 13, 14
 A4_AT_50_DPI = (413, 585)
 # The page number stands in the lowest tenth of a page; a page with music has ink above it.
 FOOT = 0.9
@@ -69,8 +73,9 @@ def file_size_limit(size):
 
 
 class Sheets(WorkDir):
-    """A song in F with chords, lyrics, octave dots above and below, a sharp, a tie and a
-    triplet, long enough for several pages."""
+    """A song in F with chords, lyrics, a drum line, octave dots above and below, a dotted note,
+    a dash, a sharp, a flat and a natural, a tie over a bar line and a triplet, long enough for
+    several pages."""
 
     @classmethod
     def setUpClass(cls):
@@ -83,11 +88,13 @@ class Sheets(WorkDir):
                 writes += ["--write", f"1:{9 * m + 1 + 2 * beat}:{(m + beat) % 7 + 2}:{attr}"]
         # Edits that widen a measure go last and from the end backwards, so that the columns
         # of the measures before them stay where the quarter notes put them.
-        edits = [*writes, "--kind", "2:歌词",
+        edits = [*writes, "--kind", "2:歌词", "--kind", "3:打击乐器",
                  "--lyrics", f"2:1:{LYRICS[0]}", "--lyrics", f"2:10:{LYRICS[1]}",
                  "--tool", "Y3LianYin", "--keys", "3 F", "--cursor", f"1:{9 * 60 + 3}", "--apply",
+                 "--write", f"1:{9 * 51 + 3}:{DOT}:0", "--write", f"1:{9 * 50 + 3}:{DASH}:0",
                  "--tool", "YLianYin", "--cursor", f"1:{9 * 40 + 7}", "--apply",
-                 "--write", f"1:{9 * 30 + 2}:{SHARP}:0", "--auto-chords"]
+                 "--write", f"1:{9 * 34 + 2}:{NATURAL}:0", "--write", f"1:{9 * 32 + 2}:{FLAT}:0",
+                 "--write", f"1:{9 * 30 + 2}:{SHARP}:0", "--auto-chords", "--auto-drums"]
         for args in (("new", "--title", TITLE, "--key", "F", "-o", cls.song),
                      ("edit", cls.song, "-o", cls.song, *edits)):
             result = run_cli(*args)
@@ -109,31 +116,74 @@ class Sheets(WorkDir):
         melody = song["lines"][1]["cells"]
         self.assertTrue(any(note & TIE for _, note, _ in melody))
         self.assertEqual(sum(1 for _, note, _ in melody if note & TRIPLET), 3)
-        self.assertTrue(any(note == SHARP for _, note, _ in melody))
+        for sign in (SHARP, FLAT, NATURAL, DOT, DASH):
+            self.assertTrue(any(note == sign for _, note, _ in melody), sign)
+        self.assertTrue(any(attr for _, _, attr in song["lines"][3]["cells"]))  # drum patterns
         self.assertTrue(any(attr >> 4 == 1 for _, _, attr in melody))  # a dot above
         self.assertTrue(any(attr >> 4 == 9 for _, _, attr in melody))  # a dot below
         self.assertTrue(any(note > 30 for _, note, _ in song["lines"][0]["cells"]))
         self.assertGreaterEqual(self.pages, 2)
 
-    def test_pdf_keeps_title_key_chords_lyrics_and_page_numbers_as_text(self):
+    def test_pdf_keeps_title_key_tempo_chords_lyrics_and_page_numbers_as_text(self):
         with open(self.pdf, "rb") as f:
             self.assertEqual(f.read(5), b"%PDF-")
         self.assertIn(TITLE, self.text)
-        self.assertIn("1=F", self.text)
-        self.assertIn("4/4", self.text)
-        self.assertIn("每分钟120拍", self.text)
+        self.assertIn("1=F 4/4", self.text)
+        self.assertIn("♩=120", self.text)
         for words in LYRICS:
-            self.assertIn(words, self.text)
+            for word in words.replace("\u3000", ""):
+                self.assertIn(word, self.text)
         # Every chord of the chord line by its name, as the tables name it.
-        names = {entry["code"]: entry["name"] for entry in run_json(self, "tables")["chords"]}
+        tables = run_json(self, "tables")
+        names = {entry["code"]: entry["name"] for entry in tables["chords"]}
         song = run_json(self, "dump", self.song)
         chords = {names[note] for _, note, _ in song["lines"][0]["cells"] if note > 30}
         self.assertGreaterEqual(len(chords), 2)
-        words = {word.strip("|") for word in self.text.split()}
+        words = set(self.text.split())
         for chord in chords:
             self.assertIn(chord, words)
+        # The chord row shows names only: no "." or "|", no playing pattern; no drum line.
+        self.assertNotIn(".", words)
+        self.assertNotIn("|", words)
+        for pattern in tables["ChordPatternNames"] + tables["DrumPatternNames"]:
+            if len(pattern) > 1:
+                self.assertNotIn(pattern, self.text)
+        self.assertNotIn("打击乐器", self.text)
         for page in range(1, self.pages + 1):
             self.assertIn(f"第 {page} 页 共 {self.pages} 页", self.text)
+
+    def test_every_symbol_is_text_or_vector_never_a_picture(self):
+        listing = poppler("pdfimages", "-list", self.pdf).splitlines()
+        self.assertEqual(len(listing), 2, listing)  # the two lines of the table's heading
+        self.assertTrue(listing[0].startswith("page"))
+
+    def test_drum_lines_print_when_asked_for(self):
+        pdf = self.path("drums.pdf")
+        result = run_cli("export-pdf", self.song, pdf, "--with-drums")
+        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+        text = poppler("pdftotext", "-enc", "UTF-8", pdf, "-")
+        patterns = run_json(self, "tables")["DrumPatternNames"]
+        song = run_json(self, "dump", self.song)
+        used = {patterns[attr] for _, _, attr in song["lines"][3]["cells"] if attr}
+        self.assertTrue(used)
+        for name in used:
+            self.assertIn(name, text)
+        self.assertIn(song["lines"][3]["name"] or "打击乐器", text)
+        self.assertGreaterEqual(page_count(pdf), self.pages)
+
+    def test_pages_at_300_dpi_for_a_look(self):
+        folder = os.environ.get("LUMORA_SHEET_PICTURES") or self.path("pictures")
+        os.makedirs(folder, exist_ok=True)
+        for old in glob.glob(os.path.join(folder, "sheet-*.png")):
+            os.remove(old)
+        poppler("pdftoppm", "-r", "300", "-png", self.pdf, os.path.join(folder, "sheet"))
+        pictures = sorted(glob.glob(os.path.join(folder, "sheet-*.png")))
+        self.assertEqual(len(pictures), self.pages)
+        for path in pictures:
+            width, height, rows = read_png(path)
+            self.assertEqual(width, 2480)  # A4 at 300 dpi
+            self.assertAlmostEqual(height, 3508, delta=1)
+            self.assertGreater(ink(rows, range(int(height * FOOT))), 5000, path)
 
     def test_fonts_are_embedded(self):
         fonts = poppler("pdffonts", self.pdf).splitlines()[2:]
@@ -211,7 +261,7 @@ class Sheets(WorkDir):
 
     def test_letter_paper(self):
         pdf = self.path("letter.pdf")
-        result = run_cli("export-pdf", self.song, pdf, "--page", "Letter")
+        result = run_cli("export-pdf", self.song, pdf, "--paper", "letter")
         self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
         self.assertIn("612 x 792 pts", poppler("pdfinfo", pdf))
         self.assertGreaterEqual(page_count(pdf), self.pages)
@@ -219,6 +269,8 @@ class Sheets(WorkDir):
     def test_usage_errors_exit_2_and_write_nothing(self):
         out = self.path("never")
         for command, options in (("export-pdf", ["--page", "A5"]), ("export-pdf", ["--page"]),
+                                 ("export-pdf", ["--paper", "legal"]),
+                                 ("export-pdf", ["--with-drums=maybe"]),
                                  ("export-pdf", ["--dpi", "150"]), ("export-pdf", ["extra"]),
                                  ("export-pages", ["--dpi", "0"]),
                                  ("export-pages", ["--dpi", "601"]),

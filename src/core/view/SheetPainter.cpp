@@ -2,97 +2,304 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdint>
-#include <functional>
+#include <string>
+#include <vector>
 
-#include "model/LineKinds.h"
+#include "model/CellTime.h"
 #include "model/Song.h"
-#include "view/Renderer.h"
-#include "view/ScorePaint.h"
-#include "view/ViewGeometry.h"
 
 namespace lumora {
 
 namespace {
 
-// One row of a system seen as a view row 0 at the row's place on the page. Lines that leave
-// the system's columns are dropped: they are the ends of arcs that begin or end in the
-// system before or after.
-class SystemRowCanvas final : public Canvas {
-  public:
-    SystemRowCanvas(Canvas& page, int x, int y, int width)
-        : page_(page), x_(x), y_(y), width_(width) {}
+constexpr int kQuarter = 96;
+constexpr double kBarWidth = 0.5;       // points
+constexpr double kFinalBarWidth = 2.2;  // points, the thick line of the final double bar
+constexpr double kFinalBarSpace = 2.0;  // points between its two lines
 
-    // A row never clears the page it is drawn on.
-    void clear() override {}
-    void setFontSize(double points) override { page_.setFontSize(points); }
-    double fontSize() const override { return page_.fontSize(); }
-    void text(int x, int y, std::string_view utf8) override { page_.text(x_ + x, y_ + y, utf8); }
-    void line(int x1, int y1, int x2, int y2) override {
-        if (std::min(x1, x2) >= 0 && std::max(x1, x2) <= width_) {
-            page_.line(x_ + x1, y_ + y1, x_ + x2, y_ + y2);
-        }
-    }
-    void picture(SymbolPicture picture, int xTwips, int yTwips, int widthTwips,
-                 int heightTwips) override {
-        page_.picture(picture, twipsX(xTwips), twipsY(yTwips), widthTwips, heightTwips);
-    }
-    void tripletMark(int xTwips, int yTwips) override {
-        if (xTwips >= 0 && xTwips < width_ * kTwipsPerPixel) {
-            page_.tripletMark(twipsX(xTwips), twipsY(yTwips));
-        }
-    }
-    void invertBox(int xTwips, int yTwips, int widthTwips, int heightTwips) override {
-        page_.invertBox(twipsX(xTwips), twipsY(yTwips), widthTwips, heightTwips);
+bool noteOrRest(std::uint8_t code) {
+    return code >= 1 && code <= 8;
+}
+
+int octaveDots(std::uint8_t attr) {
+    return (attr >> 4) & 0x07;
+}
+
+bool dotsBelow(std::uint8_t attr) {
+    return (attr & 0x80) != 0;
+}
+
+// A note or rest as the underlines see it.
+struct Beamed {
+    double left = 0.0;
+    double right = 0.0;
+    int level = 0;  // underlines
+    int measure = 0;
+    int beat = 0;
+};
+
+class MelodyRowPainter {
+  public:
+    MelodyRowPainter(const Song& song, const SheetMetrics& metrics, const SheetSystem& system,
+                     const SheetRow& row, SheetCanvas& canvas)
+        : song_(song),
+          system_(system),
+          row_(row),
+          canvas_(canvas),
+          metrics_(metrics),
+          m_{metrics.digitHeight() * sheet::kDigitPoints},
+          digitWidth_(metrics.width("0", sheet::kDigitFont)) {}
+
+    void paint() {
+        paintCells();
+        paintUnderlines();
+        paintTies();
+        paintTriplets();
     }
 
   private:
-    int twipsX(int twips) const { return twips + x_ * kTwipsPerPixel; }
-    int twipsY(int twips) const { return twips + y_ * kTwipsPerPixel; }
+    Cell cell(int col) const { return song_.ScoreGrid.cell(col, row_.line); }
+    double baseline() const { return row_.baseline; }
+    double h() const { return m_.h; }
 
-    Canvas& page_;
-    int x_;
-    int y_;
-    int width_;
+    void paintCells() {
+        double inkRight = system_.x(system_.firstColumn);  // of the last digit, dash or dot
+        int dotsAfter = 0;
+        int measure = 0;
+        int time = 0;
+        const auto cellAt = [&](int col) { return cell(col); };
+        for (int col = system_.firstColumn + 1; col <= system_.lastColumn; ++col) {
+            const Cell c = cell(col);
+            const std::uint8_t code = cellCode(c.note);
+            const double x = system_.x(col);
+            if (noteOrRest(code)) {
+                const std::string digit(1, static_cast<char>('0' + code - 1));
+                const double width = metrics_.width(digit, sheet::kDigitFont);
+                canvas_.text(x - width / 2.0, baseline(), digit, sheet::kDigitFont);
+                const int underlines = std::min(c.attr & 0x0F, 8);
+                for (int i = 0; i < octaveDots(c.attr); ++i) {
+                    const double y =
+                        dotsBelow(c.attr) ? m_.dotBelow(underlines, i) : m_.dotAbove(i);
+                    canvas_.fillDot(x, baseline() + y, m_.dotRadius());
+                }
+                beamed_.push_back(
+                    {x - width / 2.0, x + width / 2.0, underlines, measure, time / kQuarter});
+                inkRight = x + width / 2.0;
+                dotsAfter = 0;
+            } else if (code == kCodeDot) {
+                const double cx = inkRight + 0.2 * h() + m_.dotRadius() + dotsAfter * m_.dotStep();
+                canvas_.fillDot(cx, baseline() - h() / 2.0, m_.dotRadius());
+                ++dotsAfter;
+                if (!beamed_.empty() && beamed_.back().measure == measure) {
+                    beamed_.back().right = cx + m_.dotRadius();
+                }
+            } else if (code == kCodeDash) {
+                const double width = 0.6 * digitWidth_;
+                const double thickness = 0.1 * h();
+                canvas_.fillRect(x - width / 2.0, baseline() - h() / 2.0 - thickness / 2.0, width,
+                                 thickness);
+                beamed_.push_back({x, x, 0, measure, time / kQuarter});
+                inkRight = x + width / 2.0;
+                dotsAfter = 0;
+            } else if (code == kCodeSharp || code == kCodeFlat || code == kCodeNatural) {
+                paintAccidental(col, code);
+            } else if (code == kCodeBar) {
+                paintBar(x, col == system_.lastColumn && system_.endsSong);
+                ++measure;
+                time = 0;
+                continue;
+            }
+            time += melodyCellTime(cellAt, col);
+        }
+    }
+
+    // The sign stands small and raised at the left of the note it alters.
+    void paintAccidental(int col, std::uint8_t code) {
+        int note = col + 1;
+        while (note < system_.lastColumn && !noteOrRest(cellCode(cell(note).note)) &&
+               cellCode(cell(note).note) != kCodeBar) {
+            ++note;
+        }
+        if (!noteOrRest(cellCode(cell(note).note))) {
+            return;
+        }
+        const char* sign = code == kCodeSharp ? "♯" : code == kCodeFlat ? "♭" : "♮";
+        const double width = metrics_.width(sign, sheet::kAccidentalFont);
+        const double x = system_.x(note) - digitWidth_ / 2.0 - 0.05 * h() - width;
+        canvas_.text(x, baseline() - 0.4 * h(), sign, sheet::kAccidentalFont);
+    }
+
+    void paintBar(double x, bool final) {
+        const double top = baseline() + m_.barTop();
+        const double height = m_.barBottom() - m_.barTop();
+        if (!final) {
+            canvas_.fillRect(x - kBarWidth / 2.0, top, kBarWidth, height);
+            return;
+        }
+        canvas_.fillRect(x - kFinalBarWidth, top, kFinalBarWidth, height);
+        canvas_.fillRect(x - kFinalBarWidth - kFinalBarSpace - kBarWidth, top, kBarWidth, height);
+    }
+
+    // The underlines of the notes of one beat join into one line per level.
+    void paintUnderlines() {
+        int levels = 0;
+        for (const Beamed& b : beamed_) {
+            levels = std::max(levels, b.level);
+        }
+        for (int level = 0; level < levels; ++level) {
+            std::size_t i = 0;
+            while (i < beamed_.size()) {
+                if (beamed_[i].level <= level) {
+                    ++i;
+                    continue;
+                }
+                std::size_t j = i;
+                while (j + 1 < beamed_.size() && beamed_[j + 1].level > level &&
+                       beamed_[j + 1].measure == beamed_[i].measure &&
+                       beamed_[j + 1].beat == beamed_[i].beat) {
+                    ++j;
+                }
+                canvas_.fillRect(beamed_[i].left, baseline() + m_.underline(level),
+                                 beamed_[j].right - beamed_[i].left, m_.underlineThickness());
+                i = j + 1;
+            }
+        }
+    }
+
+    double footOver(int col) const {
+        const Cell c = cell(col);
+        return baseline() + m_.arcFoot(dotsBelow(c.attr) ? 0 : octaveDots(c.attr));
+    }
+
+    void arc(double fromX, double toX, double foot) {
+        const double span = toX - fromX;
+        if (span <= 0.0) {
+            return;
+        }
+        const double height = std::min(m_.arcHeight(), 0.12 * h() + 0.08 * span);
+        canvas_.fillPath(arcOutline(fromX, toX, foot, height, 0.08 * h()));
+    }
+
+    // Ties and slurs over the tops of the notes; one that crosses the system's edge is drawn
+    // to the edge and taken up again from the start of the next system.
+    void paintTies() {
+        const track& line = song_.Tracks[static_cast<std::size_t>(row_.line)];
+        const double edge = 0.4 * digitWidth_;
+        const double right = system_.x(system_.lastColumn) + edge;
+        const double left = system_.x(system_.firstColumn) - edge;
+        bool firstNote = true;
+        for (int col = system_.firstColumn + 1; col < system_.lastColumn; ++col) {
+            const Cell c = cell(col);
+            if (!noteOrRest(cellCode(c.note))) {
+                continue;
+            }
+            if (firstNote) {
+                firstNote = false;
+                const int before = previousNote(col);
+                if (before >= 0 && (cell(before).note & kFlagTie) != 0) {
+                    arc(left, system_.x(col), footOver(col));
+                }
+            }
+            if ((c.note & kFlagTie) == 0) {
+                continue;
+            }
+            const int next = line.nextYin(song_, static_cast<std::int16_t>(col));
+            if (next < 0) {
+                continue;
+            }
+            if (next < system_.lastColumn) {
+                arc(system_.x(col), system_.x(next), std::min(footOver(col), footOver(next)));
+            } else {
+                arc(system_.x(col), right, footOver(col));
+            }
+        }
+    }
+
+    int previousNote(int col) const {
+        for (int c = col - 1; c >= 0 && c > col - 200; --c) {
+            if (noteOrRest(cellCode(cell(c).note))) {
+                return c;
+            }
+        }
+        return -1;
+    }
+
+    // A bracket over each group of three with an italic 3 in its middle.
+    void paintTriplets() {
+        const track& line = song_.Tracks[static_cast<std::size_t>(row_.line)];
+        for (int col = system_.firstColumn + 1; col < system_.lastColumn; ++col) {
+            const Cell c = cell(col);
+            if (!noteOrRest(cellCode(c.note)) || (c.note & kFlagTriplet) == 0) {
+                continue;
+            }
+            const int second = line.nextYin(song_, static_cast<std::int16_t>(col));
+            const int third =
+                second < 0 ? -1 : line.nextYin(song_, static_cast<std::int16_t>(second));
+            if (third < 0 || third >= system_.lastColumn) {
+                continue;
+            }
+            const double foot = std::min({footOver(col), footOver(second), footOver(third)});
+            bracket(system_.x(col) - digitWidth_ / 2.0, system_.x(third) + digitWidth_ / 2.0,
+                    foot - 0.1 * h());
+            col = third;
+        }
+    }
+
+    void bracket(double left, double right, double y) {
+        const double t = 0.06 * h();
+        const double hook = 0.25 * h();
+        const double three = metrics_.width("3", sheet::kTripletFont);
+        const double middle = (left + right) / 2.0;
+        const double gap = three / 2.0 + 0.1 * h();
+        canvas_.fillRect(left, y, std::max(0.0, middle - gap - left), t);
+        canvas_.fillRect(middle + gap, y, std::max(0.0, right - middle - gap), t);
+        canvas_.fillRect(left, y, t, hook);
+        canvas_.fillRect(right - t, y, t, hook);
+        canvas_.text(middle - three / 2.0, y + 0.35 * sheet::kTripletPoints, "3",
+                     sheet::kTripletFont);
+    }
+
+    const Song& song_;
+    const SheetSystem& system_;
+    const SheetRow& row_;
+    SheetCanvas& canvas_;
+    const SheetMetrics& metrics_;
+    MelodyRowMetrics m_;
+    double digitWidth_;
+    std::vector<Beamed> beamed_;
 };
 
 }  // namespace
 
-void paintSheetPage(const Song& song, const ViewLayout& layout, const SheetLayout& sheet, int page,
-                    Canvas& canvas) {
-    canvas.clear();
+SheetPath arcOutline(double fromX, double toX, double y, double height, double thickness) {
+    // A cubic rises to three quarters of its control points' height.
+    const double outer = height / 0.75;
+    const double inner = (height - thickness) / 0.75;
+    const double quarter = (toX - fromX) / 4.0;
+    SheetPath path;
+    path.start = {fromX, y};
+    path.pieces.push_back({{fromX + quarter, y - outer}, {toX - quarter, y - outer}, {toX, y}});
+    path.pieces.push_back({{toX - quarter, y - inner}, {fromX + quarter, y - inner}, {fromX, y}});
+    return path;
+}
+
+void paintSheetPage(const Song& song, const SheetMetrics& metrics, const SheetLayout& sheet,
+                    int page, SheetCanvas& canvas) {
     if (page < 0 || page >= static_cast<int>(sheet.pages.size())) {
         return;
     }
     const SheetPage& sheetPage = sheet.pages[static_cast<std::size_t>(page)];
     for (const SheetText& text : sheetPage.texts) {
-        canvas.setFontSize(text.points);
-        canvas.text(text.x, text.y, text.text);
+        canvas.text(text.x, text.baseline, text.text, text.font);
     }
-
-    // Rows are placed by the sheet; inside one, everything lies as in a view row.
-    ViewLayout rowLayout = layout;
-    rowLayout.TopMargin = 0;
-    const std::function<void()> noEvents;
     for (const SheetSystem& system : sheetPage.systems) {
-        const int columns = system.lastColumn - system.firstColumn + 1;
-        const ViewPort view{static_cast<std::int16_t>(system.firstColumn), 0,
-                            static_cast<std::int16_t>(columns - 1), 0};
-        // A lyrics row shows one column fewer than the others: the lyric over the closing bar
-        // line belongs to the next system, which opens with that bar. A cut system has no
-        // such bar, so its last lyric is shown here.
-        ViewPort lyricsView = view;
-        if (system.cut) {
-            ++lyricsView.LastViewColumn;
+        for (const SheetText& text : system.texts) {
+            canvas.text(text.x, text.baseline, text.text, text.font);
         }
         for (const SheetRow& row : system.rows) {
-            SystemRowCanvas rowCanvas(canvas, sheet.left, row.y,
-                                      roundPixel(columns * layout.ColumnWidth / 15.0));
-            rowCanvas.setFontSize(kScoreFontPoints);
-            const bool lyrics = lineRole(song.Tracks[static_cast<std::size_t>(row.line)].shuxing) ==
-                                LineRole::Lyrics;
-            paintLineRow({song, rowLayout, lyrics ? lyricsView : view, rowCanvas, noEvents, false},
-                         0, row.line);
+            if (row.kind == SheetRowKind::Melody) {
+                MelodyRowPainter(song, metrics, system, row, canvas).paint();
+            }
         }
     }
 }

@@ -1,17 +1,19 @@
 #pragma once
 
-#include "view/Canvas.h"
-#include "view/PageLayout.h"
-#include "view/ViewLayout.h"
+#include "view/SheetCanvas.h"
+#include "view/SheetLayout.h"
 
 namespace lumora {
 
 struct Song;
 
-// Draws page `page` (from 0) of a laid-out sheet onto the canvas, in the sheet's pixels: the
-// page's texts, then every row of its systems by the drawing rules of the score view. Ties
-// and triplet arcs that run over a system's edge are cut there.
-void paintSheetPage(const Song& song, const ViewLayout& layout, const SheetLayout& sheet, int page,
-                    Canvas& canvas);
+// Draws page `page` (from 0) of an engraved sheet: the page's texts, then every system: its
+// texts (names, bar number, chords, lyrics) and its melody rows in numbered notation.
+void paintSheetPage(const Song& song, const SheetMetrics& metrics, const SheetLayout& sheet,
+                    int page, SheetCanvas& canvas);
+
+// The outline of a tie or slur from (fromX, y) to (toX, y), rising `height` above its feet and
+// `thickness` thick in the middle, thinning to nothing at the ends.
+SheetPath arcOutline(double fromX, double toX, double y, double height, double thickness);
 
 }  // namespace lumora

@@ -6,6 +6,7 @@
 
 #include "files/MusicXmlExport.h"
 #include "gui/app/MainWindow.h"
+#include "gui/app/MusicInfoForm.h"
 #include "gui/app/WindowServices.h"
 #include "gui/view/SheetOutput.h"
 #include "gui/view/SheetPrint.h"
@@ -21,6 +22,17 @@ constexpr char kPdfFilter[] = "PDF文件 (*.pdf)";
 constexpr char kSaveMusicXmlTitle[] = "将歌曲存为MusicXML文件";
 constexpr char kMusicXmlFilter[] = "MusicXML文件 (*.musicxml)";
 
+// The credits come from the song information dialog, which keeps what was typed into it.
+SheetOptions sheetOptions(const SheetChoice& choice, const music_info_form* info) {
+    SheetOptions options;
+    options.withDrums = choice.withDrums;
+    if (info != nullptr) {
+        options.wordsBy = info->CiZuoZhe->text().trimmed().toStdString();
+        options.musicBy = info->QuZuoZhe->text().trimmed().toStdString();
+    }
+    return options;
+}
+
 }  // namespace
 
 // The sheets show the title as the title box has it, as the song file would.
@@ -32,23 +44,36 @@ std::unique_ptr<Song> MainWindow::songForSheets() {
 
 void MainWindow::printCommand() {
     QPrinter printer(QPrinter::HighResolution);
-    if (!services_->choosePrinter(printer)) {
+    SheetChoice choice;
+    if (!services_->choosePrinter(printer, choice)) {
         return;
     }
-    if (!printSheet(*songForSheets(), printer)) {
+    const std::unique_ptr<ProgressBox> progress =
+        services_->showProgress(QString::fromUtf8(kSheetProgressText));
+    const SheetOutcome printed =
+        printSheet(*songForSheets(), printer, sheetOptions(choice, musicInfo),
+                   [&progress](int done, int total) { return progress->step(done, total); });
+    if (printed == SheetOutcome::Failed) {
         services_->showMessage(QStringLiteral("打印不成功。"), QString::fromUtf8(kAppTitle));
     }
 }
 
 void MainWindow::exportPdfCommand() {
-    const QString path = services_->saveFileName(
-        QString::fromUtf8(kSavePdfTitle), QString::fromUtf8(kPdfFilter), QStringLiteral("pdf"),
-        fileNameFromTitle(GeQuMingCheng->text(), QStringLiteral("pdf")));
+    SheetChoice choice;
+    const QString path = services_->saveSheetFileName(
+        QString::fromUtf8(kSavePdfTitle), QString::fromUtf8(kPdfFilter),
+        fileNameFromTitle(GeQuMingCheng->text(), QStringLiteral("pdf")), choice);
     if (path.isEmpty()) {
         return;
     }
+    const std::unique_ptr<ProgressBox> progress =
+        services_->showProgress(QString::fromUtf8(kSheetProgressText));
+    SheetRequest request;
+    request.pageSize = choice.pageSize;
+    request.options = sheetOptions(choice, musicInfo);
+    request.progress = [&progress](int done, int total) { return progress->step(done, total); };
     QString error;
-    if (!writeSheetPdf(*songForSheets(), path, QPageSize(QPageSize::A4), error)) {
+    if (writeSheetPdf(*songForSheets(), path, request, error) == SheetOutcome::Failed) {
         services_->showMessage(error, QString::fromUtf8(kAppTitle));
     }
 }

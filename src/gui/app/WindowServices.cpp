@@ -67,9 +67,35 @@ void QtWindowServices::openUrl(const QUrl& url) {
     QDesktopServices::openUrl(url);
 }
 
-bool QtWindowServices::choosePrinter(QPrinter& printer) {
+bool QtWindowServices::choosePrinter(QPrinter& printer, SheetChoice& choice) {
     QPrintDialog dialog(&printer, parent_);
-    return dialog.exec() == QDialog::Accepted;
+    addSheetChoices(dialog, choice);
+    if (dialog.exec() != QDialog::Accepted) {
+        return false;
+    }
+    choice.withDrums = readPrintChoice(dialog).withDrums;
+    return true;
+}
+
+QString QtWindowServices::saveSheetFileName(const QString& title, const QString& filter,
+                                            const QString& proposedName, SheetChoice& choice) {
+    QFileDialog dialog(parent_, title, QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    addSheetChoices(dialog, choice);
+    if (!proposedName.isEmpty()) {
+        dialog.selectFile(proposedName);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    choice = readFileChoice(dialog);
+    return dialog.selectedFiles().constFirst();
+}
+
+std::unique_ptr<ProgressBox> QtWindowServices::showProgress(const QString& text) {
+    return progressDialog(parent_, text);
 }
 
 }  // namespace lumora::gui

@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <QUrl>
+#include <memory>
+
+#include "gui/view/SheetDialogs.h"
 
 class QPrinter;
 class QWidget;
@@ -27,8 +30,13 @@ class WindowServices {
     virtual QString saveFileName(const QString& title, const QString& filter,
                                  const QString& defaultSuffix, const QString& proposedName) = 0;
     virtual void openUrl(const QUrl& url) = 0;
-    // Qt's print dialog; false when the user cancelled.
-    virtual bool choosePrinter(QPrinter& printer) = 0;
+    // Qt's print dialog with the sheet's choices; false when the user cancelled.
+    virtual bool choosePrinter(QPrinter& printer, SheetChoice& choice) = 0;
+    // The save dialog of a PDF file, with the paper and the sheet's choices under the name.
+    virtual QString saveSheetFileName(const QString& title, const QString& filter,
+                                      const QString& proposedName, SheetChoice& choice) = 0;
+    // A box that shows how far a long print or export has come and lets the user cancel it.
+    virtual std::unique_ptr<ProgressBox> showProgress(const QString& text) = 0;
 };
 
 inline constexpr char kSaveChangesQuestion[] = "歌曲已经修改，是否存盘？";
@@ -48,7 +56,10 @@ class QtWindowServices : public WindowServices {
     QString saveFileName(const QString& title, const QString& filter, const QString& defaultSuffix,
                          const QString& proposedName) override;
     void openUrl(const QUrl& url) override;
-    bool choosePrinter(QPrinter& printer) override;
+    bool choosePrinter(QPrinter& printer, SheetChoice& choice) override;
+    QString saveSheetFileName(const QString& title, const QString& filter,
+                              const QString& proposedName, SheetChoice& choice) override;
+    std::unique_ptr<ProgressBox> showProgress(const QString& text) override;
 
   private:
     QWidget* parent_;

@@ -12,8 +12,7 @@
 #include <string>
 
 #include "files/AtomicFile.h"
-#include "gui/view/PainterCanvas.h"
-#include "gui/view/ScoreFont.h"
+#include "gui/view/SheetPainterCanvas.h"
 #include "model/Song.h"
 #include "view/SheetPainter.h"
 
@@ -24,6 +23,7 @@ namespace {
 // Fine enough that a stroke of the score lands within a hair of where it belongs.
 constexpr int kPdfResolution = 1200;
 constexpr double kInchMm = 25.4;
+constexpr double kPointsPerInch = 72.0;
 
 QPageLayout portraitPaper(const QPageSize& pageSize) {
     return QPageLayout(pageSize, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
@@ -54,92 +54,32 @@ void removePagesAfter(const QDir& dir, int last) {
     }
 }
 
-}  // namespace
-
-SheetLayout layoutSheetFor(const Song& song, const QPageLayout& pageLayout) {
-    const QSizeF paper = pageLayout.fullRect(QPageLayout::Millimeter).size();
-    return layoutSheet(song, measureViewLayout(), sheetPaper(paper.width(), paper.height()));
+bool goOn(const SheetProgress& progress, int done, int total) {
+    return !progress || progress(done, total);
 }
 
-bool paintSheetPages(QPainter& painter, double dotsPerInch, const Song& song,
-                     const SheetLayout& sheet, int first, int last,
-                     const std::function<bool()>& newPage) {
-    const ViewLayout layout = measureViewLayout();
-    const double scale = dotsPerInch / 96.0 * kSheetScale;
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
-                           QPainter::SmoothPixmapTransform);
-    for (int page = first; page <= last; ++page) {
-        if (page > first && newPage && !newPage()) {
-            return false;
-        }
-        painter.save();
-        painter.scale(scale, scale);
-        PainterCanvas canvas(painter, QRectF(0, 0, sheet.paper.width, sheet.paper.height));
-        paintSheetPage(song, layout, sheet, page, canvas);
-        painter.restore();
-    }
-    return true;
-}
-
-bool writeSheetPdf(const Song& song, const QString& path, const QPageSize& pageSize,
-                   QString& error) {
-    const QPageLayout paper = portraitPaper(pageSize);
-    const SheetLayout sheet = layoutSheetFor(song, paper);
-
-    // Into memory first, so that a failure leaves an older file as it was.
-    QByteArray pdf;
-    {
-        QBuffer buffer(&pdf);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setResolution(kPdfResolution);
-        writer.setPageLayout(paper);
-        writer.setTitle(QString::fromStdString(song.SongHeader.Title));
-        writer.setCreator(QStringLiteral("Lumora"));
-        QPainter painter;
-        if (!painter.begin(&writer)) {
-            error = QStringLiteral("the PDF document could not be started");
-            return false;
-        }
-        const int last = static_cast<int>(sheet.pages.size()) - 1;
-        const bool painted = paintSheetPages(painter, writer.resolution(), song, sheet, 0, last,
-                                             [&writer] { return writer.newPage(); });
-        painter.end();
-        if (!painted) {
-            error = QStringLiteral("a page of the PDF document could not be started");
-            return false;
-        }
-    }
-    return writeBytes(path, pdf, error);
-}
-
-int writeSheetPages(const Song& song, const QString& dir, int dpi, QString& error,
-                    const QPageSize& pageSize) {
-    if (dpi <= 0) {
-        error = QStringLiteral("the resolution must be positive");
-        return -1;
-    }
-    if (!QDir().mkpath(dir)) {
-        error = QStringLiteral("cannot make the folder ") + dir;
-        return -1;
-    }
-    const QPageLayout paper = portraitPaper(pageSize);
-    const SheetLayout sheet = layoutSheetFor(song, paper);
-    const QSizeF mm = paper.fullRect(QPageLayout::Millimeter).size();
+// The pages into dir, which exists.
+SheetOutcome writePages(const Song& song, const QString& dir, int dpi, const SheetRequest& request,
+                        QString& error, int* pages) {
+    const SheetLayout sheet = layoutSheetFor(song, request.pageSize, request.options);
+    const QSizeF mm = portraitPaper(request.pageSize).fullRect(QPageLayout::Millimeter).size();
     const QSize pixels(qRound(mm.width() / kInchMm * dpi), qRound(mm.height() / kInchMm * dpi));
     const int dotsPerMetre = qRound(dpi / kInchMm * 1000.0);
 
     // Every page is written into a private folder first; only when all of them are there do
-    // they take the places of the earlier export's, so that a failure leaves the folder as
-    // it was.
+    // they take the places of the earlier export's, so that a failure or a cancel leaves the
+    // folder as it was.
     std::string reason;
     StagingFolder staging;
     if (!staging.create(QFile::encodeName(dir).toStdString(), reason)) {
         error = QString::fromStdString(reason);
-        return -1;
+        return SheetOutcome::Failed;
     }
     const int count = static_cast<int>(sheet.pages.size());
     for (int page = 0; page < count; ++page) {
+        if (!goOn(request.progress, page, count)) {
+            return SheetOutcome::Cancelled;
+        }
         QImage image(pixels, QImage::Format_RGB32);
         image.fill(Qt::white);
         {
@@ -155,25 +95,110 @@ int writeSheetPages(const Song& song, const QString& dir, int dpi, QString& erro
         buffer.open(QIODevice::WriteOnly);
         if (!image.save(&buffer, "PNG")) {
             error = QStringLiteral("page %1 could not be encoded as PNG").arg(page + 1);
-            return -1;
+            return SheetOutcome::Failed;
         }
         const auto* data = reinterpret_cast<const std::uint8_t*>(png.constData());
         if (!staging.write(QFile::encodeName(sheetPageFileName(page + 1)).toStdString(),
                            std::span(data, static_cast<std::size_t>(png.size())), reason)) {
             error = QString::fromStdString(reason);
-            return -1;
+            return SheetOutcome::Failed;
         }
+    }
+    if (!goOn(request.progress, count, count)) {
+        return SheetOutcome::Cancelled;
     }
     for (int page = 0; page < count; ++page) {
         const QString name = sheetPageFileName(page + 1);
         if (!staging.moveInto(QFile::encodeName(name).toStdString(),
                               QFile::encodeName(QDir(dir).filePath(name)).toStdString(), reason)) {
             error = QString::fromStdString(reason);
-            return -1;
+            return SheetOutcome::Failed;
         }
     }
     removePagesAfter(QDir(dir), count);
-    return count;
+    if (pages != nullptr) {
+        *pages = count;
+    }
+    return SheetOutcome::Done;
+}
+
+}  // namespace
+
+SheetLayout layoutSheetFor(const Song& song, const QPageSize& pageSize,
+                           const SheetOptions& options) {
+    const QSizeF paper = portraitPaper(pageSize).fullRect(QPageLayout::Millimeter).size();
+    return layoutSheet(song, QtSheetMetrics(), sheetPaper(paper.width(), paper.height()), options);
+}
+
+SheetOutcome paintSheetPages(QPainter& painter, double dotsPerInch, const Song& song,
+                             const SheetLayout& sheet, int first, int last,
+                             const std::function<bool()>& newPage, const SheetProgress& progress) {
+    const QtSheetMetrics metrics;
+    SheetPainterCanvas canvas(painter, dotsPerInch / kPointsPerInch);
+    const int total = last - first + 1;
+    for (int page = first; page <= last; ++page) {
+        if (!goOn(progress, page - first, total)) {
+            return SheetOutcome::Cancelled;
+        }
+        if (page > first && newPage && !newPage()) {
+            return SheetOutcome::Failed;
+        }
+        paintSheetPage(song, metrics, sheet, page, canvas);
+    }
+    return goOn(progress, total, total) ? SheetOutcome::Done : SheetOutcome::Cancelled;
+}
+
+SheetOutcome writeSheetPdf(const Song& song, const QString& path, const SheetRequest& request,
+                           QString& error) {
+    const SheetLayout sheet = layoutSheetFor(song, request.pageSize, request.options);
+
+    // Into memory first, so that a failure or a cancel leaves an older file as it was.
+    QByteArray pdf;
+    {
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(kPdfResolution);
+        writer.setPageLayout(portraitPaper(request.pageSize));
+        writer.setTitle(QString::fromStdString(song.SongHeader.Title));
+        writer.setCreator(QStringLiteral("Lumora"));
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            error = QStringLiteral("the PDF document could not be started");
+            return SheetOutcome::Failed;
+        }
+        const int last = static_cast<int>(sheet.pages.size()) - 1;
+        const SheetOutcome painted = paintSheetPages(
+            painter, writer.resolution(), song, sheet, 0, last,
+            [&writer] { return writer.newPage(); }, request.progress);
+        painter.end();
+        if (painted == SheetOutcome::Failed) {
+            error = QStringLiteral("a page of the PDF document could not be started");
+        }
+        if (painted != SheetOutcome::Done) {
+            return painted;
+        }
+    }
+    return writeBytes(path, pdf, error) ? SheetOutcome::Done : SheetOutcome::Failed;
+}
+
+SheetOutcome writeSheetPages(const Song& song, const QString& dir, int dpi,
+                             const SheetRequest& request, QString& error, int* pages) {
+    if (dpi <= 0) {
+        error = QStringLiteral("the resolution must be positive");
+        return SheetOutcome::Failed;
+    }
+    // A folder made for this export goes again when the export does not finish.
+    const bool made = !QDir(dir).exists();
+    if (!QDir().mkpath(dir)) {
+        error = QStringLiteral("cannot make the folder ") + dir;
+        return SheetOutcome::Failed;
+    }
+    SheetOutcome outcome = writePages(song, dir, dpi, request, error, pages);
+    if (outcome != SheetOutcome::Done && made) {
+        QDir().rmdir(dir);
+    }
+    return outcome;
 }
 
 QString sheetPageFileName(int page) {

@@ -1,21 +1,30 @@
 #include "gui/view/SheetPrint.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QPrinter>
 #include <algorithm>
 
-#include "gui/view/SheetOutput.h"
-
 namespace lumora {
 
-int sheetPageCount(const Song& song, const QPrinter& printer) {
-    return static_cast<int>(layoutSheetFor(song, printer.pageLayout()).pages.size());
+namespace {
+
+QPageSize printerPaper(const QPrinter& printer) {
+    return printer.pageLayout().pageSize();
 }
 
-bool printSheet(const Song& song, QPrinter& printer) {
+}  // namespace
+
+int sheetPageCount(const Song& song, const QPrinter& printer, const SheetOptions& options) {
+    return static_cast<int>(layoutSheetFor(song, printerPaper(printer), options).pages.size());
+}
+
+SheetOutcome printSheet(const Song& song, QPrinter& printer, const SheetOptions& options,
+                        const SheetProgress& progress) {
     // The sheet keeps margins of its own, wider than any printer's unprintable edge.
     printer.setFullPage(true);
-    const SheetLayout sheet = layoutSheetFor(song, printer.pageLayout());
+    printer.setPageOrientation(QPageLayout::Portrait);
+    const SheetLayout sheet = layoutSheetFor(song, printerPaper(printer), options);
     int first = 0;
     int last = static_cast<int>(sheet.pages.size()) - 1;
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
@@ -23,15 +32,24 @@ bool printSheet(const Song& song, QPrinter& printer) {
         last = std::min(last, std::max(first, printer.toPage() - 1));
     }
     if (first > last) {
-        return true;
+        return SheetOutcome::Done;
     }
     QPainter painter;
     if (!painter.begin(&printer)) {
-        return false;
+        return SheetOutcome::Failed;
     }
-    const bool printed = paintSheetPages(painter, printer.resolution(), song, sheet, first, last,
-                                         [&printer] { return printer.newPage(); });
-    return painter.end() && printed;
+    const SheetOutcome printed = paintSheetPages(
+        painter, printer.resolution(), song, sheet, first, last,
+        [&printer] { return printer.newPage(); }, progress);
+    if (printed == SheetOutcome::Cancelled) {
+        printer.abort();
+        painter.end();
+        if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+            QFile::remove(printer.outputFileName());
+        }
+        return printed;
+    }
+    return painter.end() ? printed : SheetOutcome::Failed;
 }
 
 }  // namespace lumora

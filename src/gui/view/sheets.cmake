@@ -1,4 +1,4 @@
 # Printed sheets: PDF files and page pictures (Qt Gui, shared with lumora-cli) and the
-# printer (Qt PrintSupport, the desktop program only).
-list(APPEND LUMORA_RENDER_SOURCES view/PainterCanvas.cpp view/SheetOutput.cpp)
-list(APPEND LUMORA_GUI_VIEW_SOURCES view/SheetPrint.cpp)
+# printer with its dialogs (Qt PrintSupport and Widgets, the desktop program only).
+list(APPEND LUMORA_RENDER_SOURCES view/SheetPainterCanvas.cpp view/SheetOutput.cpp)
+list(APPEND LUMORA_GUI_VIEW_SOURCES view/SheetPrint.cpp view/SheetDialogs.cpp)

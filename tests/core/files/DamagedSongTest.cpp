@@ -13,9 +13,10 @@
 #include "files/SongCheck.h"
 #include "files/SongFile.h"
 #include "files/SongFileIO.h"
-#include "view/PageLayout.h"
 #include "view/RecordingCanvas.h"
+#include "view/RecordingSheetCanvas.h"
 #include "view/Renderer.h"
+#include "view/SheetLayout.h"
 #include "view/SheetPainter.h"
 
 namespace lumora {
@@ -182,13 +183,16 @@ class DamagedInMemory : public test::PlayFixture {
         test::RecordingCanvas canvas;
         const auto columns = static_cast<std::int16_t>(song.SongHeader.EndColumn + 2);
         MPaintAll(song, {}, {.F = 0, .V = 0, .LastViewColumn = columns, .LastViewRow = 6}, canvas);
-        const SheetLayout sheet = layoutSheet(song, {}, sheetPaper(210, 297));
+        const NominalSheetMetrics metrics;
+        const SheetLayout sheet =
+            layoutSheet(song, metrics, sheetPaper(210, 297), SheetOptions{true, {}, {}});
         EXPECT_EQ(sheet.pages.size(), 1u) << what;
+        test::RecordingSheetCanvas paper;
         for (int page = 0; page < static_cast<int>(sheet.pages.size()); ++page) {
-            paintSheetPage(song, {}, sheet, page, canvas);
+            paintSheetPage(song, metrics, sheet, page, paper);
         }
         const std::size_t drawn = canvas.texts.size() + canvas.lines.size() +
-                                  canvas.pictures.size() + canvas.marks.size();
+                                  canvas.pictures.size() + canvas.marks.size() + paper.drawn();
         EXPECT_LT(drawn, 20'000u) << what;
     }
 };

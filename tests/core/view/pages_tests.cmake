@@ -1,2 +1,2 @@
-# Printed sheets: the page layout and the drawing of a page.
-lumora_core_test(pages_test view/PageLayoutTest.cpp)
+# Printed sheets: the engraved layout of the pages and the drawing of a page.
+lumora_core_test(pages_test view/SheetLayoutTest.cpp view/SheetPainterTest.cpp)

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
@@ -488,6 +489,16 @@ class MainWindowTest : public QObject, public WindowFixture {
         window->action(QStringLiteral("打印..."))->trigger();
         QCOMPARE(services->printDialogs, 2);
         QVERIFY(fileBytes(path("printed.pdf")).startsWith("%PDF"));
+
+        // Cancelled in the progress box, an export or a print leaves no file behind.
+        services->cancelAt = 0;
+        services->paths = {path("cancelled.pdf")};
+        window->action(QStringLiteral("存为 PDF 文件..."))->trigger();
+        services->printPath = path("cancelled-print.pdf");
+        window->action(QStringLiteral("打印..."))->trigger();
+        QVERIFY(!QFile::exists(path("cancelled.pdf")));
+        QVERIFY(!QFile::exists(path("cancelled-print.pdf")));
+        QCOMPARE(services->progressTexts, QStringList(4, QStringLiteral("正在输出乐谱……")));
 
         QVERIFY(services->messages.empty());
         QVERIFY(lumora::encodeSongFile(window->song(), "春天").bytes == before);

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QUrl>
 #include <deque>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "gui/app/WindowServices.h"
@@ -42,14 +44,26 @@ class ScriptedServices : public lumora::gui::WindowServices {
     void openUrl(const QUrl& url) override { urls.push_back(url); }
     // The print dialog: confirmed with the printer writing PDF to printPath, or cancelled
     // when printPath is empty.
-    bool choosePrinter(QPrinter& printer) override {
+    bool choosePrinter(QPrinter& printer, lumora::SheetChoice& choice) override {
         ++printDialogs;
         if (printPath.isEmpty()) {
             return false;
         }
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(printPath);
+        choice = sheetChoice;
         return true;
+    }
+    QString saveSheetFileName(const QString& title, const QString& filter,
+                              const QString& proposedName, lumora::SheetChoice& choice) override {
+        fileRequests.push_back({title, filter, proposedName});
+        choice = sheetChoice;
+        return takePath();
+    }
+    // A progress box that cancels once cancelAt pages are done (never when negative).
+    std::unique_ptr<lumora::ProgressBox> showProgress(const QString& text) override {
+        progressTexts.push_back(text);
+        return std::make_unique<Progress>(*this);
     }
 
     // Paths the file dialogs hand back, oldest first; none left is a cancel.
@@ -62,8 +76,24 @@ class ScriptedServices : public lumora::gui::WindowServices {
     int questions = 0;
     int printDialogs = 0;
     QString printPath;
+    lumora::SheetChoice sheetChoice;
+    QStringList progressTexts;
+    std::vector<std::pair<int, int>> progressSteps;  // (done, total) as the work reported them
+    int cancelAt = -1;
 
   private:
+    class Progress : public lumora::ProgressBox {
+      public:
+        explicit Progress(ScriptedServices& owner) : owner_(owner) {}
+        bool step(int done, int total) override {
+            owner_.progressSteps.emplace_back(done, total);
+            return owner_.cancelAt < 0 || done < owner_.cancelAt;
+        }
+
+      private:
+        ScriptedServices& owner_;
+    };
+
     QString takePath() {
         if (paths.empty()) {
             return {};

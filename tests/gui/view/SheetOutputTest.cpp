@@ -1,19 +1,18 @@
-// The printed sheets on Qt's devices: the PDF file, the page pictures, the printer, and the
-// canvas they share.
+// The engraved sheets on Qt's devices: the PDF file, the page pictures and the printer.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QList>
-#include <QPainter>
-#include <QPoint>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <array>
+#include <utility>
+#include <vector>
 
-#include "gui/view/PainterCanvas.h"
 #include "gui/view/SheetOutput.h"
+#include "gui/view/SheetPainterCanvas.h"
 #include "gui/view/SheetPrint.h"
 #include "model/LineKinds.h"
 #include "model/Song.h"
@@ -24,32 +23,33 @@ using namespace lumora;
 
 namespace {
 
-constexpr int kMeasures = 120;
 constexpr int kMeasureWidth = 9;
+constexpr std::array<std::uint8_t, 4> kChords = {0x60, 0x24, 0xC0, 0xE0};  // C Am F G
 
-// A chord line, a melody with ties and octave dots, and lyrics: several pages of A4.
-Song sheetSong() {
+// A song-book song: chords, a melody with ties and octave dots, and a line of lyrics.
+Song sheetSong(int measures) {
     Song song;
     RecordingUiHost ui;
     InitSong(song, ui);
     song.SongHeader.Title = "测试歌曲";
     song.Tracks[2].shuxing = std::string(kKindLyrics);
+    song.Tracks[2].geci.assign(static_cast<std::size_t>(measures * kMeasureWidth) + 2, U'\u3000');
     CellGrid& grid = song.ScoreGrid;
-    for (int m = 0; m < kMeasures; ++m) {
+    for (int m = 0; m < measures; ++m) {
         const int bar = m * kMeasureWidth;
         for (int line = 0; line < 3; ++line) {
             grid.setCell(bar + kMeasureWidth, line, Cell{kCodeBar, 0});
         }
-        grid.setCell(bar + 1, 0, Cell{0x60, 1});  // C with the first pattern
+        grid.setCell(bar + 1, 0, Cell{kChords[static_cast<std::size_t>(m) % kChords.size()], 1});
         for (int beat = 0; beat < 4; ++beat) {
             const auto note = static_cast<std::uint8_t>(2 + (m + beat) % 7);
             grid.setCell(bar + 1 + 2 * beat, 1,
                          Cell{static_cast<std::uint8_t>(beat == 3 ? note | kFlagTie : note),
                               static_cast<std::uint8_t>(beat == 1 ? 0x90 : 0x00)});
+            song.Tracks[2].geci[static_cast<std::size_t>(bar + 1 + 2 * beat)] = U'啦';
         }
     }
-    song.SongHeader.EndColumn = static_cast<std::int16_t>(kMeasures * kMeasureWidth + 1);
-    song.Tracks[2].geci.assign(static_cast<std::size_t>(song.SongHeader.EndColumn) + 1, U'啦');
+    song.SongHeader.EndColumn = static_cast<std::int16_t>(measures * kMeasureWidth + 1);
     return song;
 }
 
@@ -75,55 +75,99 @@ QRect inkBounds(const QImage& image) {
     return bounds;
 }
 
+int pageCount(const Song& song, QPageSize::PageSizeId paper = QPageSize::A4) {
+    return static_cast<int>(layoutSheetFor(song, QPageSize(paper), {}).pages.size());
+}
+
+// Cancels once `at` pages are done.
+SheetProgress cancelAt(int at) {
+    return [at](int done, int) { return done < at; };
+}
+
 }  // namespace
 
 class SheetOutputTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void pdfHoldsEveryPageWithTheFontEmbedded() {
-        const Song song = sheetSong();
-        const int pages = static_cast<int>(
-            layoutSheetFor(song, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, {}))
-                .pages.size());
+    void pdfHoldsEveryPageAsTextAndVectorsWithTheFontsEmbedded() {
+        const Song song = sheetSong(120);
+        const int pages = pageCount(song);
         QVERIFY(pages >= 2);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("song.pdf"));
         QString error;
-        QVERIFY2(writeSheetPdf(song, path, QPageSize(QPageSize::A4), error), qPrintable(error));
+        QCOMPARE(writeSheetPdf(song, path, {}, error), SheetOutcome::Done);
         const QByteArray pdf = readAll(path);
         QVERIFY(pdf.startsWith("%PDF-"));
         QCOMPARE(pdfPageCount(pdf), pages);
         QVERIFY(pdf.contains("/FontFile2"));
+        // Pictures would be image XObjects; the page resources may still name the image ProcSets.
+        QVERIFY(!QRegularExpression(QStringLiteral("/Subtype\\s*/Image"))
+                     .match(QString::fromLatin1(pdf))
+                     .hasMatch());
 
         // Letter is shorter than A4: never fewer pages.
         const QString letter = dir.filePath(QStringLiteral("letter.pdf"));
-        QVERIFY2(writeSheetPdf(song, letter, QPageSize(QPageSize::Letter), error),
-                 qPrintable(error));
+        SheetRequest request;
+        request.pageSize = QPageSize(QPageSize::Letter);
+        QCOMPARE(writeSheetPdf(song, letter, request, error), SheetOutcome::Done);
         QVERIFY(pdfPageCount(readAll(letter)) >= pages);
     }
 
-    void pdfIntoAMissingFolderFailsWithAReason() {
+    // Digits of about 4 mm, and a hundred measures of melody, chords and lyrics on three pages
+    // of A4, as a song book prints them.
+    void sizesReadAtArmsLength() {
+        const QtSheetMetrics metrics;
+        const double digitMm = metrics.digitHeight() * sheet::kDigitPoints * 25.4 / 72.0;
+        QVERIFY2(digitMm > 3.6 && digitMm < 4.4, qPrintable(QString::number(digitMm)));
+        QCOMPARE(pageCount(sheetSong(100)), 3);
+    }
+
+    void aFailedOrCancelledPdfLeavesTheOldFile() {
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("missing/song.pdf"));
+        const QString missing = dir.filePath(QStringLiteral("missing/song.pdf"));
         QString error;
-        QVERIFY(!writeSheetPdf(sheetSong(), path, QPageSize(QPageSize::A4), error));
+        QCOMPARE(writeSheetPdf(sheetSong(8), missing, {}, error), SheetOutcome::Failed);
         QVERIFY(!error.isEmpty());
-        QVERIFY(!QFile::exists(path));
+        QVERIFY(!QFile::exists(missing));
+
+        const QString path = dir.filePath(QStringLiteral("song.pdf"));
+        for (const int at : {0, 1}) {
+            SheetRequest request;
+            request.progress = cancelAt(at);
+            error.clear();
+            QCOMPARE(writeSheetPdf(sheetSong(120), path, request, error), SheetOutcome::Cancelled);
+            QVERIFY(error.isEmpty());
+            QVERIFY(!QFile::exists(path));
+        }
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("mine");
+        old.close();
+        SheetRequest request;
+        request.progress = cancelAt(1);
+        QCOMPARE(writeSheetPdf(sheetSong(120), path, request, error), SheetOutcome::Cancelled);
+        QCOMPARE(readAll(path), QByteArray("mine"));
     }
 
     void pagePicturesOnePerPageWithinTheMargins() {
-        const Song song = sheetSong();
+        const Song song = sheetSong(120);
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("pages"));
         QString error;
         constexpr int kDpi = 40;
-        const int written = writeSheetPages(song, folder, kDpi, error);
-        QVERIFY2(written >= 2, qPrintable(error));
-        QCOMPARE(written,
-                 static_cast<int>(layoutSheetFor(song, QPageLayout(QPageSize(QPageSize::A4),
-                                                                   QPageLayout::Portrait, {}))
-                                      .pages.size()));
+        int written = 0;
+        std::vector<std::pair<int, int>> steps;
+        SheetRequest request;
+        request.progress = [&steps](int done, int total) {
+            steps.emplace_back(done, total);
+            return true;
+        };
+        QCOMPARE(writeSheetPages(song, folder, kDpi, request, error, &written), SheetOutcome::Done);
+        QCOMPARE(written, pageCount(song));
+        QVERIFY(steps.front() == std::make_pair(0, written));
+        QVERIFY(steps.back() == std::make_pair(written, written));
         QCOMPARE(QDir(folder).entryList(QDir::Files).size(), written);
         const int margin = qRound(15.0 / 25.4 * kDpi);  // the narrower margin, at the top
         for (int page = 1; page <= written; ++page) {
@@ -137,63 +181,46 @@ class SheetOutputTest : public QObject {
         }
         QCOMPARE(sheetPageFileName(12), QStringLiteral("page-012.png"));
 
+        // Cancelled: the earlier set stays, and a folder made for the export goes again.
+        const QStringList before = QDir(folder).entryList(QDir::Files);
+        request.progress = cancelAt(1);
+        QCOMPARE(writeSheetPages(sheetSong(8), folder, kDpi, request, error),
+                 SheetOutcome::Cancelled);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), before);
+        const QString fresh = dir.filePath(QStringLiteral("fresh"));
+        QCOMPARE(writeSheetPages(song, fresh, kDpi, request, error), SheetOutcome::Cancelled);
+        QVERIFY(!QFile::exists(fresh));
+
         // A file where the folder should be.
         QFile blocker(dir.filePath(QStringLiteral("file")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        QCOMPARE(writeSheetPages(song, blocker.fileName(), kDpi, error), -1);
+        QCOMPARE(writeSheetPages(song, blocker.fileName(), kDpi, {}, error), SheetOutcome::Failed);
         QVERIFY(!error.isEmpty());
     }
 
-    void printerPrintsTheChosenPages() {
-        const Song song = sheetSong();
+    void printerPrintsTheChosenPagesAndACancelLeavesNoFile() {
+        const Song song = sheetSong(120);
         QTemporaryDir dir;
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setPageSize(QPageSize(QPageSize::A4));
-        const int pages = sheetPageCount(song, printer);
+        const int pages = sheetPageCount(song, printer, {});
         QVERIFY(pages >= 2);
 
         printer.setOutputFileName(dir.filePath(QStringLiteral("all.pdf")));
-        QVERIFY(printSheet(song, printer));
+        QCOMPARE(printSheet(song, printer, {}), SheetOutcome::Done);
         QCOMPARE(pdfPageCount(readAll(printer.outputFileName())), pages);
 
         printer.setOutputFileName(dir.filePath(QStringLiteral("second.pdf")));
         printer.setPrintRange(QPrinter::PageRange);
         printer.setFromTo(2, pages + 5);
-        QVERIFY(printSheet(song, printer));
+        QCOMPARE(printSheet(song, printer, {}), SheetOutcome::Done);
         QCOMPARE(pdfPageCount(readAll(printer.outputFileName())), pages - 1);
-    }
 
-    // Straight lines fill the pixels the view fills: the end point is left out.
-    void straightLinesLeaveTheEndPointOut_data() {
-        QTest::addColumn<QLine>("line");
-        QTest::addColumn<QList<QPoint>>("pixels");
-        QTest::newRow("rightwards") << QLine(5, 3, 7, 3) << QList<QPoint>{{5, 3}, {6, 3}};
-        QTest::newRow("leftwards") << QLine(7, 3, 5, 3) << QList<QPoint>{{6, 3}, {7, 3}};
-        QTest::newRow("downwards") << QLine(4, 5, 4, 7) << QList<QPoint>{{4, 5}, {4, 6}};
-        QTest::newRow("upwards") << QLine(4, 7, 4, 5) << QList<QPoint>{{4, 6}, {4, 7}};
-        QTest::newRow("no length") << QLine(4, 4, 4, 4) << QList<QPoint>{};
-    }
-    void straightLinesLeaveTheEndPointOut() {
-        QFETCH(QLine, line);
-        QFETCH(QList<QPoint>, pixels);
-        QImage image(10, 10, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        {
-            QPainter painter(&image);
-            PainterCanvas canvas(painter, image.rect());
-            canvas.line(line.x1(), line.y1(), line.x2(), line.y2());
-        }
-        QList<QPoint> ink;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                if (qGray(image.pixel(x, y)) < 128) {
-                    ink.append({x, y});
-                }
-            }
-        }
-        QCOMPARE(ink, pixels);
+        printer.setOutputFileName(dir.filePath(QStringLiteral("cancelled.pdf")));
+        QCOMPARE(printSheet(song, printer, {}, cancelAt(1)), SheetOutcome::Cancelled);
+        QVERIFY(!QFile::exists(printer.outputFileName()));
     }
 };
 

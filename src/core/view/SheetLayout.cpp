@@ -1,0 +1,433 @@
+#include "view/SheetLayout.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "harmony/KeyChordCodes.h"
+#include "harmony/Tables.h"
+#include "model/LineKinds.h"
+#include "model/Song.h"
+#include "model/Utf8.h"
+
+namespace lumora {
+
+namespace {
+
+using namespace sheet;
+
+// The last system is stretched across the page only when it is this full by nature.
+constexpr double kLastSystemStretch = 0.6;
+constexpr double kLabelGap = 6.0;       // points between a part name and the music
+constexpr double kFootGap = 10.0;       // points between the music and the page number
+constexpr double kBarNumberRoom = 8.0;  // points above a system for its bar number
+
+bool blank(char32_t c) {
+    return c == 0 || c == U' ' || c == U'\u3000';
+}
+
+bool hasNotes(const Song& song, int line) {
+    const int end = std::clamp<int>(song.SongHeader.EndColumn, 1, kColumns);
+    for (int col = 0; col < end; ++col) {
+        const std::uint8_t code = cellCode(song.ScoreGrid.note(col, line));
+        if (code >= 2 && code <= 8) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool hasChords(const Song& song) {
+    const int end = std::clamp<int>(song.SongHeader.EndColumn, 1, kColumns);
+    for (int col = 0; col < end; ++col) {
+        if (song.ScoreGrid.note(col, kChordLine) > kLastNonChordValue) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool hasPatterns(const Song& song, int line) {
+    const int end = std::clamp<int>(song.SongHeader.EndColumn, 1, kColumns);
+    for (int col = 0; col < end; ++col) {
+        if (song.ScoreGrid.attr(col, line) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool hasWords(const Song& song, int line) {
+    const std::u32string& geci = song.Tracks[static_cast<std::size_t>(line)].geci;
+    return std::any_of(geci.begin(), geci.end(), [](char32_t c) { return !blank(c); });
+}
+
+double digitHeightOf(const SheetMetrics& metrics) {
+    return metrics.digitHeight() * kDigitPoints;
+}
+
+// What a melody row of one system holds above and below its digits.
+struct MelodyInk {
+    int dotsAbove = 0;
+    int below = 0;  // underlines and octave dots below, as steps
+    bool arcs = false;
+};
+
+MelodyInk melodyInk(const Song& song, int line, int first, int last) {
+    MelodyInk ink;
+    for (int col = std::max(0, first); col <= last; ++col) {
+        const Cell cell = song.ScoreGrid.cell(col, line);
+        const std::uint8_t code = cellCode(cell.note);
+        if (code < 1 || code > 8) {
+            continue;
+        }
+        const int dots = (cell.attr >> 4) & 0x07;
+        const int underlines = std::min(cell.attr & 0x0F, 8);
+        if ((cell.attr & 0x80) != 0) {
+            ink.below = std::max(ink.below, underlines + dots);
+        } else {
+            ink.dotsAbove = std::max(ink.dotsAbove, dots);
+            ink.below = std::max(ink.below, underlines);
+        }
+        ink.arcs = ink.arcs || (cell.note & kFlagsMask) != 0;
+    }
+    return ink;
+}
+
+// A tie into the system from the note before it.
+bool tiedIn(const Song& song, int line, int first) {
+    for (int col = first; col >= 0 && col > first - 200; --col) {
+        const std::uint8_t note = song.ScoreGrid.note(col, line);
+        const std::uint8_t code = cellCode(note);
+        if (code >= 1 && code <= 8) {
+            return (note & kFlagTie) != 0;
+        }
+    }
+    return false;
+}
+
+// The rows of a system from its top at 0.
+std::vector<SheetRow> systemRows(const Song& song, const std::vector<ShownLine>& lines,
+                                 const SheetMetrics& metrics, int first, int last) {
+    const double h = digitHeightOf(metrics);
+    const MelodyRowMetrics m{h};
+    std::vector<SheetRow> rows;
+    double y = 0.0;
+    for (const ShownLine& l : lines) {
+        SheetRow row{l.line, l.kind, y, y, y};
+        switch (l.kind) {
+            case SheetRowKind::Chords:
+                row.baseline = y + kSymbolAscent * kChordPoints;
+                row.bottom = row.baseline + 0.22 * kChordPoints;
+                break;
+            case SheetRowKind::Drums:
+                row.baseline = y + kWordsAscent * kDrumPoints;
+                row.bottom = row.baseline + 0.2 * kDrumPoints;
+                break;
+            case SheetRowKind::Lyrics:
+                // Room below the words keeps them off the next row.
+                row.baseline = y + kWordsAscent * kLyricPoints;
+                row.bottom = row.baseline + 0.55 * kLyricPoints;
+                break;
+            case SheetRowKind::Melody: {
+                const MelodyInk ink = melodyInk(song, l.line, first, last);
+                double above = -m.barTop();
+                if (ink.dotsAbove > 0) {
+                    above = std::max(above, -m.dotAbove(ink.dotsAbove - 1) + m.dotRadius());
+                }
+                if (ink.arcs || tiedIn(song, l.line, first)) {
+                    above = std::max(above, -m.arcFoot(ink.dotsAbove) + m.arcHeight());
+                }
+                double below = m.barBottom();
+                if (ink.below > 0) {
+                    below = std::max(below, m.dotBelow(ink.below - 1, 0));
+                }
+                row.baseline = y + above;
+                row.bottom = row.baseline + below;
+                break;
+            }
+        }
+        rows.push_back(row);
+        y = row.bottom + (l.kind == SheetRowKind::Melody ? 0.3 : 0.15) * h;
+    }
+    return rows;
+}
+
+// The title centred, under it the key, time and tempo on the left and the credits on the
+// right. Gives the y below it.
+double addHeading(const Song& song, const SheetMetrics& metrics, const SheetPaper& paper,
+                  const SheetOptions& options, std::vector<SheetText>& texts) {
+    double y = paper.marginTop;
+    const std::string& title = song.SongHeader.Title;
+    if (!title.empty()) {
+        const double width = metrics.width(title, kTitleFont);
+        const double room = paper.width - paper.marginLeft - paper.marginRight;
+        y += kWordsAscent * kTitlePoints;
+        texts.push_back(
+            {paper.marginLeft + std::max(0.0, (room - width) / 2.0), y, kTitleFont, title});
+        y += 0.6 * kTitlePoints;
+    }
+    y += kSymbolAscent * kHeadingPoints;
+    std::string keyAndTime = printedKey(song);
+    const std::string time = timeSignatureText(song.SongHeader.TimeSignature);
+    if (!time.empty()) {
+        keyAndTime += " " + time;
+    }
+    texts.push_back({paper.marginLeft, y, kHeadingFont, keyAndTime});
+    const double tempoX =
+        paper.marginLeft + metrics.width(keyAndTime, kHeadingFont) + 1.5 * kHeadingPoints;
+    texts.push_back({tempoX, y, kHeadingFont, "♩=" + std::to_string(song.SongHeader.Tempo)});
+
+    double creditY = y;
+    for (const auto& [label, name] :
+         {std::pair{"作词：", &options.wordsBy}, std::pair{"作曲：", &options.musicBy}}) {
+        if (name->empty()) {
+            continue;
+        }
+        const std::string text = label + *name;
+        const double right = paper.width - paper.marginRight;
+        texts.push_back({right - metrics.width(text, kCreditFont), creditY, kCreditFont, text});
+        creditY += 1.3 * kCreditPoints;
+    }
+    return std::max(y, creditY - 1.3 * kCreditPoints) + 0.4 * kHeadingPoints;
+}
+
+// Part names, the bar number, chords, lyrics and drum patterns of a system.
+void addSystemTexts(const Song& song, const SheetMetrics& metrics,
+                    const std::vector<MeasureSpacing>& measures, std::size_t first,
+                    std::size_t last, const std::vector<std::string>& labels, double labelX,
+                    SheetSystem& system) {
+    const double h = digitHeightOf(metrics);
+    const double digitHalf = metrics.width("0", kDigitFont) / 2.0;
+    const auto& drumNames = tables().DrumPatternNames;
+    for (std::size_t r = 0; r < system.rows.size(); ++r) {
+        const SheetRow& row = system.rows[r];
+        if (!labels[r].empty()) {
+            const double baseline = row.kind == SheetRowKind::Melody
+                                        ? row.baseline - h / 2.0 + 0.35 * kLabelPoints
+                                        : row.baseline;
+            system.texts.push_back({labelX, baseline, kLabelFont, labels[r]});
+        }
+        switch (row.kind) {
+            case SheetRowKind::Chords:
+                for (std::size_t i = first; i <= last; ++i) {
+                    for (const ChordChange& chord : measures[i].chords) {
+                        system.texts.push_back({system.x(chord.column) - digitHalf, row.baseline,
+                                                kChordFont, chord.name});
+                    }
+                }
+                break;
+            case SheetRowKind::Drums:
+                for (int col = system.firstColumn; col < system.lastColumn; ++col) {
+                    const std::uint8_t pattern = song.ScoreGrid.attr(col, row.line);
+                    if (pattern != 0 && pattern < drumNames.size() && !drumNames[pattern].empty()) {
+                        system.texts.push_back({system.x(col) - digitHalf, row.baseline, kDrumFont,
+                                                drumNames[pattern]});
+                    }
+                }
+                break;
+            case SheetRowKind::Lyrics: {
+                // The word over a closing bar line opens the next system.
+                const std::u32string& geci = song.Tracks[static_cast<std::size_t>(row.line)].geci;
+                for (int col = system.firstColumn; col < system.lastColumn; ++col) {
+                    if (col >= static_cast<int>(geci.size()) ||
+                        blank(geci[static_cast<std::size_t>(col)])) {
+                        continue;
+                    }
+                    const std::string word =
+                        toUtf8(std::u32string(1, geci[static_cast<std::size_t>(col)]));
+                    system.texts.push_back({system.x(col) - metrics.width(word, kLyricFont) / 2.0,
+                                            row.baseline, kLyricFont, word});
+                }
+                break;
+            }
+            case SheetRowKind::Melody:
+                break;
+        }
+    }
+    if (system.firstMeasure > 0 && !system.rows.empty()) {
+        system.texts.push_back({system.columnX.front(), system.rows.front().top - 2.0,
+                                kBarNumberFont, std::to_string(system.firstMeasure + 1)});
+    }
+}
+
+void moveSystem(SheetSystem& system, double dy) {
+    for (SheetRow& row : system.rows) {
+        row.top += dy;
+        row.baseline += dy;
+        row.bottom += dy;
+    }
+    for (SheetText& text : system.texts) {
+        text.baseline += dy;
+    }
+}
+
+}  // namespace
+
+double SheetSystem::top() const {
+    const double rowsTop = rows.empty() ? 0.0 : rows.front().top;
+    return firstMeasure > 0 ? rowsTop - kBarNumberRoom : rowsTop;
+}
+
+double SheetSystem::bottom() const {
+    return rows.empty() ? 0.0 : rows.back().bottom;
+}
+
+std::vector<ShownLine> sheetLines(const Song& song, const SheetOptions& options) {
+    std::vector<ShownLine> lines;
+    for (int line = 0; line < kLines; ++line) {
+        const std::string& kind = song.Tracks[static_cast<std::size_t>(line)].shuxing;
+        if (line == kChordLine) {
+            if (kind == kKindChord && hasChords(song)) {
+                lines.push_back({line, SheetRowKind::Chords});
+            }
+            continue;
+        }
+        switch (lineRole(kind)) {
+            case LineRole::Unused:
+            case LineRole::Chord:
+                break;
+            case LineRole::Lyrics:
+                if (hasWords(song, line)) {
+                    lines.push_back({line, SheetRowKind::Lyrics});
+                }
+                break;
+            case LineRole::Drums:
+                if (options.withDrums && hasPatterns(song, line)) {
+                    lines.push_back({line, SheetRowKind::Drums});
+                }
+                break;
+            default:
+                if (hasNotes(song, line)) {
+                    lines.push_back({line, SheetRowKind::Melody});
+                }
+                break;
+        }
+    }
+    const bool music = std::any_of(lines.begin(), lines.end(), [](ShownLine l) {
+        return l.kind == SheetRowKind::Melody || l.kind == SheetRowKind::Drums;
+    });
+    if (!music && !song.Tracks[kMainMelodyLine].shuxing.empty()) {
+        const auto at = std::find_if(lines.begin(), lines.end(),
+                                     [](ShownLine l) { return l.line > kMainMelodyLine; });
+        lines.insert(at, {kMainMelodyLine, SheetRowKind::Melody});
+    }
+    return lines;
+}
+
+std::string partName(const Song& song, int line) {
+    const track& t = song.Tracks[static_cast<std::size_t>(line)];
+    switch (lineRole(t.shuxing)) {
+        case LineRole::Chord:
+        case LineRole::Unused:
+            return {};
+        case LineRole::Lyrics:
+            return t.name;  // words need no name unless the user gave them one
+        default:
+            return t.name.empty() ? t.shuxing : t.name;
+    }
+}
+
+std::string shortPartName(const std::string& name) {
+    const std::optional<std::u32string> chars = fromUtf8(name);
+    if (!chars || chars->size() <= 2) {
+        return name;
+    }
+    // Chinese names keep their first character, others their first three letters.
+    if ((*chars)[0] >= 0x2E80) {
+        return toUtf8(chars->substr(0, 1));
+    }
+    return toUtf8(chars->substr(0, 3)) + ".";
+}
+
+std::string printedKey(const Song& song) {
+    std::string key = getDiaoName(static_cast<std::uint8_t>(song.SongHeader.Diao));
+    if (!key.empty() && key[0] == '#') {
+        key.replace(0, 1, "♯");
+    } else if (!key.empty() && key[0] == 'b') {
+        key.replace(0, 1, "♭");
+    }
+    return "1=" + key;
+}
+
+std::string pageNumberText(int page, int pageCount) {
+    return "第 " + std::to_string(page) + " 页 共 " + std::to_string(pageCount) + " 页";
+}
+
+SheetLayout layoutSheet(const Song& song, const SheetMetrics& metrics, const SheetPaper& paper,
+                        const SheetOptions& options) {
+    SheetLayout sheet;
+    sheet.paper = paper;
+    sheet.pages.emplace_back();
+    double y = addHeading(song, metrics, paper, options, sheet.pages[0].texts);
+    y += 0.5 * digitHeightOf(metrics);
+
+    const std::vector<ShownLine> lines = sheetLines(song, options);
+    const SpacingStyle style = spacingStyle(metrics);
+    const std::vector<MeasureSpacing> measures = measureSpacings(song, lines, metrics, style);
+
+    std::vector<std::string> names;
+    std::vector<std::string> shortNames;
+    double indent = 0.0;
+    double shortIndent = 0.0;
+    for (const ShownLine& l : lines) {
+        names.push_back(partName(song, l.line));
+        shortNames.push_back(shortPartName(names.back()));
+        if (!names.back().empty()) {
+            indent = std::max(indent, metrics.width(names.back(), kLabelFont) + kLabelGap);
+            shortIndent =
+                std::max(shortIndent, metrics.width(shortNames.back(), kLabelFont) + kLabelGap);
+        }
+    }
+
+    const double right = paper.width - paper.marginRight;
+    const double pageBottom = paper.height - paper.marginBottom - kPageNumberPoints - kFootGap;
+    const double systemGap = digitHeightOf(metrics);
+    for (std::size_t first = 0; first < measures.size();) {
+        const bool opening = first == 0;
+        const double left = paper.marginLeft + (opening ? indent : shortIndent);
+        const double room = right - left;
+        std::size_t last = first;
+        while (last + 1 < measures.size() &&
+               runWidth(measures, first, last + 1, style.quarter) <= room) {
+            ++last;
+        }
+        SheetSystem system;
+        system.firstMeasure = first;
+        system.firstColumn = measures[first].open;
+        system.lastColumn = measures[last].close;
+        system.endsSong = last + 1 == measures.size();
+        const bool stretch = !system.endsSong || runWidth(measures, first, last, style.quarter) >=
+                                                     kLastSystemStretch * room;
+        const double unit = stretch ? justifiedUnit(measures, first, last, room) : style.quarter;
+        system.columnX = placeColumns(measures, first, last, left, unit, room);
+        system.rows = systemRows(song, lines, metrics, system.firstColumn, system.lastColumn);
+        addSystemTexts(song, metrics, measures, first, last, opening ? names : shortNames,
+                       paper.marginLeft, system);
+
+        // A system taller than a page goes on a page of its own and runs over the foot.
+        const double height = system.bottom() - system.top();
+        if (y + height > pageBottom && !sheet.pages.back().systems.empty()) {
+            sheet.pages.emplace_back();
+            y = paper.marginTop;
+        }
+        moveSystem(system, y - system.top());
+        y += height + systemGap;
+        sheet.pages.back().systems.push_back(std::move(system));
+        first = last + 1;
+    }
+
+    const int count = static_cast<int>(sheet.pages.size());
+    for (int i = 0; i < count; ++i) {
+        const std::string text = pageNumberText(i + 1, count);
+        const double width = metrics.width(text, kPageNumberFont);
+        sheet.pages[static_cast<std::size_t>(i)].texts.push_back({(paper.width - width) / 2.0,
+                                                                  paper.height - paper.marginBottom,
+                                                                  kPageNumberFont, text});
+    }
+    return sheet;
+}
+
+}  // namespace lumora

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "view/SheetCanvas.h"
+#include "view/SheetSpacing.h"
+#include "view/SheetStyle.h"
+
+namespace lumora {
+
+struct Song;
+
+// A text of the page, its baseline's left end at (x, baseline).
+struct SheetText {
+    double x = 0.0;
+    double baseline = 0.0;
+    SheetFont font;
+    std::string text;
+};
+
+// One line of the song in one system, in points on the page.
+struct SheetRow {
+    int line = 0;
+    SheetRowKind kind = SheetRowKind::Melody;
+    double top = 0.0;  // the ink: octave dots, arcs and bar lines included
+    double baseline = 0.0;
+    double bottom = 0.0;
+};
+
+// The measures of one line of music across the page, justified between the margins.
+struct SheetSystem {
+    std::size_t firstMeasure = 0;  // from 0; the bar number printed is one more
+    int firstColumn = 0;           // the opening bar line, not drawn
+    int lastColumn = 0;            // the closing bar line
+    std::vector<double> columnX;   // x of every column firstColumn..lastColumn
+    bool endsSong = false;         // closes with the final double bar
+    std::vector<SheetRow> rows;
+    // Part names, the bar number, the chords, the lyrics and the drum patterns.
+    std::vector<SheetText> texts;
+
+    double x(int column) const { return columnX[static_cast<std::size_t>(column - firstColumn)]; }
+    double top() const;
+    double bottom() const;
+};
+
+struct SheetPage {
+    std::vector<SheetText> texts;  // the heading on the first page, the page number on each
+    std::vector<SheetSystem> systems;
+};
+
+struct SheetLayout {
+    SheetPaper paper;
+    std::vector<SheetPage> pages;  // at least one
+};
+
+// The lines the sheet shows, in line order: the chord line when it holds a chord, every
+// melody line with a note in it, every lyrics line with words, and the drum lines that have
+// a pattern when the options ask for them. Lines of no kind and lines with nothing to read
+// are left out; a song with nothing at all still shows its main melody.
+std::vector<ShownLine> sheetLines(const Song& song, const SheetOptions& options);
+
+// The whole song engraved on pages of the paper.
+SheetLayout layoutSheet(const Song& song, const SheetMetrics& metrics, const SheetPaper& paper,
+                        const SheetOptions& options);
+
+// "第 1 页 共 3 页".
+std::string pageNumberText(int page, int pageCount);
+
+// The key as printed: "1=F", "1=♯F", "1=♭B".
+std::string printedKey(const Song& song);
+
+// The name a line's row starts with on the first system, and the short one after.
+std::string partName(const Song& song, int line);
+std::string shortPartName(const std::string& name);
+
+}  // namespace lumora
