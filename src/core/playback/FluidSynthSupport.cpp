@@ -1,5 +1,9 @@
 #include "playback/FluidSynthSupport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -64,7 +68,8 @@ bool isCompressed(const std::string& path) {
            tagAt(24, "ifil") && head[32] == 3 && head[33] == 0;
 }
 
-bool loads(fluid_synth_t* synth, const std::string& path, SampleReading reading) {
+bool loads(fluid_synth_t* synth, const std::string& path, SampleReading reading,
+           const NotesToPlay* toPlay) {
     std::error_code ec;
     // fluid_is_soundfont first: the loader of Debian's FluidSynth complains on
     // stderr about other files.
@@ -74,7 +79,14 @@ bool loads(fluid_synth_t* synth, const std::string& path, SampleReading reading)
     // FluidSynth's loader takes the setting at each load.
     const bool onDemand = reading == SampleReading::CompressedOnDemand && isCompressed(path);
     fluid_settings_setint(fluid_synth_get_settings(synth), kDynamicSamples, onDemand ? 1 : 0);
-    return fluid_synth_sfload(synth, path.c_str(), onDemand ? 0 : 1) != FLUID_FAILED;
+    std::string loaded = path;
+    if (onDemand && toPlay) {
+        const auto patches = unreachedZonePatches(path, toPlay->notes);
+        if (patches && toPlay->copy.create(path, *patches)) {
+            loaded = toPlay->copy.path();
+        }
+    }
+    return fluid_synth_sfload(synth, loaded.c_str(), onDemand ? 0 : 1) != FLUID_FAILED;
 }
 
 // X.sf2 for X.sf3 (X.SF2 for X.SF3), or nothing for any other name.
@@ -92,25 +104,66 @@ std::string decodedTwin(const std::string& path) {
 }  // namespace
 
 std::string loadFirstSoundFont(fluid_synth_t* synth, const std::vector<std::string>& candidates,
-                               std::string& why, SampleReading reading) {
+                               std::string& why, SampleReading reading, const NotesToPlay* toPlay) {
     std::string tried;
     for (const std::string& path : candidates) {
         tried += tried.empty() ? path : ", " + path;
         if (const std::string twin = decodedTwin(path);
-            !twin.empty() && loads(synth, twin, reading)) {
+            !twin.empty() && loads(synth, twin, reading, toPlay)) {
             return twin;
         }
         std::error_code ec;
         if (!std::filesystem::is_regular_file(path, ec)) {
             continue;
         }
-        if (loads(synth, path, reading)) {
+        if (loads(synth, path, reading, toPlay)) {
             return path;
         }
         tried += " (not a usable SoundFont)";
     }
     why = candidates.empty() ? "no SoundFont given" : "no SoundFont found (tried " + tried + ")";
     return {};
+}
+
+ScratchSoundFont::~ScratchSoundFont() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+bool ScratchSoundFont::create(const std::string& source, std::span<const ZonePatch> patches) {
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        return false;
+    }
+    struct stat st {};
+    fd_ = ::fstat(in, &st) == 0 ? ::open(std::filesystem::temp_directory_path().c_str(),
+                                         O_TMPFILE | O_RDWR | O_CLOEXEC, 0600)
+                                : -1;
+    bool ok = fd_ >= 0;
+    // In the kernel, and shared blocks where the file system can.
+    for (off_t left = st.st_size; ok && left > 0;) {
+        const ssize_t n =
+            ::copy_file_range(in, nullptr, fd_, nullptr, static_cast<std::size_t>(left), 0);
+        ok = n > 0;
+        left -= n;
+    }
+    ::close(in);
+    for (const ZonePatch& patch : patches) {
+        const std::array<std::uint8_t, 2> bytes = {static_cast<std::uint8_t>(patch.value),
+                                                   static_cast<std::uint8_t>(patch.value >> 8)};
+        ok = ok && ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(patch.offset)) ==
+                       static_cast<ssize_t>(bytes.size());
+    }
+    if (!ok && fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    return ok;
+}
+
+std::string ScratchSoundFont::path() const {
+    return "/proc/self/fd/" + std::to_string(fd_);
 }
 
 bool readsOnDemand(fluid_synth_t* synth) {

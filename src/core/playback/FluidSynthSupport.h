@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "playback/SoundFontZones.h"
 
 // What FluidSynthOut and renderWav share; only their sources include FluidSynth.
 namespace lumora::fluid {
@@ -44,11 +47,38 @@ enum class SampleReading {
     CompressedOnDemand,
 };
 
+// A private copy of a SoundFont with patches laid over it. It has no name in
+// the file system: FluidSynth opens it as /proc/self/fd/N, and it vanishes
+// with the descriptor, however the process ends.
+class ScratchSoundFont {
+  public:
+    ScratchSoundFont() = default;
+    ScratchSoundFont(const ScratchSoundFont&) = delete;
+    ScratchSoundFont& operator=(const ScratchSoundFont&) = delete;
+    ~ScratchSoundFont();
+
+    bool create(const std::string& source, std::span<const ZonePatch> patches);
+    std::string path() const;
+
+  private:
+    int fd_ = -1;
+};
+
+// The notes a render will play, for a compressed SoundFont read on demand: it
+// is then loaded through a copy whose instrument zones that no note reaches
+// name one small sample, so that selecting a program decodes only what the
+// notes play. The copy must outlive the synthesiser.
+struct NotesToPlay {
+    std::span<const PresetNote> notes;
+    ScratchSoundFont& copy;
+};
+
 // Loads the first candidate that exists and FluidSynth accepts. Returns the
 // path loaded, or an empty string with `why` telling what was tried. An X.sf3
 // with an X.sf2 beside it loads the .sf2: the same sounds, already decoded.
 std::string loadFirstSoundFont(fluid_synth_t* synth, const std::vector<std::string>& candidates,
-                               std::string& why, SampleReading reading = SampleReading::AllAtLoad);
+                               std::string& why, SampleReading reading = SampleReading::AllAtLoad,
+                               const NotesToPlay* toPlay = nullptr);
 
 // Whether the SoundFont loadFirstSoundFont loaded last reads its samples on
 // demand, leaving the channels without programs.

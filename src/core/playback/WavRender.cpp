@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <set>
 #include <vector>
 
 #include "playback/FluidSynthConfig.h"
@@ -112,6 +114,38 @@ void selectStartPrograms(fluid_synth_t* synth, std::span<const TimedMessage> ord
     }
 }
 
+// The notes as the presets meet them, each once; nothing when a bank select
+// makes the presets hard to foresee.
+std::optional<std::vector<PresetNote>> presetNotes(std::span<const TimedMessage> ordered) {
+    constexpr int kDrumChannel = 9;
+    constexpr int kDrumBank = 128;
+    std::array<int, 16> program{};
+    std::set<std::array<int, 4>> seen;
+    std::vector<PresetNote> notes;
+    for (const TimedMessage& m : ordered) {
+        const auto decoded = decodeShortMessage(m.message);
+        if (!decoded) {
+            continue;
+        }
+        const int channel = decoded->channel;
+        if (decoded->kind == ChannelEvent::Controller &&
+            (decoded->data1 == 0 || decoded->data1 == 32)) {
+            return std::nullopt;
+        }
+        if (decoded->kind == ChannelEvent::ProgramChange) {
+            program[static_cast<std::size_t>(channel)] = decoded->data1;
+        } else if (decoded->kind == ChannelEvent::NoteOn) {
+            const PresetNote note{channel == kDrumChannel ? kDrumBank : 0,
+                                  program[static_cast<std::size_t>(channel)], decoded->data1,
+                                  decoded->data2};
+            if (seen.insert({note.bank, note.program, note.key, note.velocity}).second) {
+                notes.push_back(note);
+            }
+        }
+    }
+    return notes;
+}
+
 }  // namespace
 
 bool renderWav(std::span<const TimedMessage> messages, const std::string& path,
@@ -136,6 +170,8 @@ bool renderWav(std::span<const TimedMessage> messages, const std::string& path,
         return false;
     }
 
+    // Goes after the synthesiser, which reads from it.
+    fluid::ScratchSoundFont soundFontCopy;
     fluid::SettingsPtr settings = fluid::makeSettings();
     if (!settings) {
         error = "FluidSynth could not create its settings";
@@ -157,7 +193,12 @@ bool renderWav(std::span<const TimedMessage> messages, const std::string& path,
     const auto reading = options.samples == SampleLoading::CompressedOnDemand
                              ? fluid::SampleReading::CompressedOnDemand
                              : fluid::SampleReading::AllAtLoad;
-    if (fluid::loadFirstSoundFont(synth.get(), soundFonts, error, reading).empty()) {
+    const std::optional<std::vector<PresetNote>> notes = presetNotes(ordered);
+    const fluid::NotesToPlay toPlay{
+        notes ? std::span<const PresetNote>(*notes) : std::span<const PresetNote>(), soundFontCopy};
+    if (fluid::loadFirstSoundFont(synth.get(), soundFonts, error, reading,
+                                  notes ? &toPlay : nullptr)
+            .empty()) {
         return false;
     }
     if (fluid::readsOnDemand(synth.get())) {

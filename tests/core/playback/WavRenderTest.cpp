@@ -195,12 +195,27 @@ TEST(RenderWav, CompressedSoundFontDecodedOnDemandSoundsAsDecodedWhole) {
     TempFolder folder;
     // Programs chosen at the start, a drum kit, a channel that never chooses
     // one, and a program changed under a sounding note with the next note at
-    // the same moment.
+    // the same moment. Only the instrument zones these notes reach are decoded.
     const std::vector<TimedMessage> messages = {
-        {0, 0x1818C0},       {0, 0x2121C3},       {0, 0x0000C9},       {0, 0x644090},
-        {0, 0x642893},       {0, 0x642499},       {200'000, 0x644591}, {300'000, 0x643899},
-        {400'000, 0x3030C0}, {400'000, 0x644390}, {700'000, 0x644080}, {700'000, 0x644380},
-        {700'000, 0x644581}, {700'000, 0x642883},
+        {0, 0x1818C0},
+        {0, 0x2121C3},
+        {0, 0x0000C9},
+        {0, 0x644090},
+        {0, 0x642893},
+        {0, 0x642499},
+        {200'000, 0x644591},
+        {300'000, 0x643899},
+        {400'000, 0x3030C0},
+        {400'000, 0x644390},
+        {700'000, 0x644080},
+        {700'000, 0x644380},
+        {700'000, 0x644581},
+        {700'000, 0x642883},
+        // Soft and loud notes, which other velocity layers play.
+        {800'000, 0x1E3090},
+        {800'000, 0x7F5491},
+        {1'000'000, 0x1E3080},
+        {1'000'000, 0x7F5481},
     };
     const auto render = [&](SampleLoading samples, const std::string& name) {
         std::string error;
@@ -213,8 +228,8 @@ TEST(RenderWav, CompressedSoundFontDecodedOnDemandSoundsAsDecodedWhole) {
     const Wav whole = render(SampleLoading::AllAtOnce, "whole.wav");
     EXPECT_EQ(onDemand.samples, whole.samples);
     // Every part sounds: the first notes, the note of the channel without a
-    // program, the note after the change.
-    for (const auto& [from, to] : {std::pair{0, 200}, {200, 300}, {400, 700}}) {
+    // program, the note after the change, the soft and the loud note.
+    for (const auto& [from, to] : {std::pair{0, 200}, {200, 300}, {400, 700}, {800, 1000}}) {
         SCOPED_TRACE(from);
         EXPECT_GT(onDemand.peak(static_cast<std::size_t>(from) * 22050 / 1000,
                                 static_cast<std::size_t>(to) * 22050 / 1000),
