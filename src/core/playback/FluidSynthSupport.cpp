@@ -136,10 +136,12 @@ bool ScratchSoundFont::create(const std::string& source, std::span<const ZonePat
     if (in < 0) {
         return false;
     }
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
     struct stat st {};
-    fd_ = ::fstat(in, &st) == 0 ? ::open(std::filesystem::temp_directory_path().c_str(),
-                                         O_TMPFILE | O_RDWR | O_CLOEXEC, 0600)
-                                : -1;
+    fd_ = !ec && ::fstat(in, &st) == 0
+              ? ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600)
+              : -1;
     bool ok = fd_ >= 0;
     // In the kernel, and shared blocks where the file system can.
     for (off_t left = st.st_size; ok && left > 0;) {

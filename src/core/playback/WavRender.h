@@ -13,8 +13,9 @@ namespace lumora {
 // When the SoundFont's samples are read.
 enum class SampleLoading {
     // A compressed SoundFont (.sf3) decodes those of a program when a channel
-    // first selects it: a song decodes only the instruments it plays, which
-    // spares seconds. An .sf2 is read whole, which is quick.
+    // first selects it, and of that program only the zones the song's notes
+    // reach: seconds spared, the same sound. An .sf2 is read whole, which is
+    // quick.
     CompressedOnDemand,
     // All of them before the first note.
     AllAtOnce,
