@@ -128,6 +128,18 @@ class WavExportTest : public QObject, public WindowFixture {
         QVERIFY(peak > 300);
     }
 
+    void aFailureIsToldInAMessageAndLeavesNothing() {
+        writeMeasures(1);
+        services->paths = {path("missing/song.wav")};
+        window->action(QStringLiteral("存为 WAV 文件..."))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!window->wavExportRunning(), 60000);
+        QCOMPARE(services->messages.size(), std::size_t{1});
+        QCOMPARE(services->messages[0].title, QStringLiteral("Lumora"));
+        QVERIFY(!services->messages[0].text.isEmpty());
+        QCOMPARE(folder(), QStringList{});
+        QVERIFY(window->findChild<QProgressDialog*>() == nullptr);
+    }
+
     void cancelLeavesNoFileAndTheOldOneAlone_data() {
         QTest::addColumn<bool>("oldFile");
         QTest::newRow("no file before") << false;
