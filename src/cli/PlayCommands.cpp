@@ -9,13 +9,11 @@
 
 #include "cli/CliUiHost.h"
 #include "cli/Command.h"
-#include "files/AtomicFile.h"
-#include "files/MidiExport.h"
 #include "files/SongFileIO.h"
+#include "files/WavExport.h"
 #include "model/SongLifecycle.h"
 #include "playback/LivePlayback.h"
 #include "playback/MidiOutFactory.h"
-#include "playback/NullOut.h"
 #include "playback/PlaybackState.h"
 #include "playback/RecordingOut.h"
 #include "playback/WavRender.h"
@@ -135,18 +133,8 @@ int renderWavFile(const std::string& in, const std::string& wav, const WavRender
     if (!openSongFile(song, ui, in, "render-wav")) {
         return kExitFileError;
     }
-    PlaybackState playback;
-    NullOut device;
-    const MidiExportBuffer buffer = ExportMidi(song, playback, device, ui);
-    if (buffer.overflowed) {
-        std::cerr << "lumora-cli render-wav: the song is too long to render\n";
-        return kExitFileError;
-    }
     std::string error;
-    const auto render = [&](const std::string& staged, std::string& reason) {
-        return renderWav(exportedMessages(buffer, song.SongHeader.Tempo), staged, options, reason);
-    };
-    if (!writeFileThrough(wav, render, error)) {
+    if (!SaveWavFile(song, wav, options, error)) {
         std::cerr << "lumora-cli render-wav: " << error << '\n';
         return kExitFileError;
     }

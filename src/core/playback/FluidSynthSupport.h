@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "playback/SoundFontZones.h"
 
 // What FluidSynthOut and renderWav share; only their sources include FluidSynth.
 namespace lumora::fluid {
@@ -34,10 +37,56 @@ constexpr double kGain = 0.5;
 // Settings for a synthesiser that runs no threads of its own and keeps quiet.
 SettingsPtr makeSettings();
 
-// Loads the first candidate that exists and FluidSynth accepts. Returns its
-// path, or an empty string with `why` telling what was tried.
+// When loadFirstSoundFont has FluidSynth read a SoundFont's samples.
+enum class SampleReading {
+    AllAtLoad,
+    // A compressed SoundFont (.sf3) decodes the samples of a program when a
+    // channel first selects it (FluidSynth's dynamic sample loading): a song
+    // then decodes only the instruments it plays, where the whole SoundFont
+    // takes seconds. Channels start without a program. That puts the decoding
+    // into the program change: right offline, wrong for real time. Plain .sf2
+    // files are read whole either way: that is quick, and read one by one
+    // some of their samples would sound different (FluidSynth then cuts the
+    // loops that run past a sample's end).
+    CompressedOnDemand,
+};
+
+// A private copy of a SoundFont with patches laid over it. It has no name in
+// the file system: FluidSynth opens it as /proc/self/fd/N, and it vanishes
+// with the descriptor, however the process ends.
+class ScratchSoundFont {
+  public:
+    ScratchSoundFont() = default;
+    ScratchSoundFont(const ScratchSoundFont&) = delete;
+    ScratchSoundFont& operator=(const ScratchSoundFont&) = delete;
+    ~ScratchSoundFont();
+
+    bool create(const std::string& source, std::span<const ZonePatch> patches);
+    std::string path() const;
+
+  private:
+    int fd_ = -1;
+};
+
+// The notes a render will play, for a compressed SoundFont read on demand: it
+// is then loaded through a copy whose instrument zones that no note reaches
+// name one small sample, so that selecting a program decodes only what the
+// notes play. The copy must outlive the synthesiser.
+struct NotesToPlay {
+    std::span<const PresetNote> notes;
+    ScratchSoundFont& copy;
+};
+
+// Loads the first candidate that exists and FluidSynth accepts. Returns the
+// path loaded, or an empty string with `why` telling what was tried. An X.sf3
+// with an X.sf2 beside it loads the .sf2: the same sounds, already decoded.
 std::string loadFirstSoundFont(fluid_synth_t* synth, const std::vector<std::string>& candidates,
-                               std::string& why);
+                               std::string& why, SampleReading reading = SampleReading::AllAtLoad,
+                               const NotesToPlay* toPlay = nullptr);
+
+// Whether the SoundFont loadFirstSoundFont loaded last reads its samples on
+// demand, leaving the channels without programs.
+bool readsOnDemand(fluid_synth_t* synth);
 
 // Plays one short message on the synthesiser.
 void apply(fluid_synth_t* synth, std::uint32_t message);

@@ -8,10 +8,13 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <set>
 #include <vector>
 
 #include "playback/FluidSynthConfig.h"
 #include "playback/FluidSynthSupport.h"
+#include "playback/ShortMessage.h"
 
 namespace lumora {
 
@@ -56,26 +59,98 @@ std::array<std::uint8_t, kHeaderBytes> wavHeader(std::uint32_t dataBytes, int ra
     return h;
 }
 
+bool cancelled(const WavRenderControl& control) {
+    return control.cancel && control.cancel->load(std::memory_order_relaxed);
+}
+
+// Where the synthesiser's output goes, chunk by chunk.
+struct Output {
+    fluid_synth_t* synth;
+    std::FILE* file;
+    std::int64_t totalFrames;
+    const WavRenderControl& control;
+    std::vector<std::int16_t> buffer = std::vector<std::int16_t>(kChunkFrames * kChannels);
+    bool stopped = false;  // by the cancel flag
+};
+
 // Renders frames [from, to) of the synthesiser into the file.
-bool renderFrames(fluid_synth_t* synth, std::FILE* file, std::int64_t from, std::int64_t to,
-                  std::vector<std::int16_t>& buffer) {
+bool renderFrames(Output& out, std::int64_t from, std::int64_t to) {
     while (from < to) {
         const auto frames = static_cast<int>(std::min(kChunkFrames, to - from));
-        fluid_synth_write_s16(synth, frames, buffer.data(), 0, 2, buffer.data(), 1, 2);
+        fluid_synth_write_s16(out.synth, frames, out.buffer.data(), 0, 2, out.buffer.data(), 1, 2);
         // WAV samples are little-endian, as is every machine Lumora runs on.
         const auto count = static_cast<std::size_t>(frames) * kChannels;
-        if (std::fwrite(buffer.data(), sizeof(std::int16_t), count, file) != count) {
+        if (std::fwrite(out.buffer.data(), sizeof(std::int16_t), count, out.file) != count) {
             return false;
         }
         from += frames;
+        if (out.control.progress) {
+            out.control.progress(from, out.totalFrames);
+        }
+        if (cancelled(out.control)) {
+            out.stopped = true;
+            return false;
+        }
     }
     return true;
+}
+
+// With samples read on demand no channel has a program until it selects one;
+// those that play before they do get the one a SoundFont load gives them.
+void selectStartPrograms(fluid_synth_t* synth, std::span<const TimedMessage> ordered) {
+    constexpr std::size_t kMidiChannels = 16;
+    std::array<bool, kMidiChannels> settled{};
+    for (const TimedMessage& m : ordered) {
+        const auto decoded = decodeShortMessage(m.message);
+        if (!decoded || settled[decoded->channel]) {
+            continue;
+        }
+        if (decoded->kind == ChannelEvent::NoteOn) {
+            fluid_synth_program_change(synth, decoded->channel, 0);
+            settled[decoded->channel] = true;
+        } else if (decoded->kind == ChannelEvent::ProgramChange) {
+            settled[decoded->channel] = true;
+        }
+    }
+}
+
+// The notes as the presets meet them, each once; nothing when a bank select
+// makes the presets hard to foresee.
+std::optional<std::vector<PresetNote>> presetNotes(std::span<const TimedMessage> ordered) {
+    constexpr int kDrumChannel = 9;
+    constexpr int kDrumBank = 128;
+    std::array<int, 16> program{};
+    std::set<std::array<int, 4>> seen;
+    std::vector<PresetNote> notes;
+    for (const TimedMessage& m : ordered) {
+        const auto decoded = decodeShortMessage(m.message);
+        if (!decoded) {
+            continue;
+        }
+        const int channel = decoded->channel;
+        if (decoded->kind == ChannelEvent::Controller &&
+            (decoded->data1 == 0 || decoded->data1 == 32)) {
+            return std::nullopt;
+        }
+        if (decoded->kind == ChannelEvent::ProgramChange) {
+            program[static_cast<std::size_t>(channel)] = decoded->data1;
+        } else if (decoded->kind == ChannelEvent::NoteOn) {
+            const PresetNote note{channel == kDrumChannel ? kDrumBank : 0,
+                                  program[static_cast<std::size_t>(channel)], decoded->data1,
+                                  decoded->data2};
+            if (seen.insert({note.bank, note.program, note.key, note.velocity}).second) {
+                notes.push_back(note);
+            }
+        }
+    }
+    return notes;
 }
 
 }  // namespace
 
 bool renderWav(std::span<const TimedMessage> messages, const std::string& path,
-               const WavRenderOptions& options, std::string& error) {
+               const WavRenderOptions& options, std::string& error,
+               const WavRenderControl& control) {
     const int rate = options.sampleRate;
     if (rate < kMinRate || rate > kMaxRate) {
         error = "sample rate " + std::to_string(rate) + " is outside " + std::to_string(kMinRate) +
@@ -95,6 +170,8 @@ bool renderWav(std::span<const TimedMessage> messages, const std::string& path,
         return false;
     }
 
+    // Goes after the synthesiser, which reads from it.
+    fluid::ScratchSoundFont soundFontCopy;
     fluid::SettingsPtr settings = fluid::makeSettings();
     if (!settings) {
         error = "FluidSynth could not create its settings";
@@ -109,8 +186,23 @@ bool renderWav(std::span<const TimedMessage> messages, const std::string& path,
     const std::vector<std::string> soundFonts = options.soundFont.empty()
                                                     ? FluidSynthConfig::fromEnvironment().soundFonts
                                                     : std::vector<std::string>{options.soundFont};
-    if (fluid::loadFirstSoundFont(synth.get(), soundFonts, error).empty()) {
+    if (cancelled(control)) {
+        error = kWavRenderCancelled;
         return false;
+    }
+    const auto reading = options.samples == SampleLoading::CompressedOnDemand
+                             ? fluid::SampleReading::CompressedOnDemand
+                             : fluid::SampleReading::AllAtLoad;
+    const std::optional<std::vector<PresetNote>> notes = presetNotes(ordered);
+    const fluid::NotesToPlay toPlay{
+        notes ? std::span<const PresetNote>(*notes) : std::span<const PresetNote>(), soundFontCopy};
+    if (fluid::loadFirstSoundFont(synth.get(), soundFonts, error, reading,
+                                  notes ? &toPlay : nullptr)
+            .empty()) {
+        return false;
+    }
+    if (fluid::readsOnDemand(synth.get())) {
+        selectStartPrograms(synth.get(), ordered);
     }
 
     // Written beside the target and renamed over it, so a failure leaves any old file alone.
@@ -122,22 +214,27 @@ bool renderWav(std::span<const TimedMessage> messages, const std::string& path,
     }
     const auto header = wavHeader(static_cast<std::uint32_t>(dataBytes), rate);
     bool ok = std::fwrite(header.data(), 1, header.size(), file.get()) == header.size();
-    std::vector<std::int16_t> buffer(static_cast<std::size_t>(kChunkFrames) * kChannels);
+    Output out{synth.get(), file.get(), totalFrames, control};
     std::int64_t frame = 0;
     for (const TimedMessage& m : ordered) {
         if (!ok) {
             break;
         }
         const std::int64_t due = frameOf(m.micros, rate);
-        ok = renderFrames(synth.get(), file.get(), frame, due, buffer);
+        ok = renderFrames(out, frame, due);
         frame = std::max(frame, due);
         fluid::apply(synth.get(), m.message);
     }
-    ok = ok && renderFrames(synth.get(), file.get(), frame, totalFrames, buffer);
+    ok = ok && renderFrames(out, frame, totalFrames);
+    if (ok && totalFrames == 0 && control.progress) {
+        control.progress(0, 0);
+    }
     if (std::fclose(file.release()) != 0) {
         ok = false;
     }
-    if (!ok) {
+    if (out.stopped) {
+        error = kWavRenderCancelled;
+    } else if (!ok) {
         error = "cannot write " + partPath + ": " + std::strerror(errno);
     } else if (std::rename(partPath.c_str(), path.c_str()) != 0) {
         ok = false;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -7,13 +10,38 @@
 
 namespace lumora {
 
+// When the SoundFont's samples are read.
+enum class SampleLoading {
+    // A compressed SoundFont (.sf3) decodes those of a program when a channel
+    // first selects it, and of that program only the zones the song's notes
+    // reach: seconds spared, the same sound. An .sf2 is read whole, which is
+    // quick.
+    CompressedOnDemand,
+    // All of them before the first note.
+    AllAtOnce,
+};
+
 struct WavRenderOptions {
     int sampleRate = 44100;  // FluidSynth takes 8000..96000
     // Empty: the SoundFont FluidSynthOut would use (LUMORA_SOUNDFONT, then Debian's).
     std::string soundFont;
     // Added after the last message so that the last notes die away.
     int releaseMillis = 2000;
+    SampleLoading samples = SampleLoading::CompressedOnDemand;
 };
+
+// How a caller on another thread follows a render and stops it.
+struct WavRenderControl {
+    // Set to stop: renderWav then fails with kWavRenderCancelled and leaves
+    // no file behind. Read before the SoundFont loads and after every chunk.
+    const std::atomic<bool>* cancel = nullptr;
+    // Called on the rendering thread after every chunk written (4096 frames at
+    // most, fewer where a message falls) with the frames written so far and the
+    // frames of the whole file; the last call has both equal.
+    std::function<void(std::int64_t done, std::int64_t total)> progress;
+};
+
+inline constexpr char kWavRenderCancelled[] = "the render was cancelled";
 
 // Plays the messages through FluidSynth offline, as fast as it can, into a
 // 16-bit stereo PCM WAV file of (last message + release) length. Message times
@@ -22,6 +50,7 @@ struct WavRenderOptions {
 // are played in time order. On failure the file at path is left as it was and
 // `error` says why.
 bool renderWav(std::span<const TimedMessage> messages, const std::string& path,
-               const WavRenderOptions& options, std::string& error);
+               const WavRenderOptions& options, std::string& error,
+               const WavRenderControl& control = {});
 
 }  // namespace lumora

@@ -64,6 +64,7 @@ void MainWindow::createMenus() {
                 {"存盘", QKeyCombination(Qt::CTRL, Qt::Key_S), true, nullptr},
                 {"存为...", kNoShortcut, true, nullptr},
                 {"存为 MID格式文件...", kNoShortcut, true, &W::exportMidiCommand},
+                {"存为 WAV 文件...", kNoShortcut, true, &W::exportWavCommand},
                 {"存为 PDF 文件...", kNoShortcut, true, &W::exportPdfCommand},
                 {"存为 MusicXML 文件...", kNoShortcut, true, &W::exportMusicXmlCommand},
                 {"打印...", QKeyCombination(Qt::CTRL, Qt::Key_P), true, &W::printCommand},

@@ -55,6 +55,7 @@ class PlaybackView;
 class PropertyGridEditors;
 class PropertyGrid;
 class ScoreArea;
+class WavExportJob;
 
 // mainform: the one main window. It owns the open song, its playback and the
 // off-screen picture of the score, and routes every command to the core.
@@ -92,6 +93,9 @@ class MainWindow : public QMainWindow {
 
     // The selected measures, if any.
     std::optional<MeasureRange> selection() const { return selection_; }
+
+    // Whether a WAV export is still rendering.
+    bool wavExportRunning() const { return wavExport_ != nullptr; }
 
     // Whether the song differs from what was last saved, opened or created.
     bool isModified() const;
@@ -137,6 +141,7 @@ class MainWindow : public QMainWindow {
     bool saveCommand();
     bool saveAsCommand();
     void exportMidiCommand();
+    void exportWavCommand();
     void exportPdfCommand();
     void exportMusicXmlCommand();
     void printCommand();
@@ -287,6 +292,7 @@ class MainWindow : public QMainWindow {
     ViewPort viewPort() const;
     std::unique_ptr<PlaybackView> playView_;
     AboutWindow* about_ = nullptr;
+    WavExportJob* wavExport_ = nullptr;  // a child of the window, while it runs
 };
 
 }  // namespace lumora::gui

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "DeviceTestSupport.h"
@@ -15,14 +16,22 @@ namespace {
 
 using test::TempFolder;
 
-bool haveSoundFont() {
+// The SoundFont renderWav uses when given none, or nothing.
+std::string standardSoundFont() {
     for (const std::string& path : FluidSynthConfig::fromEnvironment().soundFonts) {
         if (std::filesystem::is_regular_file(path)) {
-            return true;
+            return path;
         }
     }
-    return false;
+    return {};
 }
+
+bool haveSoundFont() {
+    return !standardSoundFont().empty();
+}
+
+// MuseScore's compressed General MIDI SoundFont, where Debian installs it.
+constexpr char kCompressedSoundFont[] = "/usr/share/sounds/sf3/MuseScore_General.sf3";
 
 std::uint32_t le(const std::vector<char>& bytes, std::size_t at, int size) {
     std::uint32_t value = 0;
@@ -177,6 +186,151 @@ TEST(RenderWav, FailuresSayWhyAndLeaveTheTargetAlone) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.file("")),
                             std::filesystem::directory_iterator()),
               1);
+}
+
+TEST(RenderWav, CompressedSoundFontDecodedOnDemandSoundsAsDecodedWhole) {
+    if (!std::filesystem::is_regular_file(kCompressedSoundFont)) {
+        GTEST_SKIP() << "no " << kCompressedSoundFont;
+    }
+    TempFolder folder;
+    // Programs chosen at the start, a drum kit, a channel that never chooses
+    // one, and a program changed under a sounding note with the next note at
+    // the same moment. Only the instrument zones these notes reach are decoded.
+    const std::vector<TimedMessage> messages = {
+        {0, 0x1818C0},
+        {0, 0x2121C3},
+        {0, 0x0000C9},
+        {0, 0x644090},
+        {0, 0x642893},
+        {0, 0x642499},
+        {200'000, 0x644591},
+        {300'000, 0x643899},
+        {400'000, 0x3030C0},
+        {400'000, 0x644390},
+        {700'000, 0x644080},
+        {700'000, 0x644380},
+        {700'000, 0x644581},
+        {700'000, 0x642883},
+        // Soft and loud notes, which other velocity layers play.
+        {800'000, 0x1E3090},
+        {800'000, 0x7F5491},
+        {1'000'000, 0x1E3080},
+        {1'000'000, 0x7F5481},
+    };
+    const auto render = [&](SampleLoading samples, const std::string& name) {
+        std::string error;
+        EXPECT_TRUE(renderWav(messages, folder.file(name),
+                              {22050, kCompressedSoundFont, 500, samples}, error))
+            << error;
+        return readWav(folder.file(name));
+    };
+    const Wav onDemand = render(SampleLoading::CompressedOnDemand, "demand.wav");
+    const Wav whole = render(SampleLoading::AllAtOnce, "whole.wav");
+    EXPECT_EQ(onDemand.samples, whole.samples);
+    // Every part sounds: the first notes, the note of the channel without a
+    // program, the note after the change, the soft and the loud note.
+    for (const auto& [from, to] : {std::pair{0, 200}, {200, 300}, {400, 700}, {800, 1000}}) {
+        SCOPED_TRACE(from);
+        EXPECT_GT(onDemand.peak(static_cast<std::size_t>(from) * 22050 / 1000,
+                                static_cast<std::size_t>(to) * 22050 / 1000),
+                  kSound);
+    }
+}
+
+TEST(RenderWav, AnSf3WithAnSf2BesideItLoadsTheSf2) {
+    const std::string real = standardSoundFont();
+    if (real.empty()) {
+        GTEST_SKIP() << "no General MIDI SoundFont installed";
+    }
+    TempFolder folder;
+    const auto junk = [&](const std::string& name) {
+        std::ofstream(folder.file(name), std::ios::binary) << "not a SoundFont";
+    };
+    const auto link = [&](const std::string& name) {
+        std::filesystem::create_symlink(real, folder.file(name));
+    };
+    junk("twin.sf3");
+    link("twin.sf2");
+    link("upper.SF3");  // FluidSynth goes by the content, not the name
+    junk("upper.SF2");
+    junk("alone.sf3");
+    const std::vector<TimedMessage> note = {{0, 0x644090}};
+    struct Case {
+        const char* given;
+        bool renders;
+    };
+    for (const Case& c : {Case{"twin.sf3", true}, Case{"upper.SF3", true}, {"alone.sf3", false}}) {
+        SCOPED_TRACE(c.given);
+        std::string error;
+        EXPECT_EQ(renderWav(note, folder.file("out.wav"), {8000, folder.file(c.given), 100}, error),
+                  c.renders)
+            << error;
+        if (!c.renders) {
+            EXPECT_NE(error.find(c.given), std::string::npos) << error;
+        }
+    }
+}
+
+TEST(RenderWav, ProgressRisesToTheLastFrame) {
+    if (!haveSoundFont()) {
+        GTEST_SKIP() << "no General MIDI SoundFont installed";
+    }
+    TempFolder folder;
+    std::vector<std::pair<std::int64_t, std::int64_t>> calls;
+    WavRenderControl control;
+    control.progress = [&](std::int64_t done, std::int64_t total) {
+        calls.emplace_back(done, total);
+    };
+    const std::vector<TimedMessage> messages = {
+        {0, 0x644090}, {10'000, 0x644190}, {500'000, 0x644080}, {500'000, 0x644180}};
+    std::string error;
+    ASSERT_TRUE(renderWav(messages, folder.file("out.wav"), {22050, "", 1000}, error, control))
+        << error;
+    const auto frames = static_cast<std::int64_t>(readWav(folder.file("out.wav")).frames());
+    ASSERT_FALSE(calls.empty());
+    EXPECT_GE(calls.size(), static_cast<std::size_t>(frames / 4096));
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i].second, frames);
+        EXPECT_GT(calls[i].first, i == 0 ? 0 : calls[i - 1].first);
+    }
+    EXPECT_EQ(calls.back().first, frames);
+}
+
+TEST(RenderWav, ACancelLeavesNoFileAndTheOldOneAlone) {
+    if (!haveSoundFont()) {
+        GTEST_SKIP() << "no General MIDI SoundFont installed";
+    }
+    TempFolder folder;
+    const std::string target = folder.file("song.wav");
+    const std::vector<TimedMessage> messages = {{0, 0x644090}, {3'000'000, 0x644080}};
+    for (const bool oldFile : {false, true}) {
+        for (const bool beforeStart : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << "old file " << oldFile << ", before start " << beforeStart);
+            if (oldFile) {
+                std::ofstream(target, std::ios::binary) << "old";
+            }
+            std::atomic<bool> cancel = beforeStart;
+            int chunks = 0;
+            WavRenderControl control;
+            control.cancel = &cancel;
+            control.progress = [&](std::int64_t, std::int64_t) {
+                ++chunks;
+                cancel = chunks == 3;  // from within, as another thread would
+            };
+            std::string error;
+            EXPECT_FALSE(renderWav(messages, target, {22050, "", 2000}, error, control));
+            EXPECT_EQ(error, kWavRenderCancelled);
+            EXPECT_EQ(chunks, beforeStart ? 0 : 3);
+            EXPECT_EQ(std::filesystem::exists(target), oldFile);
+            if (oldFile) {
+                EXPECT_EQ(test::readBytes(target), (std::vector<char>{'o', 'l', 'd'}));
+            }
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.file("")),
+                                    std::filesystem::directory_iterator()),
+                      oldFile ? 1 : 0);
+        }
+    }
 }
 
 }  // namespace

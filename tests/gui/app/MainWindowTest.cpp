@@ -122,6 +122,7 @@ class MainWindowTest : public QObject, public WindowFixture {
             {"文件", "存盘", "Ctrl+S", true},
             {"文件", "存为...", "", true},
             {"文件", "存为 MID格式文件...", "", true},
+            {"文件", "存为 WAV 文件...", "", true},
             {"文件", "存为 PDF 文件...", "", true},
             {"文件", "存为 MusicXML 文件...", "", true},
             {"文件", "打印...", "Ctrl+P", true},
@@ -516,6 +517,9 @@ class MainWindowTest : public QObject, public WindowFixture {
         QTest::newRow("MIDI") << "存为 MID格式文件..."
                               << "春天"
                               << "春天.mid";
+        QTest::newRow("WAV") << "存为 WAV 文件..."
+                             << "春天"
+                             << "春天.wav";
         QTest::newRow("PDF") << "存为 PDF 文件..."
                              << "春天"
                              << "春天.pdf";
