@@ -26,16 +26,29 @@ constexpr int kTripletMarkRight = 75;  // twips right of the group's midpoint
 constexpr int kTripletMarkDrop = 60;   // twips below the top of the view row
 constexpr int kDotAboveDrop = 15;      // twips from the symbol box's top to the lowest dot above
 
-// An octave dot in the middle fifth of the column with its top at y. At 100 % it is a
-// stroke one pixel high; enlarged it grows as tall as it is wide, as long as two pixels
-// stay free before the next step of the ladder, and a dot of four pixels or more has its
-// corners cut so that it reads as round.
+// A dot filling the ellipse inscribed in the box from (left, y), `right - left` pixels wide
+// and `height` high, row by row. A box one pixel high is a plain stroke.
 void paintDot(Canvas& canvas, int left, int right, int y, int height) {
-    const bool round = height >= 4 && right - left >= 4;
+    const double middle = (left + right) / 2.0;
+    const double halfWidth = (right - left) / 2.0;
+    const double halfHeight = height / 2.0;
     for (int j = 0; j < height; ++j) {
-        const int inset = round && (j == 0 || j == height - 1) ? 1 : 0;
-        canvas.line(left + inset, y + j, right - inset, y + j);
+        const double dy = (j + 0.5 - halfHeight) / halfHeight;
+        const double half = halfWidth * std::sqrt(std::max(0.0, 1.0 - dy * dy));
+        canvas.line(roundPixel(middle - half), y + j, roundPixel(middle + half), y + j);
     }
+}
+
+// Enlarged, the augmentation dot is drawn round, a quarter of the column across, where the
+// symbol picture has its square: in the middle of the column, a little above the middle of
+// the symbol box. At 100 % it is the picture.
+void paintAugmentationDot(Canvas& canvas, const ViewLayout& layout, int x, double boxTop) {
+    const int column = layout.ColumnWidth / 15;
+    const int size = std::max(2, roundPixel(column / 4.0));
+    const int left = roundPixel(x / 15.0) + (column - size) / 2;
+    const int middle =
+        layout.TopMargin + roundPixel((boxTop + layout.DigitHeight * 27.0 / 64) / 15.0);
+    paintDot(canvas, left, left + size, middle - size / 2, size);
 }
 
 // Pass 1: the digit or symbol of every column, its underlines and octave dots.
@@ -60,7 +73,9 @@ void paintCells(const ScorePaint& paint, int row, int line) {
         const int v = cell.note & kMelodyCodeMask;
         const int x = k * columnWidth;
 
-        if (v > 8) {
+        if (v == kCodeDot && layout.Zoom != kActualSize) {
+            paintAugmentationDot(canvas, layout, x, boxTop);
+        } else if (v > 8) {
             // Codes past the picture list (a damaged song) show nothing.
             if (v + 1 <= kSymbolPictureCount) {
                 // The bar line reaches down through the underlines.
@@ -83,7 +98,8 @@ void paintCells(const ScorePaint& paint, int row, int line) {
             }
         }
 
-        // Octave dots: the middle fifth of the column.
+        // Octave dots: the middle fifth of the column; enlarged, as tall as they are wide
+        // as long as two pixels stay free before the next step of the ladder.
         const int dotLeft = roundPixel((x + columnWidth / 5.0 * 2) / 15.0);
         const int dotRight = roundPixel((x + columnWidth / 5.0 * 3) / 15.0);
         const int dotHeight = std::max(weight, std::min(dotRight - dotLeft, gap / 15 - 2));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <set>
 #include <utility>
 #include <vector>
@@ -255,6 +256,41 @@ TEST_F(ZoomPaintTest, OctaveDotsGrowIntoRoundDots) {
             EXPECT_EQ(*rows.rbegin() - *rows.begin() + 1, gap + c.dotHeight);
             EXPECT_LE(c.dotHeight, gap - 2);
         }
+    }
+}
+
+// The augmentation dot is the stretched picture at 100 %; enlarged, the picture's thin
+// square would become a tall bar, so it is drawn as a round dot a quarter of the column
+// across, in the middle of the column and a little above the middle of the digit.
+TEST_F(ZoomPaintTest, AugmentationDotIsDrawnRoundWhenEnlarged) {
+    setCell(song, 1, 2, kCodeDot);
+    const RecordingCanvas plain = paint(100, 4, 1);
+    EXPECT_EQ(plain.pictures,
+              (std::vector<DrawnPicture>{{SymbolPicture::Dot, 360, 1380, 180, 360}}));
+    EXPECT_TRUE(plain.lines.empty());
+    for (const int percent : {125, 200, 300}) {
+        SCOPED_TRACE(percent);
+        const ViewLayout layout = zoomedLayout({}, percent);
+        const RecordingCanvas canvas = paint(percent, 4, 1);
+        EXPECT_TRUE(canvas.pictures.empty());
+        const std::set<std::pair<int, int>> ink = inkOf(canvas.lines);
+        ASSERT_FALSE(ink.empty());
+        int minX = ink.begin()->first, maxX = minX, minY = ink.begin()->second, maxY = minY;
+        for (const auto& [x, y] : ink) {
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
+        }
+        const int column = layout.ColumnWidth / 15;
+        const int size = (column + 2) / 4;
+        EXPECT_EQ(maxX - minX + 1, size);
+        EXPECT_EQ(maxY - minY + 1, size);
+        EXPECT_LE(std::abs((minX + maxX + 1) - 5 * column), 1);  // the middle of column 2
+        const int boxTop = layout.TopMargin + layout.LineHeight / 15 + layout.DigitHeight / 30;
+        const int digit = layout.DigitHeight / 15;
+        EXPECT_GT(minY, boxTop + digit / 4);
+        EXPECT_LT(maxY, boxTop + digit * 5 / 8);
     }
 }
 
