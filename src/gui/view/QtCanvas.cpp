@@ -1,6 +1,8 @@
 #include "gui/view/QtCanvas.h"
 
 #include <QFontMetrics>
+#include <QPen>
+#include <QPointF>
 #include <QString>
 #include <algorithm>
 #include <cmath>
@@ -93,6 +95,17 @@ void QtCanvas::line(int x1, int y1, int x2, int y2) {
         return;
     }
     QPainter& p = painter();
+    // On a high-density screen a slanted line (a piece of an arc) is stroked from pixel
+    // centre to pixel centre at the device's resolution, so that the arc comes out smooth
+    // instead of in steps of whole pixels.
+    if (dx != 0 && dy != 0 && image_.devicePixelRatio() > 1.0) {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::black, 1.0, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(x1 + 0.5, y1 + 0.5), QPointF(x2 + 0.5, y2 + 0.5));
+        p.restore();
+        return;
+    }
     const bool alongX = std::abs(dx) >= std::abs(dy);
     int runStart = 0;
     int runMinor = alongX ? y1 : x1;
