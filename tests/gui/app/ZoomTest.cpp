@@ -35,7 +35,7 @@ class ZoomTest : public QObject, public WindowFixture {
                           Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(window->EDITWINDOW, &event);
     }
-    // The score font measured at 100 %, as the window measured it.
+    // The layout values of the standard score font at 100 %.
     static lumora::ViewLayout standard() { return lumora::ViewLayout{}; }
 
     std::unique_ptr<lumora::gui::WindowSettings> settingsOf(MainWindow& w) {
@@ -54,7 +54,7 @@ class ZoomTest : public QObject, public WindowFixture {
     void cleanup() { window.reset(); }
 
     void entriesShortcutsAndWheelStepThroughTheLevels() {
-        // The layout values the window measured are those of the standard font here.
+        // The column the window measured is the standard 12 pixels here; the row is fixed.
         QCOMPARE(window->layout().ColumnWidth, standard().ColumnWidth);
         struct Step {
             std::function<void()> act;
