@@ -1,6 +1,7 @@
 // Times one full paint of the score view, MPaintAll through QtCanvas, on a 1920 × 1080
-// surface: every line of the song in use, the melody lines full of sixteenths, dotted notes,
-// octave dots, ties and triplets, the chord line with chords and pattern names.
+// surface, at 100 % and enlarged to 200 % (target: under 8 ms each): every line of the song in use,
+// the melody lines full of sixteenths, dotted notes, octave dots, ties and triplets, the chord line
+// with chords and pattern names.
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
@@ -23,6 +24,7 @@
 #include "model/UiHost.h"
 #include "view/Renderer.h"
 #include "view/ViewGeometry.h"
+#include "view/Zoom.h"
 
 namespace {
 
@@ -123,10 +125,10 @@ bool hasInk(const QImage& image) {
     return false;
 }
 
-// Arguments: the first column shown (F) and the vertical scroll value (V).
+// Arguments: the first column shown (F), the vertical scroll value (V) and the zoom level.
 void BM_PaintAll(benchmark::State& state) {
     const Song song = paintSong();
-    const ViewLayout layout = measureViewLayout();
+    const ViewLayout layout = zoomedLayout(measureViewLayout(), static_cast<int>(state.range(2)));
     QtCanvas canvas(kSurface);
     const ViewPort view{static_cast<std::int16_t>(state.range(0)),
                         static_cast<std::int16_t>(state.range(1)),
@@ -144,10 +146,14 @@ void BM_PaintAll(benchmark::State& state) {
     state.counters["columns"] = view.LastViewColumn + 1;
 }
 // The start of the song, and a view scrolled into the middle, with ties and triplets that
-// begin left of it, showing lines 6..20 below the chord line and the melody.
+// begin left of it, showing lines 6..20 below the chord line and the melody; each at 100 %
+// and at 200 %, where a quarter of the cells fill the same surface with twice the strokes.
 BENCHMARK(BM_PaintAll)
-    ->Args({0, 0})
-    ->Args({20 * kMeasureWidth + 3, 4})
+    ->ArgNames({"F", "V", "zoom"})
+    ->Args({0, 0, 100})
+    ->Args({20 * kMeasureWidth + 3, 4, 100})
+    ->Args({0, 0, 200})
+    ->Args({20 * kMeasureWidth + 3, 4, 200})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(10)
     ->ReportAggregatesOnly(true);

@@ -15,6 +15,7 @@
 #include "model/Song.h"
 #include "view/Renderer.h"
 #include "view/ViewGeometry.h"
+#include "view/Zoom.h"
 
 namespace lumora::cli {
 
@@ -40,7 +41,17 @@ struct RenderOptions {
     int hscroll = 0;
     int vscroll = 0;
     std::string size;
+    int zoom = kActualSize;
 };
+
+int parseZoom(const std::string& text) {
+    const int percent = parseNumber(text, kZoomLevels.front(), kZoomLevels.back(), "--zoom");
+    if (!isZoomLevel(percent)) {
+        throw UsageError{"--zoom must be one of 100, 125, 150, 200, 250 and 300, not '" + text +
+                         "'"};
+    }
+    return percent;
+}
 
 int renderPng(const RenderOptions& o) {
     const QSize size = o.size.empty() ? QSize(kDefaultWidth, kDefaultHeight) : parseSize(o.size);
@@ -64,7 +75,7 @@ int renderPng(const RenderOptions& o) {
     char* argv[] = {name, nullptr};
     const QGuiApplication app(argc, argv);
 
-    const ViewLayout layout = measureViewLayout();
+    const ViewLayout layout = zoomedLayout(measureViewLayout(), o.zoom);
     QtCanvas canvas(size);
     const ViewPort view{static_cast<std::int16_t>(hscroll), static_cast<std::int16_t>(vscroll),
                         LastViewColumn(size.width() * kTwipsPerPixel, layout.ColumnWidth),
@@ -101,6 +112,13 @@ Run defineRenderPng(CLI::App& command) {
         ->type_name("WxH")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
         ->check(checkedBy(parseSize));
+    command
+        .add_option_function<std::string>(
+            "--zoom", [o](const std::string& text) { o->zoom = parseZoom(text); },
+            "the zoom level in percent: 100 (the default), 125, 150, 200, 250 or 300")
+        ->type_name("PERCENT")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->check(checkedBy([](const std::string& text) { parseZoom(text); }));
     return [o] { return renderPng(*o); };
 }
 

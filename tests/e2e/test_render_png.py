@@ -91,11 +91,35 @@ class RenderPng(WorkDir):
         # Row 2 now shows line 3, which is not in use.
         self.assertEqual(ink(scrolled, LINE2_ROW), 0)
 
+    def test_zoom_200_draws_every_row_twice_as_tall(self):
+        _, _, base = self.render("--size", f"{SIZE[0]}x{SIZE[1]}", name="base.png")
+        _, _, big = self.render("--size", f"{SIZE[0]}x{SIZE[1]}", "--zoom", "200")
+
+        def inked_rows(rows, band):
+            return [y for y in band if any(gray < 128 for gray in rows[y])]
+
+        # The melody's ink, from its octave dot to the bar lines' feet, is twice as tall and
+        # starts twice as far down.
+        melody = inked_rows(base, MELODY_ROW)
+        doubled = inked_rows(big, range(2 * MELODY_ROW.start, 2 * MELODY_ROW.stop))
+        self.assertEqual(doubled[0], 2 * melody[0])
+        self.assertAlmostEqual(doubled[-1] - doubled[0], 2 * (melody[-1] - melody[0]), delta=2)
+        # The lyrics of line 2 stand in row 2, 300 pixels down.
+        self.assertGreater(ink(big, range(2 * LINE2_ROW.start, SIZE[1])), 50)
+        # The same level twice is the same picture; 100 is the picture without the option.
+        _, _, again = self.render("--size", f"{SIZE[0]}x{SIZE[1]}", "--zoom", "200",
+                                  name="again.png")
+        self.assertEqual(again, big)
+        _, _, actual = self.render("--size", f"{SIZE[0]}x{SIZE[1]}", "--zoom", "100",
+                                   name="actual.png")
+        self.assertEqual(actual, base)
+
     def test_usage_errors_exit_2_and_write_nothing(self):
         out = self.path("never.png")
         for options in (["--hscroll", "10001"], ["--hscroll", "-1"], ["--vscroll", "17"],
                         ["--size", "640"], ["--size", "0x100"], ["--size", "axb"],
-                        ["--vscroll"], ["extra.png"]):
+                        ["--vscroll"], ["extra.png"], ["--zoom", "175"], ["--zoom", "50"],
+                        ["--zoom", "x"]):
             with self.subTest(options=options):
                 result = run_cli("render-png", self.song, out, *options)
                 self.assertEqual(result.returncode, 2, result.stderr.decode(errors="replace"))

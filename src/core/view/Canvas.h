@@ -27,6 +27,8 @@ enum class SymbolPicture : std::uint8_t {
     Eraser = 22,
 };
 inline constexpr int kSymbolPictureCount = 22;
+// The triplet mark's side at its natural size: 5 pixels.
+inline constexpr int kTripletMarkTwips = 75;
 
 // The drawing operations the score needs from an off-screen picture. Text and
 // lines are placed in pixels, pictures in twips (15 twips to a pixel).
@@ -48,6 +50,13 @@ class Canvas {
                          int heightTwips) = 0;
     // The triplet mark of ImageList3 at its natural size, top-left corner in twips.
     virtual void tripletMark(int xTwips, int yTwips) = 0;
+    // The triplet mark enlarged to a square of sideTwips (its natural size is
+    // kTripletMarkTwips), top-left corner in twips. A canvas that has only the
+    // natural size draws that.
+    virtual void scaledTripletMark(int xTwips, int yTwips, int sideTwips) {
+        static_cast<void>(sideTwips);
+        tripletMark(xTwips, yTwips);
+    }
     // Inverts every pixel of the box, in twips; doing it twice restores the picture.
     virtual void invertBox(int xTwips, int yTwips, int widthTwips, int heightTwips) = 0;
 };

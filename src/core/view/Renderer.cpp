@@ -14,12 +14,13 @@
 #include "model/Utf8.h"
 #include "view/ScorePaint.h"
 #include "view/ViewGeometry.h"
+#include "view/Zoom.h"
 
 namespace lumora {
 
 namespace {
 
-constexpr int kPatternNameDrop = 15;  // pixels below the cell's text
+constexpr int kPatternNameDrop = 15;  // pixels below the cell's text, at 100 %
 constexpr char32_t kFullWidthSpace = U'\u3000';
 
 using PatternNames = std::array<std::string, 101>;
@@ -34,6 +35,7 @@ std::string fullWidth(const std::string& utf8) {
 void paintBeatRow(const ScorePaint& paint, int line, int y, const PatternNames& names) {
     Canvas& canvas = paint.canvas;
     canvas.setFontSize(canvas.fontSize() * 2.0 / 3.0);
+    const int nameY = y + zoomPixels(kPatternNameDrop, paint.layout.Zoom);
     for (int k = 0; k <= paint.view.LastViewColumn; ++k) {
         const Cell cell = viewCell(paint.song.ScoreGrid, paint.view.F + k, line);
         const int x = roundPixel(k * paint.layout.ColumnWidth / 15.0);
@@ -42,7 +44,7 @@ void paintBeatRow(const ScorePaint& paint, int line, int y, const PatternNames& 
         }
         // Pattern numbers past the table (a damaged song) show no name.
         if (cell.attr != 0 && cell.attr < names.size()) {
-            canvas.text(x, y + kPatternNameDrop, fullWidth(names[cell.attr]));
+            canvas.text(x, nameY, fullWidth(names[cell.attr]));
         }
     }
     canvas.setFontSize(canvas.fontSize() * 3.0 / 2.0);
@@ -79,7 +81,7 @@ void paintScore(const ScorePaint& paint) {
     Canvas& canvas = paint.canvas;
 
     canvas.clear();
-    canvas.setFontSize(kScoreFontPoints);
+    canvas.setFontSize(kScoreFontPoints * (paint.layout.Zoom / 100.0));
     paintLineRow(paint, 0, kChordLine);
     const ScrollPosition scroll{view.F, view.V};
     for (int r = 1; r <= view.LastViewRow; ++r) {

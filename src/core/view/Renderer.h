@@ -34,7 +34,8 @@ void MPaintAll_TEMP(const Song& song, const ViewLayout& layout, const ViewPort& 
 
 // The arc of a tie or triplet group over `span` columns from view column
 // `viewColumn` of view row `row`: the upper half of an ellipse 10 pixels high,
-// 6 pixels wide per column spanned. A span of 0 or less draws nothing.
+// 6 pixels wide per column spanned, at 100 %; other zoom levels scale it and
+// thicken its stroke. A span of 0 or less draws nothing.
 void MyArc(Canvas& canvas, const ViewLayout& layout, int row, int viewColumn, int span);
 
 // The text of a chord-line or drum-line cell: "|" for a bar line, "." for 1,

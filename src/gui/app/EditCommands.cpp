@@ -107,7 +107,7 @@ void MainWindow::pressEditKey(EditKey key) {
 }
 
 void MainWindow::UpdateToolCursor() {
-    setCursor(toolCursor(editState_));
+    setCursor(toolCursor(editState_, layout_.Zoom, devicePixelRatioF()));
     updateStatusBar();
 }
 
@@ -255,7 +255,12 @@ void MainWindow::moveEditCursor(CursorMove move) {
 }
 
 // The wheel scrolls the lines, with Shift the columns; one notch is one step.
+// With Ctrl it zooms.
 void MainWindow::scrollByWheel(const QWheelEvent& event) {
+    if (event.modifiers() & Qt::ControlModifier) {
+        zoomByWheel(event);
+        return;
+    }
     const QPoint delta = event.angleDelta();
     const int amount = delta.y() != 0 ? delta.y() : delta.x();
     wheelRemainder_ += amount;
@@ -297,7 +302,7 @@ void MainWindow::showEditCursor() {
 // level with the lyrics row.
 void MainWindow::openLyricBox(const LyricBox& box) {
     lyricBox_ = box;
-    GeCiEdit->setFont(scoreFont(kScoreFontPoints / 2));
+    GeCiEdit->setFont(scoreFont(kScoreFontPoints / 2 * (layout_.Zoom / 100.0)));
     const int left = (box.firstColumn() - HSCROLL->value()) * layout_.ColumnWidth;
     const int top =
         box.row * layout_.LineHeight + layout_.DigitHeight / 2 + kTwipsPerPixel * layout_.TopMargin;

@@ -93,6 +93,7 @@ void MainWindow::createMenus() {
     action(QStringLiteral("重做"))
         ->setShortcuts(
             {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    createViewMenu(bar);
     addMenu(bar, this, "功能",
             {
                 {"自动配置和弦", kNoShortcut, true, &W::autoChordsCommand},
@@ -121,6 +122,21 @@ void MainWindow::createMenus() {
                 {"", kNoShortcut, true, nullptr},
                 {"关于", kNoShortcut, true, &W::aboutCommand},
             });
+}
+
+// Our own: the score larger or smaller. Ctrl++ is Ctrl+= with Shift on most keyboards,
+// so both enlarge.
+void MainWindow::createViewMenu(QMenuBar* bar) {
+    using W = MainWindow;
+    addMenu(bar, this, "视图",
+            {
+                {"放大", QKeyCombination(Qt::CTRL, Qt::Key_Equal), true, &W::zoomInCommand},
+                {"缩小", QKeyCombination(Qt::CTRL, Qt::Key_Minus), true, &W::zoomOutCommand},
+                {"实际大小", QKeyCombination(Qt::CTRL, Qt::Key_0), true, &W::actualSizeCommand},
+            });
+    action(QStringLiteral("放大"))
+        ->setShortcuts(
+            {QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus)});
 }
 
 void MainWindow::createMainToolBar() {

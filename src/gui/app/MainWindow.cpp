@@ -75,7 +75,8 @@ MainWindow::MainWindow(std::unique_ptr<WindowServices> services, std::unique_ptr
     setObjectName(QStringLiteral("mainform"));
     // The score's layout values come from the score font; the controls keep
     // the desktop's own font.
-    layout_ = measureViewLayout();
+    baseLayout_ = measureViewLayout();
+    layout_ = baseLayout_;
     tp1_ = std::make_unique<QtCanvas>(QSize(1, 1));
     live_ = std::make_unique<LivePlayback>(song_, playback_, *out_, *ui_);
 
@@ -283,7 +284,7 @@ void MainWindow::layoutControls() {
     EDITWINDOW->raise();
     // A resize keeps the picture as it was; only a surface that has grown past
     // it (maximising, a window manager's late resize) gets a paint to fill it.
-    const QSize kept = EDITWINDOW->keptPicture().size();
+    const QSize kept = EDITWINDOW->keptSize();
     if (shownOnce_ &&
         (EDITWINDOW->width() > kept.width() || EDITWINDOW->height() > kept.height())) {
         QMetaObject::invokeMethod(this, &MainWindow::MPaintAll, Qt::QueuedConnection);
@@ -307,9 +308,10 @@ void MainWindow::MPaintAll() {
     if (EDITWINDOW->width() <= 0 || EDITWINDOW->height() <= 0) {
         return;
     }
-    // The off-screen picture follows the surface's size.
-    if (tp1_->image().size() != EDITWINDOW->size()) {
-        tp1_->resize(EDITWINDOW->size());
+    // The off-screen picture follows the surface's size and the pixel ratio of its screen.
+    const qreal ratio = EDITWINDOW->devicePixelRatioF();
+    if (tp1_->size() != EDITWINDOW->size() || tp1_->devicePixelRatio() != ratio) {
+        tp1_->resize(EDITWINDOW->size(), ratio);
     }
     const ViewPort view = viewPort();
     lumora::MPaintAll(song_, layout_, view, *tp1_);
@@ -439,6 +441,7 @@ void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!shownOnce_) {
         shownOnce_ = true;
+        watchScreen();
         layoutControls();
         MPaintAll();
         // Keys go to the score, where the editor takes them.

@@ -102,7 +102,12 @@ class MainWindow : public QMainWindow {
 
     Song& song() { return song_; }
     PlaybackState& playback() { return playback_; }
+    // The layout values in force, at the zoom level.
     const ViewLayout& layout() const { return layout_; }
+    // The zoom level of the score, in percent (kZoomLevels).
+    int zoom() const { return layout_.Zoom; }
+    // Draws the score at a level; values that are no level are ignored.
+    void setZoom(int percent);
     WindowServices& services() { return *services_; }
     QAction* action(const QString& objectName) const;
     // The composed score as the surface shows it.
@@ -173,10 +178,17 @@ class MainWindow : public QMainWindow {
     void deleteMeasuresCommand();
     // The toolbar's 快进: the next page of the playback view.
     void fastForwardCommand();
+    // 视图
+    void zoomInCommand();
+    void zoomOutCommand();
+    void actualSizeCommand();
 
     // Queued from the playback thread.
     void onColumnReached();
     void onPlaybackStopped();
+
+  signals:
+    void zoomChanged(int percent);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -189,6 +201,14 @@ class MainWindow : public QMainWindow {
     friend class GuiUiHost;
 
     void createMenus();
+    // 视图: the zoom levels of the score.
+    void createViewMenu(QMenuBar* bar);
+    // Ctrl with the wheel over the score: one level per notch.
+    void zoomByWheel(const QWheelEvent& event);
+    // After a change of level: the edit cursor's cell is scrolled back into view.
+    void keepEditCursorInView();
+    // The off-screen pictures and the pointer follow the screen's pixel ratio.
+    void watchScreen();
     // 配器风格: one entry per arrangement style, checked once applied.
     void createStyleMenu(QMenuBar* bar);
     void applyStyleCommand(int style);
@@ -257,6 +277,8 @@ class MainWindow : public QMainWindow {
     PlaybackState playback_;
     MelodyTally tally_;
     EditState editState_;
+    // The layout values measured at 100 %, and those in force at the zoom level.
+    ViewLayout baseLayout_;
     ViewLayout layout_;
     std::unique_ptr<LivePlayback> live_;
     // The dialogs that sound through out_ go before it.
@@ -276,6 +298,7 @@ class MainWindow : public QMainWindow {
     QPoint lastPressCell_{-1, -1};
     QPoint previousPressCell_{-1, -1};
     int wheelRemainder_ = 0;
+    int zoomWheelRemainder_ = 0;
     std::optional<MeasureRange> selection_;
     int selectionAnchor_ = 0;  // the measure a Shift+click or Shift+arrow extends from
     int pressMeasure_ = 0;     // the measure a drag with the left button started in

@@ -199,7 +199,7 @@ void MainWindow::fastForwardCommand() {
     if (!live_->isPlaying() || !playView_->active()) {
         return;
     }
-    const int nextPage = playView_->PageStart() + PlaybackView::kPageColumns;
+    const int nextPage = playView_->PageStart() + playView_->pageColumns();
     const std::vector<std::int16_t> bars = barColumns(song_);
     // The last bar opens no measure.
     const auto found = std::lower_bound(bars.begin(), bars.end() - 1, nextPage);

@@ -1,12 +1,15 @@
 #include <QApplication>
 #include <QLocale>
 #include <QScreen>
+#include <QSettings>
 #include <QStringList>
 #include <QTimer>
+#include <memory>
 
 #include "gui/app/MainWindow.h"
 #include "gui/app/QtTranslations.h"
 #include "gui/app/SplashWindow.h"
+#include "gui/app/WindowSettings.h"
 
 // lumora [--no-splash] [FILE.MUS]: starts with the default song, or opens the
 // file given.
@@ -23,11 +26,19 @@ int main(int argc, char* argv[]) {
     const bool splash = !args.removeAll(QStringLiteral("--no-splash"));
 
     lumora::gui::MainWindow window;
-    // Without a window manager to maximise it, the window still fills the screen.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        window.setGeometry(screen->availableGeometry());
+    // The window comes back where it was closed, at the zoom level last chosen; the first
+    // time it opens maximised.
+    QApplication::setOrganizationName(QStringLiteral("Lumora"));
+    lumora::gui::WindowSettings settings(window, std::make_unique<QSettings>());
+    if (settings.restore()) {
+        window.show();
+    } else {
+        // Without a window manager to maximise it, the window still fills the screen.
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            window.setGeometry(screen->availableGeometry());
+        }
+        window.showMaximized();
     }
-    window.showMaximized();
     if (!args.isEmpty()) {
         window.openSongFile(args.constFirst());
     }

@@ -7,6 +7,7 @@
 
 #include "gui/view/ScoreFont.h"
 #include "gui/view/SymbolPictures.h"
+#include "view/Zoom.h"
 
 namespace lumora::gui {
 
@@ -59,13 +60,19 @@ int picturesNumber(const EditState& state) {
 
 }  // namespace
 
-QImage toolCursorPicture(const EditState& state) {
+QImage toolCursorPicture(const EditState& state, int zoomPercent, qreal devicePixelRatio) {
     if (state.ToolState == kToolNone) {
         return {};
     }
-    QImage picture(kToolCursorSize, kToolCursorSize, QImage::Format_ARGB32_Premultiplied);
+    // Drawn in the pixels of the 100 % picture, scaled as a whole.
+    const int side = zoomPixels(kToolCursorSize, zoomPercent);
+    const QSize size = QSize(side, side) * devicePixelRatio;
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     QPainter p(&picture);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.scale(static_cast<qreal>(size.width()) / kToolCursorSize,
+            static_cast<qreal>(size.height()) / kToolCursorSize);
     if (state.ToolState >= 1 && state.ToolState <= 8) {
         drawDigit(p, state);
     } else if (const int number = picturesNumber(state); number != 0) {
@@ -75,17 +82,20 @@ QImage toolCursorPicture(const EditState& state) {
         tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
         tint.fillRect(symbol.rect(), kInk);
         tint.end();
-        p.drawImage(picture.rect(), symbol);
+        p.drawImage(QRect(0, 0, kToolCursorSize, kToolCursorSize), symbol);
     }
+    p.end();
+    picture.setDevicePixelRatio(devicePixelRatio);
     return picture;
 }
 
-QCursor toolCursor(const EditState& state) {
-    const QImage picture = toolCursorPicture(state);
+QCursor toolCursor(const EditState& state, int zoomPercent, qreal devicePixelRatio) {
+    const QImage picture = toolCursorPicture(state, zoomPercent, devicePixelRatio);
     if (picture.isNull()) {
         return QCursor(Qt::ArrowCursor);
     }
-    return QCursor(QPixmap::fromImage(picture), kToolCursorSize / 2, kToolCursorSize / 2);
+    // Without a hot spot given, Qt puts it in the middle, whatever the pixel ratio.
+    return QCursor(QPixmap::fromImage(picture));
 }
 
 }  // namespace lumora::gui

@@ -17,7 +17,12 @@ void DrawingSurface::showPicture(const QImage& picture) {
 }
 
 void DrawingSurface::invertBox(const QRect& box) {
-    const QRect inside = box.intersected(kept_.rect());
+    // The box is in logical pixels; the picture may hold several device pixels to each.
+    const qreal ratio = kept_.devicePixelRatio();
+    const QRect device(
+        QPoint(qRound(box.left() * ratio), qRound(box.top() * ratio)),
+        QPoint(qRound((box.right() + 1) * ratio) - 1, qRound((box.bottom() + 1) * ratio) - 1));
+    const QRect inside = device.intersected(kept_.rect());
     if (inside.isEmpty()) {
         return;
     }
@@ -32,7 +37,7 @@ void DrawingSurface::invertBox(const QRect& box) {
             row[x] ^= 0x00FFFFFFu;
         }
     }
-    update(inside);
+    update(box);
 }
 
 void DrawingSurface::setCursorFrame(std::optional<QRect> frame) {

@@ -14,10 +14,13 @@ class DrawingSurface : public QWidget {
   public:
     explicit DrawingSurface(QWidget* parent = nullptr);
 
-    // Keeps a copy of the picture and shows it at (0, 0).
+    // Keeps a copy of the picture and shows it at (0, 0); a picture made at the screen's
+    // pixel ratio is shown pixel for pixel.
     void showPicture(const QImage& picture);
     const QImage& keptPicture() const { return kept_; }
-    // Inverts a box of the kept picture, in pixels, and repaints it; inverting
+    // The kept picture's size in the surface's own (logical) pixels.
+    QSize keptSize() const { return kept_.deviceIndependentSize().toSize(); }
+    // Inverts a box of the kept picture, in logical pixels, and repaints it; inverting
     // the same box again restores the picture exactly.
     void invertBox(const QRect& box);
     // Counts the pictures shown, so a drawer can tell whether what it drew on

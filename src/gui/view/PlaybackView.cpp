@@ -7,12 +7,13 @@
 
 #include "gui/view/DrawingSurface.h"
 #include "view/ViewGeometry.h"
+#include "view/Zoom.h"
 
 namespace lumora::gui {
 
 namespace {
 
-// The bar is 30 twips wide: 2 pixels at the left edge of the column's cell.
+// The bar is 30 twips wide at 100 %: 2 pixels at the left edge of the column's cell.
 constexpr int kBarWidthTwips = 30;
 
 }  // namespace
@@ -30,8 +31,16 @@ std::int16_t PlaybackView::scrollValue() const {
     return static_cast<std::int16_t>(hscroll_.value());
 }
 
+std::int16_t PlaybackView::pageColumns() const {
+    return PageColumns(layout_.Zoom);
+}
+
+std::int16_t PlaybackView::pageTurnAfter() const {
+    return PageTurnAfter(layout_.Zoom);
+}
+
 std::int16_t PlaybackView::pageAfter(std::int16_t start) const {
-    int next = start + kPageColumns;
+    int next = start + pageColumns();
     if (hscroll_.maximum() < next) {
         next = hscroll_.maximum() - 5;
     }
@@ -44,8 +53,9 @@ void PlaybackView::drawNextPage(std::int16_t start) {
         tp2Start_.reset();
         return;
     }
-    if (tp2_.size() != surface_.size()) {
-        tp2_.resize(surface_.size());
+    const qreal ratio = surface_.devicePixelRatioF();
+    if (tp2_.size() != surface_.size() || tp2_.devicePixelRatio() != ratio) {
+        tp2_.resize(surface_.size(), ratio);
     }
     // No event yielding here: a queued column-reached or stop must not run in
     // the middle of a page turn.
@@ -56,7 +66,8 @@ void PlaybackView::drawNextPage(std::int16_t start) {
 void PlaybackView::invertBar(std::int16_t column, std::int16_t pageStart) {
     const int xTwips = (column - pageStart) * layout_.ColumnWidth;
     const int left = roundPixel(static_cast<double>(xTwips) / kTwipsPerPixel);
-    const int width = roundPixel(static_cast<double>(kBarWidthTwips) / kTwipsPerPixel);
+    const int width =
+        roundPixel(static_cast<double>(zoomTwips(kBarWidthTwips, layout_.Zoom)) / kTwipsPerPixel);
     surface_.invertBox(QRect(left, 0, width, surface_.height()));
 }
 
@@ -75,8 +86,8 @@ void PlaybackView::WriteLine() {
     }
     pageStart_ = scrollValue();
     // Tested against where the bar stands now, so the bar reaches
-    // PageStart + 46 on the old page and the next call turns it.
-    if (cursorDrawnColumn_ - pageStart_ > kTurnAfter) {
+    // PageStart + 46 on the old page (at 100 %) and the next call turns it.
+    if (cursorDrawnColumn_ - pageStart_ > pageTurnAfter()) {
         TurnPage();
     }
     if (cursorDrawnColumn_ != kNoBarOnPage && barPicture_ == surface_.pictureSerial()) {
@@ -98,14 +109,30 @@ void PlaybackView::TurnPage() {
     const std::int16_t shown = scrollValue();
     // TP2 holds the page drawn ahead; it is drawn again only when the page
     // turned to is another one (the user scrolled, the song's end moved, the
-    // surface was resized).
-    if (tp2Start_ != shown || tp2_.size() != surface_.size()) {
+    // surface was resized or moved to a screen of another pixel ratio).
+    if (tp2Start_ != shown || tp2_.size() != surface_.size() ||
+        tp2_.devicePixelRatio() != surface_.devicePixelRatioF()) {
         drawNextPage(shown);
     }
     surface_.showPicture(tp2_.image());
     cursorDrawnColumn_ = kNoBarOnPage;
     drawNextPage(pageAfter(shown));
     pageStart_ = shown;
+}
+
+void PlaybackView::redrawPage() {
+    if (!active_) {
+        return;
+    }
+    pageStart_ = scrollValue();
+    drawNextPage(pageStart_);
+    surface_.showPicture(tp2_.image());
+    if (cursorDrawnColumn_ >= 0) {
+        barPageStart_ = pageStart_;
+        invertBar(cursorDrawnColumn_, barPageStart_);
+        barPicture_ = surface_.pictureSerial();
+    }
+    drawNextPage(pageAfter(pageStart_));
 }
 
 void PlaybackView::EndPlayView() {

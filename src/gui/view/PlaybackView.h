@@ -28,9 +28,6 @@ class DrawingSurface;
 // nothing, so a call still queued when playback stops is harmless.
 class PlaybackView {
   public:
-    static constexpr std::int16_t kPageColumns = 50;
-    // The page turns once the bar has stood further than this past the page start.
-    static constexpr std::int16_t kTurnAfter = 45;
     // CursorDrawnColumn when playback starts, and right after a page turn.
     static constexpr std::int16_t kNoBarYet = -1;
     static constexpr std::int16_t kNoBarOnPage = -10;
@@ -53,12 +50,21 @@ class PlaybackView {
     // Shows TP1 (the page from HSCROLL's value) and draws the next page into TP2.
     void BeginPlayView();
     // Moves the cursor bar to PlayColumn, turning the page first when the bar
-    // has gone past PageStart + 45. Does nothing outside playback.
+    // has gone past PageStart + pageTurnAfter(). Does nothing outside playback.
     void WriteLine();
     // Shows the next page and draws the one after it into TP2.
     void TurnPage();
     // Shows TP1 again; HSCROLL keeps the last page until the next full paint.
     void EndPlayView();
+    // The layout changed (a new zoom level): draws the page on screen again, with the bar
+    // where it stood, and the page after it into TP2.
+    void redrawPage();
+
+    // Columns from one page to the next: 50 at 100 %, fewer when the view is enlarged, so
+    // that a page covers the same part of the screen. The page turns once the bar has
+    // stood further than pageTurnAfter() past the page start (45 at 100 %).
+    std::int16_t pageColumns() const;
+    std::int16_t pageTurnAfter() const;
 
     bool active() const { return active_; }
     // First column of the page on screen, copied from HSCROLL at every
@@ -70,7 +76,7 @@ class PlaybackView {
     std::optional<std::int16_t> nextPageStart() const { return tp2Start_; }
 
   private:
-    // Where the page after the one starting at `start` begins: 50 columns on,
+    // Where the page after the one starting at `start` begins: a page further on,
     // or 5 columns before the scroll bar's end when that comes first (which is
     // behind `start` when the user has scrolled close to the end).
     std::int16_t pageAfter(std::int16_t start) const;

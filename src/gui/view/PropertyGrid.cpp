@@ -53,8 +53,8 @@ PropertyGrid::PropertyGrid(int rowHeightPixels, QWidget* parent)
     for (int c = 0; c < kColumns; ++c) {
         setColumnWidth(c, kColumnWidths[static_cast<std::size_t>(c)]);
     }
+    setRowHeights(rowHeightPixels);
     for (int r = 1; r < kGridRows; ++r) {
-        setRowHeight(r - 1, rowHeightPixels);
         for (int c = 0; c < kColumns; ++c) {
             setItem(r - 1, c, makeItem(QString()));
         }
@@ -64,6 +64,12 @@ PropertyGrid::PropertyGrid(int rowHeightPixels, QWidget* parent)
         if (r % 2 == 1) {
             setSpan(r - 1, 0, 2, 1);
         }
+    }
+}
+
+void PropertyGrid::setRowHeights(int rowHeightPixels) {
+    for (int r = 1; r < kGridRows; ++r) {
+        setRowHeight(r - 1, rowHeightPixels);
     }
 }
 

@@ -21,6 +21,10 @@ class PropertyGrid : public QTableWidget {
 
     explicit PropertyGrid(int rowHeightPixels, QWidget* parent = nullptr);
 
+    // Every grid row this high, so that a line's two rows stay level with its
+    // view row when the score is zoomed.
+    void setRowHeights(int rowHeightPixels);
+
     // The contents of FillTrackGrid.
     void fill(const std::array<TrackGridLine, kLines>& lines);
     // The first scrolling row shown below the fixed rows (5 + 2 V).

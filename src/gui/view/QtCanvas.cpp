@@ -1,10 +1,13 @@
 #include "gui/view/QtCanvas.h"
 
 #include <QFontMetrics>
+#include <QPen>
+#include <QPointF>
 #include <QString>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "gui/view/ScoreFont.h"
 #include "gui/view/SymbolPictures.h"
@@ -28,17 +31,19 @@ int roundedQuotient(int a, int b) {
 
 }  // namespace
 
-QtCanvas::QtCanvas(QSize size) : image_(size, QImage::Format_RGB32) {
-    image_.fill(Qt::white);
+QtCanvas::QtCanvas(QSize size, qreal devicePixelRatio) {
+    resize(size, devicePixelRatio);
 }
 
 QtCanvas::~QtCanvas() = default;
 
-void QtCanvas::resize(QSize size) {
+void QtCanvas::resize(QSize size, qreal devicePixelRatio) {
     if (painter_.isActive()) {
         painter_.end();
     }
-    image_ = QImage(size, QImage::Format_RGB32);
+    size_ = size;
+    image_ = QImage(size * devicePixelRatio, QImage::Format_RGB32);
+    image_.setDevicePixelRatio(devicePixelRatio);
     image_.fill(Qt::white);
 }
 
@@ -60,7 +65,7 @@ QPainter& QtCanvas::painter() {
 
 void QtCanvas::clear() {
     if (painter_.isActive()) {
-        painter_.fillRect(image_.rect(), Qt::white);
+        painter_.fillRect(QRect(QPoint(0, 0), size_), Qt::white);
     } else {
         image_.fill(Qt::white);
     }
@@ -90,6 +95,17 @@ void QtCanvas::line(int x1, int y1, int x2, int y2) {
         return;
     }
     QPainter& p = painter();
+    // On a high-density screen a slanted line (a piece of an arc) is stroked from pixel
+    // centre to pixel centre at the device's resolution, so that the arc comes out smooth
+    // instead of in steps of whole pixels.
+    if (dx != 0 && dy != 0 && image_.devicePixelRatio() > 1.0) {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::black, 1.0, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(x1 + 0.5, y1 + 0.5), QPointF(x2 + 0.5, y2 + 0.5));
+        p.restore();
+        return;
+    }
     const bool alongX = std::abs(dx) >= std::abs(dy);
     int runStart = 0;
     int runMinor = alongX ? y1 : x1;
@@ -115,15 +131,28 @@ void QtCanvas::line(int x1, int y1, int x2, int y2) {
 }
 
 const QImage& QtCanvas::stretched(SymbolPicture picture, QSize size) {
+    const qreal ratio = image_.devicePixelRatio();
     for (const StretchedPicture& entry : stretched_) {
-        if (entry.picture == picture && entry.size == size) {
+        if (entry.picture == picture && entry.size == size && entry.ratio == ratio) {
             return entry.image;
         }
     }
-    stretched_.push_back(
-        {picture, size,
-         symbolPicture(picture).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)});
+    QImage image = symbolPicture(picture).scaled(size * ratio, Qt::IgnoreAspectRatio,
+                                                 Qt::SmoothTransformation);
+    image.setDevicePixelRatio(ratio);
+    stretched_.push_back({picture, size, ratio, std::move(image)});
     return stretched_.back().image;
+}
+
+const QImage& QtCanvas::enlargedTripletMark(int side) {
+    const qreal ratio = image_.devicePixelRatio();
+    const QSize size = QSize(side, side) * ratio;
+    if (tripletMark_.size() != size || tripletMark_.devicePixelRatio() != ratio) {
+        tripletMark_ =
+            tripletMarkPicture().scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        tripletMark_.setDevicePixelRatio(ratio);
+    }
+    return tripletMark_;
 }
 
 void QtCanvas::picture(SymbolPicture picture, int xTwips, int yTwips, int widthTwips,
@@ -137,6 +166,18 @@ void QtCanvas::picture(SymbolPicture picture, int xTwips, int yTwips, int widthT
 
 void QtCanvas::tripletMark(int xTwips, int yTwips) {
     painter().drawImage(QPoint(toPixels(xTwips), toPixels(yTwips)), tripletMarkPicture());
+}
+
+void QtCanvas::scaledTripletMark(int xTwips, int yTwips, int sideTwips) {
+    const int side = toPixels(sideTwips);
+    if (side == kTripletMarkSize && image_.devicePixelRatio() == 1.0) {
+        tripletMark(xTwips, yTwips);
+        return;
+    }
+    if (side <= 0) {
+        return;
+    }
+    painter().drawImage(QPoint(toPixels(xTwips), toPixels(yTwips)), enlargedTripletMark(side));
 }
 
 void QtCanvas::invertBox(int xTwips, int yTwips, int widthTwips, int heightTwips) {

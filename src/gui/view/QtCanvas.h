@@ -13,16 +13,20 @@ namespace lumora {
 
 // The score's off-screen picture (TP1, TP2): a white QImage with black ink, drawn with QPainter.
 // Pictures placed in twips are rounded to pixels with halves to the even neighbour.
+// Positions are logical pixels; the image holds devicePixelRatio device pixels to each of
+// them, so that on a high-density screen text and pictures are drawn at its resolution.
 class QtCanvas final : public Canvas {
   public:
-    explicit QtCanvas(QSize size);
+    explicit QtCanvas(QSize size, qreal devicePixelRatio = 1.0);
     ~QtCanvas() override;
     QtCanvas(const QtCanvas&) = delete;
     QtCanvas& operator=(const QtCanvas&) = delete;
 
     // A new white picture of the surface's size; the font size is kept.
-    void resize(QSize size);
-    QSize size() const { return image_.size(); }
+    void resize(QSize size, qreal devicePixelRatio = 1.0);
+    // In logical pixels.
+    QSize size() const { return size_; }
+    qreal devicePixelRatio() const { return image_.devicePixelRatio(); }
     // The picture with everything drawn so far.
     QImage& image();
 
@@ -34,24 +38,31 @@ class QtCanvas final : public Canvas {
     void picture(SymbolPicture picture, int xTwips, int yTwips, int widthTwips,
                  int heightTwips) override;
     void tripletMark(int xTwips, int yTwips) override;
+    // Enlarged pixel by pixel, so that the strokes of the "3" stay crisp.
+    void scaledTripletMark(int xTwips, int yTwips, int sideTwips) override;
     void invertBox(int xTwips, int yTwips, int widthTwips, int heightTwips) override;
 
   private:
     // The painter stays open between operations; image() closes it.
     QPainter& painter();
-    // A symbol picture stretched to a size, kept for the next cell of that size.
+    // A symbol picture stretched to a size in logical pixels, at the image's pixel ratio;
+    // kept for the next cell of that size.
     const QImage& stretched(SymbolPicture picture, QSize size);
+    const QImage& enlargedTripletMark(int side);
 
     struct StretchedPicture {
         SymbolPicture picture;
         QSize size;
+        qreal ratio;
         QImage image;
     };
 
+    QSize size_;
     QImage image_;
     QPainter painter_;
     CanvasFont font_;
     std::vector<StretchedPicture> stretched_;
+    QImage tripletMark_;  // the last enlarged mark
 };
 
 }  // namespace lumora

@@ -59,10 +59,11 @@ struct DrawnBox {
 struct DrawnMark {
     int x = 0;  // twips
     int y = 0;
+    int side = kTripletMarkTwips;
 
     friend bool operator==(const DrawnMark&, const DrawnMark&) = default;
     friend std::ostream& operator<<(std::ostream& os, const DrawnMark& m) {
-        return os << "triplet mark (" << m.x << ", " << m.y << ")";
+        return os << "triplet mark (" << m.x << ", " << m.y << ", side " << m.side << ")";
     }
 };
 
@@ -91,6 +92,9 @@ class RecordingCanvas : public Canvas {
         pictures.push_back({picture, xTwips, yTwips, widthTwips, heightTwips});
     }
     void tripletMark(int xTwips, int yTwips) override { marks.push_back({xTwips, yTwips}); }
+    void scaledTripletMark(int xTwips, int yTwips, int sideTwips) override {
+        marks.push_back({xTwips, yTwips, sideTwips});
+    }
     void invertBox(int xTwips, int yTwips, int widthTwips, int heightTwips) override {
         inverted.push_back({xTwips, yTwips, widthTwips, heightTwips});
     }

@@ -136,6 +136,9 @@ class MainWindowTest : public QObject, public WindowFixture {
             {"编辑", "粘贴", "Ctrl+V", false},  // the clipboard holds no measures yet
             {"编辑", "插入小节", "Ins", true},
             {"编辑", "删除小节", "Ctrl+Del", true},
+            {"视图", "放大", "Ctrl+=", true},
+            {"视图", "缩小", "Ctrl+-", true},
+            {"视图", "实际大小", "Ctrl+0", true},
             {"功能", "自动配置和弦", "", true},
             {"功能", "自动配置打击乐器", "", true},
             {"功能", "自动配置低声部", "", true},
@@ -164,8 +167,8 @@ class MainWindowTest : public QObject, public WindowFixture {
         for (QAction* menuAction : window->menuBar()->actions()) {
             menuTitles << menuAction->text();
         }
-        QCOMPARE(menuTitles,
-                 (QStringList{"文件", "编辑", "功能", "配器风格", "自定义", "网站", "帮助"}));
+        QCOMPARE(menuTitles, (QStringList{"文件", "编辑", "视图", "功能", "配器风格", "自定义",
+                                          "网站", "帮助"}));
 
         std::size_t next = 0;
         for (QAction* menuAction : window->menuBar()->actions()) {

@@ -16,6 +16,7 @@
 #include "playback/PlaybackState.h"
 #include "view/Renderer.h"
 #include "view/ViewGeometry.h"
+#include "view/Zoom.h"
 
 using lumora::gui::DrawingSurface;
 using lumora::gui::PlaybackView;
@@ -61,10 +62,10 @@ QImage pageFrom(const lumora::Song& song, int begin) {
     return canvas.image().copy();
 }
 
-// The picture with the cursor bar at a column of the screen, clipped to it.
-QImage withBar(QImage picture, int screenColumn) {
+// The picture with a bar inverted over pixels left..left + width - 1, clipped to it.
+QImage withBarAt(QImage picture, int left, int width) {
     picture = picture.convertToFormat(QImage::Format_RGB32);
-    for (int x = screenColumn * kColumnPixels; x < screenColumn * kColumnPixels + 2; ++x) {
+    for (int x = left; x < left + width; ++x) {
         if (x < 0 || x >= picture.width()) {
             continue;
         }
@@ -73,6 +74,11 @@ QImage withBar(QImage picture, int screenColumn) {
         }
     }
     return picture;
+}
+
+// The picture with the cursor bar at a column of the screen, clipped to it.
+QImage withBar(const QImage& picture, int screenColumn) {
+    return withBarAt(picture, screenColumn * kColumnPixels, 2);
 }
 
 // The main window's share: the surface, HSCROLL, TP1 painted from HSCROLL's
@@ -274,6 +280,54 @@ class PlaybackViewTest : public QObject {
         QCOMPARE(stage.view.CursorDrawnColumn(), PlaybackView::kNoBarYet);
         stage.reach(4);
         QCOMPARE(stage.shown(), withBar(stage.tp1.image(), 4));
+    }
+
+    // At 200 % a column is 24 pixels and the bar 4; a page is 25 columns and turns once
+    // the bar has stood 23 columns past its start, where it still stands on the screen.
+    void barAndPagesFollowTheZoomLevel() {
+        Stage stage(song, song.SongHeader.EndColumn);
+        stage.layout = lumora::zoomedLayout({}, 200);
+        stage.paintAll();
+        stage.view.BeginPlayView();
+        QCOMPARE(stage.view.nextPageStart(), std::optional<std::int16_t>(25));
+
+        stage.reach(10);
+        QCOMPARE(stage.shown(), withBarAt(stage.tp1.image(), 240, 4));
+        stage.reach(23);
+        QCOMPARE(stage.hscroll.value(), 0);
+        QCOMPARE(stage.shown(), withBarAt(stage.tp1.image(), 23 * 24, 4));
+        stage.reach(26);
+        QCOMPARE(stage.hscroll.value(), 25);
+        QCOMPARE(stage.view.nextPageStart(), std::optional<std::int16_t>(50));
+        lumora::QtCanvas page(kSurfaceSize);
+        lumora::MPaintAll_TEMP(song, stage.layout, viewPort(), 25, page);
+        QCOMPARE(stage.shown(), withBarAt(page.image(), 24, 4));
+
+        // Back to 100 % mid-song: the page on screen is drawn again with the bar where it
+        // stood, and pages are 50 columns again.
+        stage.layout = lumora::ViewLayout{};
+        stage.view.redrawPage();
+        QCOMPARE(stage.shown(), withBar(pageFrom(song, 25), 1));
+        QCOMPARE(stage.view.nextPageStart(), std::optional<std::int16_t>(75));
+    }
+
+    // On a screen of two device pixels to a pixel the bar covers both device pixels of
+    // each of its own.
+    void invertBoxAtTwiceThePixelRatio() {
+        DrawingSurface surface;
+        surface.resize(20, 10);
+        QImage picture(40, 20, QImage::Format_RGB32);
+        picture.setDevicePixelRatio(2.0);
+        picture.fill(Qt::white);
+        surface.showPicture(picture);
+        QCOMPARE(surface.keptSize(), QSize(20, 10));
+        surface.invertBox(QRect(3, 0, 2, 10));
+        const QImage inverted = surface.keptPicture();
+        for (int x = 0; x < 40; ++x) {
+            const QRgb expected = x >= 6 && x < 10 ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+            QCOMPARE(inverted.pixel(x, 0), expected);
+            QCOMPARE(inverted.pixel(x, 19), expected);
+        }
     }
 
     void invertBoxIsItsOwnUndoAndClipped() {

@@ -5,6 +5,8 @@
 #include <QPoint>
 #include <QRect>
 #include <QtTest>
+#include <algorithm>
+#include <cstdlib>
 
 #include "gui/view/QtCanvas.h"
 #include "gui/view/ScoreFont.h"
@@ -157,6 +159,72 @@ class QtCanvasTest : public QObject {
         }
         QVERIFY(!expected.isEmpty());
         QCOMPARE(inkPixels(canvas.image()), expected);
+    }
+
+    // Enlarged, every pixel of the mark becomes a square block, so the "3" stays crisp;
+    // at its natural side the scaled mark is the mark itself.
+    void scaledTripletMarkKeepsItsPixels() {
+        QtCanvas natural(QSize(20, 20));
+        natural.tripletMark(3 * 15, 4 * 15);
+        QtCanvas same(QSize(20, 20));
+        same.scaledTripletMark(3 * 15, 4 * 15, kTripletMarkTwips);
+        QCOMPARE(same.image(), natural.image());
+
+        QtCanvas doubled(QSize(20, 20));
+        doubled.scaledTripletMark(3 * 15, 4 * 15, 2 * kTripletMarkTwips);
+        QList<QPoint> expected;
+        for (const QPoint& p : inkPixels(natural.image())) {
+            const QPoint origin(3 + 2 * (p.x() - 3), 4 + 2 * (p.y() - 4));
+            for (const QPoint d : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(1, 1)}) {
+                expected.append(origin + d);
+            }
+        }
+        std::sort(expected.begin(), expected.end(), [](const QPoint& a, const QPoint& b) {
+            return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x();
+        });
+        QCOMPARE(inkPixels(doubled.image()), expected);
+    }
+
+    // On a screen of two device pixels to a pixel the drawing keeps its pixel positions,
+    // and text is drawn with the device's pixels, not enlarged from a coarse one.
+    void twiceThePixelRatio() {
+        QtCanvas canvas(QSize(40, 40), 2.0);
+        QCOMPARE(canvas.size(), QSize(40, 40));
+        QCOMPARE(canvas.image().size(), QSize(80, 80));
+        QCOMPARE(canvas.image().devicePixelRatio(), 2.0);
+        canvas.line(2, 3, 6, 3);
+        QList<QPoint> line;
+        for (int y = 6; y < 8; ++y) {
+            for (int x = 4; x < 12; ++x) {
+                line.append({x, y});
+            }
+        }
+        QCOMPARE(inkPixels(canvas.image()), line);
+
+        canvas.clear();
+        QVERIFY(inkPixels(canvas.image()).isEmpty());
+        canvas.text(4, 4, "2");
+        QtCanvas coarse(QSize(40, 40));
+        coarse.text(4, 4, "2");
+        const QRect fine = inkBounds(canvas.image());
+        const QRect plain = inkBounds(coarse.image());
+        QVERIFY2(std::abs(fine.top() - 2 * plain.top()) <= 2 &&
+                     std::abs(fine.height() - 2 * plain.height()) <= 3,
+                 qPrintable(QStringLiteral("%1+%2 against %3+%4")
+                                .arg(fine.top())
+                                .arg(fine.height())
+                                .arg(plain.top())
+                                .arg(plain.height())));
+        QImage enlarged = coarse.image().scaled(80, 80);
+        enlarged.setDevicePixelRatio(2.0);
+        QVERIFY(canvas.image() != enlarged);
+
+        // A symbol picture fills its box in device pixels too.
+        canvas.clear();
+        canvas.picture(SymbolPicture::BarLine, 0, 0, 12 * 15, 24 * 15);
+        const QRect bar = inkBounds(canvas.image());
+        QVERIFY(bar.height() > 40);
+        QVERIFY(bar.right() < 24);
     }
 
     void clearAndResizeGiveAWhitePicture() {
