@@ -219,8 +219,8 @@ void fastForwardToResume(PlayContext& ctx) {
     std::int64_t stop = kNever;
     for (std::int64_t from = 0;; from += kStretchTicks) {
         const PlaybackState savedState = players.state();
-        for (const LineRun& run : lines) {
-            saved[static_cast<std::size_t>(run.line->LineHao)] = *run.line;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            saved[i] = *lines[i].line;
         }
         std::int64_t reached = kNever;
         bool anyLeft = false;
@@ -235,10 +235,10 @@ void fastForwardToResume(PlayContext& ctx) {
         }
         if (reached != kNever) {
             players.state() = savedState;
-            for (LineRun& run : lines) {
-                *run.line = saved[static_cast<std::size_t>(run.line->LineHao)];
-                run.tick = from;
-                players.advance(run, reached);
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                *lines[i].line = saved[i];
+                lines[i].tick = from;
+                players.advance(lines[i], reached);
             }
             stop = reached;
         }
