@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "model/CellGrid.h"
@@ -13,12 +14,33 @@ std::int16_t tripletTime(int value);
 
 namespace detail {
 
+// x / 2 rounded to the nearest integer, halves to the even neighbour.
+constexpr int halveEven(int x) {
+    const int q = x / 2;
+    if (x % 2 == 0) {
+        return q;
+    }
+    return (q % 2 == 0) ? q : q + 1;
+}
+
+// The time of a note or rest by its time code (the low four bits of the
+// attribute byte), looked up as the players ask for it on every cell.
+inline constexpr std::array<int, 16> kTimeByCode = [] {
+    std::array<int, 16> times{};
+    int time = 96;
+    for (int& t : times) {
+        t = time;
+        time = halveEven(time);
+    }
+    return times;
+}();
+
 // Time of a cell that is not a dot, by the melody rule.
 inline int plainCellTime(Cell cell) {
     const std::uint8_t code = cellCode(cell.note);
     int time = 0;
     if (code >= 1 && code <= 8) {
-        time = halvedTime(96, cell.attr & 0x0F);
+        time = kTimeByCode[cell.attr & 0x0F];
     } else if (code == kCodeDash) {
         time = 96;
     }

@@ -31,13 +31,10 @@ class FixedTable {
     template <typename... Index>
     static std::size_t offset(Index... index) {
         static_assert(sizeof...(Index) == sizeof...(Extents));
-        constexpr std::array<std::size_t, sizeof...(Extents)> extents{Extents...};
-        const std::array<std::size_t, sizeof...(Extents)> at{index...};
+        // Folded rather than looped, so that the players' lookups compile to
+        // a few multiplications.
         std::size_t result = 0;
-        for (std::size_t d = 0; d < extents.size(); ++d) {
-            assert(at[d] < extents[d]);
-            result = result * extents[d] + at[d];
-        }
+        ((assert(index < Extents), result = result * Extents + index), ...);
         return result;
     }
 

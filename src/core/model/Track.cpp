@@ -1,5 +1,6 @@
 #include "model/Track.h"
 
+#include <algorithm>
 #include <array>
 
 #include "model/CellTime.h"
@@ -97,19 +98,15 @@ std::int16_t track::nextYin(const Song& song, std::int16_t col) const {
 }
 
 std::int16_t track::findNextChar(const Song& song, std::int16_t col) const {
-    const int limit = song.SongHeader.EndColumn + kNextCharEndSlack;
-    int passed = 0;
-    for (int c = col + 1;; ++c) {
-        if (c > limit || c > kLastColumn) {
-            return -1;
-        }
-        if (c >= 0 && song.ScoreGrid.note(c, LineHao) != 0) {
+    // The walk gives up past EndColumn + 10 and after more than 100 empty columns.
+    const int last = std::min(
+        {song.SongHeader.EndColumn + kNextCharEndSlack, kLastColumn, col + 1 + kNextCharMaxGap});
+    for (int c = std::max(col + 1, 0); c <= last; ++c) {
+        if (song.ScoreGrid.note(c, LineHao) != 0) {
             return static_cast<std::int16_t>(c);
         }
-        if (++passed > kNextCharMaxGap) {
-            return -1;
-        }
     }
+    return -1;
 }
 
 std::int16_t track::nextChar(const Song& song, std::int16_t col, PlaybackState& playback,

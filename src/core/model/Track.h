@@ -91,6 +91,10 @@ class track {
     void Play(PlayContext& ctx, LineRole role);
     // Switches off every pattern group's key and restarts the groups at step 0.
     void init_hexian(PlayContext& ctx);
+    // What `ticks` ticks of PlayHexian (chords) or PlayDaJi do to the groups
+    // while the line reaches no cell, group after group and without sending
+    // a note: for the silent replay, which drops them all.
+    void advanceGroups(PlayContext& ctx, bool chords, std::int64_t ticks);
 
     friend bool operator==(const track&, const track&) = default;
 

@@ -36,8 +36,8 @@ void MidiExportBuffer::append(std::initializer_list<std::uint8_t> bytes) {
     MidiBuffer.insert(MidiBuffer.end(), bytes);
 }
 
-void SendMidiEvent(PlayContext& ctx, std::uint8_t status, std::uint8_t channel, std::uint8_t key,
-                   std::int16_t velocity, std::int16_t octave, std::int16_t shift) {
+void deliverMidiEvent(PlayContext& ctx, std::uint8_t status, std::uint8_t channel, std::uint8_t key,
+                      std::int16_t velocity, std::int16_t octave, std::int16_t shift) {
     const PlaybackState& p = ctx.playback;
     if (p.ExportMode != 0) {
         WriteMidiEvent(ctx, status, channel, key, velocity, octave, shift);

@@ -4,10 +4,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "playback/PlaybackState.h"
+
 namespace lumora {
 
 struct Song;
-struct PlaybackState;
 class MidiOut;
 class UiHost;
 
@@ -33,10 +34,22 @@ struct PlayContext {
     MidiExportBuffer* exporter = nullptr;  // where events go while ExportMode is on
 };
 
+// SendMidiEvent past its first test: sent or recorded by the export.
+void deliverMidiEvent(PlayContext& ctx, std::uint8_t status, std::uint8_t channel, std::uint8_t key,
+                      std::int16_t velocity, std::int16_t octave, std::int16_t shift);
+
 // One note on or note off from a player: sent, recorded by the export, or
-// dropped while the fast-forward has not reached the paused column.
-void SendMidiEvent(PlayContext& ctx, std::uint8_t status, std::uint8_t channel, std::uint8_t key,
-                   std::int16_t velocity, std::int16_t octave, std::int16_t shift);
+// dropped while the fast-forward has not reached the paused column. The drop
+// is decided here, inline, as the silent replay passes through many notes.
+inline void SendMidiEvent(PlayContext& ctx, std::uint8_t status, std::uint8_t channel,
+                          std::uint8_t key, std::int16_t velocity, std::int16_t octave,
+                          std::int16_t shift) {
+    const PlaybackState& p = ctx.playback;
+    if (p.ExportMode == 0 && p.PlayColumn < p.ResumeColumn) {
+        return;
+    }
+    deliverMidiEvent(ctx, status, channel, key, velocity, octave, shift);
+}
 // The export's sink for SendMidiEvent.
 void WriteMidiEvent(PlayContext& ctx, std::uint8_t status, std::uint8_t channel, std::uint8_t key,
                     std::int16_t velocity, std::int16_t octave, std::int16_t shift);

@@ -15,6 +15,8 @@ struct PlaybackState {
     std::int16_t TempoTicks = 0;
     std::array<std::int16_t, kLines> TrackPlayState{};
     std::int16_t ExportMode = 0;
+
+    friend bool operator==(const PlaybackState&, const PlaybackState&) = default;
 };
 
 }  // namespace lumora

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "harmony/KeyChordCodes.h"
 #include "harmony/Tables.h"
 #include "model/LineKinds.h"
@@ -227,21 +229,73 @@ void track::PlayDaJi(PlayContext& ctx) {
     playGroups(ctx, false);
 }
 
-void track::playGroups(PlayContext& ctx, bool chords) {
-    const Tables& t = tables();
-    const std::size_t patterns = chords ? kChordPatternSlots : kDrumPatternSlots;
-    // A pattern number beyond the table, only found in a damaged file, stops the groups.
-    const auto pattern = static_cast<std::size_t>(
-        PatternNo >= 0 && static_cast<std::size_t>(PatternNo) < patterns ? PatternNo
-                                                                         : kStopPattern);
-    auto step = [&](int field, std::size_t s, std::size_t g) -> int {
+namespace {
+
+// The pattern in force on a chord or drum line, as its groups read it.
+class GroupPattern {
+  public:
+    GroupPattern(const track& line, bool chords)
+        : tables_(tables()),
+          chords_(chords),
+          pattern_(inTable(line.PatternNo, chords ? kChordPatternSlots : kDrumPatternSlots)) {}
+
+    bool chords() const { return chords_; }
+    auto voicing(std::size_t slot, std::uint8_t chord) const {
+        return tables_.ChordVoicings(slot, chord);
+    }
+    // Field 0 (what to sound) or 1 (duration) of step s of group g; 0 past the last step.
+    int step(int field, std::size_t s, std::size_t g) const {
         if (s >= kPatternSteps) {
             return 0;
         }
-        return chords ? t.ChordPatterns(field, s, g, pattern)
-                      : t.DrumPatterns(field, s, g, pattern);
-    };
-    const std::int16_t octave = chords ? -1 : 0;
+        return chords_ ? tables_.ChordPatterns(field, s, g, pattern_)
+                       : tables_.DrumPatterns(field, s, g, pattern_);
+    }
+
+  private:
+    // A pattern number beyond the table, only found in a damaged file, stops the groups.
+    static std::size_t inTable(std::int16_t pattern, std::size_t patterns) {
+        return static_cast<std::size_t>(
+            pattern >= 0 && static_cast<std::size_t>(pattern) < patterns ? pattern : kStopPattern);
+    }
+
+    const Tables& tables_;
+    bool chords_;
+    std::size_t pattern_;
+};
+
+enum class Notes { Send, Drop };
+
+// Group g's step that is due: chord groups sound voicing slots, drum groups keys.
+void playGroupStep(PlayContext& ctx, track& t, const GroupPattern& p, std::size_t g, Notes notes) {
+    const auto s = static_cast<std::size_t>(t.VoiceStep[g]);
+    t.VoiceWait[g] = p.step(1, s, g) * 100;
+    const int sound = p.step(0, s, g);
+    if (p.chords()) {
+        const auto slot = static_cast<std::size_t>(sound >= 0 && sound < 21 ? sound : 0);
+        t.VoiceNewKey[g] = p.voicing(slot, t.ChordCode);
+    } else {
+        t.VoiceNewKey[g] = static_cast<std::uint8_t>(sound);
+    }
+    const std::int16_t octave = p.chords() ? -1 : 0;
+    if (notes == Notes::Send) {
+        SendMidiEvent(ctx, kNoteOff, t.Chanel, t.VoiceKey[g], t.Volume, octave, 0);
+    }
+    t.VoiceKey[g] = t.VoiceNewKey[g];
+    if (notes == Notes::Send) {
+        SendMidiEvent(ctx, kNoteOn, t.Chanel, t.VoiceKey[g], t.Volume, octave, 0);
+    }
+    t.VoiceWait[g] -= ctx.playback.TempoTicks;
+    t.VoiceStep[g] = static_cast<std::int16_t>(t.VoiceStep[g] + 1);
+    if (p.step(1, s + 1, g) == 0) {
+        t.VoiceOn[g] = 0;
+    }
+}
+
+}  // namespace
+
+void track::playGroups(PlayContext& ctx, bool chords) {
+    const GroupPattern pattern(*this, chords);
     for (std::size_t g = 0; g < kVoices; ++g) {
         if (VoiceOn[g] == 0) {
             continue;
@@ -250,22 +304,25 @@ void track::playGroups(PlayContext& ctx, bool chords) {
             VoiceWait[g] -= ctx.playback.TempoTicks;
             continue;
         }
-        const auto s = static_cast<std::size_t>(VoiceStep[g]);
-        VoiceWait[g] = step(1, s, g) * 100;
-        const int sound = step(0, s, g);
-        if (chords) {
-            const auto slot = static_cast<std::size_t>(sound >= 0 && sound < 21 ? sound : 0);
-            VoiceNewKey[g] = t.ChordVoicings(slot, ChordCode);
-        } else {
-            VoiceNewKey[g] = static_cast<std::uint8_t>(sound);
-        }
-        SendMidiEvent(ctx, kNoteOff, Chanel, VoiceKey[g], Volume, octave, 0);
-        VoiceKey[g] = VoiceNewKey[g];
-        SendMidiEvent(ctx, kNoteOn, Chanel, VoiceKey[g], Volume, octave, 0);
-        VoiceWait[g] -= ctx.playback.TempoTicks;
-        VoiceStep[g] = static_cast<std::int16_t>(VoiceStep[g] + 1);
-        if (step(1, s + 1, g) == 0) {
-            VoiceOn[g] = 0;
+        playGroupStep(ctx, *this, pattern, g, Notes::Send);
+    }
+}
+
+void track::advanceGroups(PlayContext& ctx, bool chords, std::int64_t ticks) {
+    const GroupPattern pattern(*this, chords);
+    const std::int32_t perTick = ctx.playback.TempoTicks;
+    for (std::size_t g = 0; g < kVoices; ++g) {
+        for (std::int64_t left = ticks; left > 0 && VoiceOn[g] != 0;) {
+            if (VoiceWait[g] >= 1) {
+                // The ticks until the step is due only count down.
+                const std::int64_t waiting =
+                    std::min<std::int64_t>(left, (VoiceWait[g] + perTick - 1) / perTick);
+                VoiceWait[g] -= static_cast<std::int32_t>(waiting * perTick);
+                left -= waiting;
+            } else {
+                playGroupStep(ctx, *this, pattern, g, Notes::Drop);
+                --left;
+            }
         }
     }
 }

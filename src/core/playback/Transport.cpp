@@ -7,6 +7,7 @@
 #include "model/LineKinds.h"
 #include "model/Song.h"
 #include "model/UiHost.h"
+#include "playback/FastForward.h"
 #include "playback/MidiOut.h"
 #include "playback/PlayContext.h"
 #include "playback/PlaybackState.h"
@@ -32,6 +33,11 @@ bool takesPart(const track& line) {
 }
 
 void beginPlayback(PlayContext& ctx) {
+    startPlayers(ctx);
+    fastForwardToResume(ctx);
+}
+
+void startPlayers(PlayContext& ctx) {
     PlaybackState& p = ctx.playback;
     p.ExportMode = 0;
     ctx.ui.setScrollValue(0);
@@ -45,9 +51,6 @@ void beginPlayback(PlayContext& ctx) {
         }
     }
     p.PlayColumn = 0;
-    while (p.PlayColumn < p.ResumeColumn && p.IsPlaying == -1) {
-        PlayTick(ctx);
-    }
 }
 
 void pausePlayback(PlayContext& ctx) {

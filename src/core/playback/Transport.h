@@ -17,6 +17,8 @@ bool takesPart(const track& line);
 // device opens, every sounding line starts over with its program change, and
 // the song is played silently up to the column where the last pause stopped.
 void beginPlayback(PlayContext& ctx);
+// The part of beginPlayback before the silent replay (see FastForward.h).
+void startPlayers(PlayContext& ctx);
 
 // Remembers where playback stopped for the next start, then stops.
 void pausePlayback(PlayContext& ctx);
