@@ -17,9 +17,10 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using ZoneId = std::pair<int, int>;  // instrument, zone
 
+// Little-endian; sizes past four bytes are padded with zeros.
 void put(Bytes& b, std::uint32_t value, int size) {
     for (int i = 0; i < size; ++i) {
-        b.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+        b.push_back(i < 4 ? static_cast<std::uint8_t>(value >> (8 * i)) : std::uint8_t{0});
     }
 }
 void putName(Bytes& b, const std::string& name) {
