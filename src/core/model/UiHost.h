@@ -58,6 +58,26 @@ class UiHost {
     virtual void openLyricBox(const LyricBox& box) = 0;
 };
 
+// Tells the screen nothing and answers every dialog with a cancel: the base
+// of hosts that keep only one or two of the calls.
+class SilentUiHost : public UiHost {
+  public:
+    void showMessage(std::string_view, std::string_view) override {}
+    void redraw() override {}
+    void setScrollMax(std::int16_t) override {}
+    void setScrollValue(std::int16_t) override {}
+    void setCaption(std::string_view) override {}
+    void showSongHeader() override {}
+    void fillTrackGrid() override {}
+    void postColumnReached() override {}
+    void postPlaybackStopped() override {}
+    std::optional<ChordChoice> chooseChord(std::uint8_t, std::uint8_t) override {
+        return std::nullopt;
+    }
+    std::optional<std::uint8_t> chooseDrumPattern(std::uint8_t) override { return std::nullopt; }
+    void openLyricBox(const LyricBox&) override {}
+};
+
 struct UiMessage {
     std::string text;
     std::string title;

@@ -37,7 +37,7 @@ constexpr std::int64_t kStretchTicks = 16384;
 // reaches here, and for every column the earliest (tick, line) that reached
 // it is kept: from these the columns the tick-by-tick replay would have
 // posted are counted afterwards, whatever order the lines ran in.
-class WalkLog final : public UiHost {
+class WalkLog final : public SilentUiHost {
   public:
     WalkLog(const PlaybackState& own, std::int16_t resume)
         : own_(own), resume_(resume), first_(kColumns, kNever) {}
@@ -83,21 +83,6 @@ class WalkLog final : public UiHost {
             ctx.ui.postColumnReached();
         }
     }
-
-    // The silent players tell the screen nothing else.
-    void showMessage(std::string_view, std::string_view) override {}
-    void redraw() override {}
-    void setScrollMax(std::int16_t) override {}
-    void setScrollValue(std::int16_t) override {}
-    void setCaption(std::string_view) override {}
-    void showSongHeader() override {}
-    void fillTrackGrid() override {}
-    void postPlaybackStopped() override {}
-    std::optional<ChordChoice> chooseChord(std::uint8_t, std::uint8_t) override {
-        return std::nullopt;
-    }
-    std::optional<std::uint8_t> chooseDrumPattern(std::uint8_t) override { return std::nullopt; }
-    void openLyricBox(const LyricBox&) override {}
 
   private:
     const PlaybackState& own_;

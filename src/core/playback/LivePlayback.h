@@ -97,20 +97,10 @@ class LivePlayback : private ClockSink {
     };
 
     // What the tick on the audio thread tells the screen: flags only.
-    class ClockNotices final : public UiHost {
+    class ClockNotices final : public SilentUiHost {
       public:
-        void showMessage(std::string_view, std::string_view) override {}
-        void redraw() override {}
-        void setScrollMax(std::int16_t) override {}
-        void setScrollValue(std::int16_t) override {}
-        void setCaption(std::string_view) override {}
-        void showSongHeader() override {}
-        void fillTrackGrid() override {}
         void postColumnReached() override { columnReached.store(true); }
         void postPlaybackStopped() override { stopped.store(true); }
-        std::optional<ChordChoice> chooseChord(std::uint8_t, std::uint8_t) override { return {}; }
-        std::optional<std::uint8_t> chooseDrumPattern(std::uint8_t) override { return {}; }
-        void openLyricBox(const LyricBox&) override {}
 
         std::atomic<bool> columnReached{false};
         std::atomic<bool> stopped{false};
