@@ -16,6 +16,8 @@
 #include <string_view>
 #include <utility>
 
+#include "editing/EditContext.h"
+#include "editing/MarkCommands.h"
 #include "editing/MeasureClipboard.h"
 #include "editing/MeasureEdit.h"
 #include "files/MusicXmlExport.h"
@@ -23,6 +25,7 @@
 #include "model/LineKinds.h"
 #include "model/SongLifecycle.h"
 #include "model/UiHost.h"
+#include "playback/PlaybackState.h"
 
 namespace {
 
@@ -158,6 +161,28 @@ Song songWithAllLines() {
     return song;
 }
 
+// Every measure mark and a pickup, so that the extension block is seeded too.
+Song songWithMarks() {
+    Song song = newSong("反复", kTime34, kDefaultDiao);
+    PlaybackState playback;
+    RecordingUiHost ui;
+    EditContext ctx{song, playback, ui};
+    appendRestMeasures(song, 8);
+    setPickup(ctx, 96);
+    setCell(song, 1, 1, 6, 0);
+    toggleMark(ctx, 1, 2, MarkEntry::RepeatStart);
+    toggleMark(ctx, 2, 2, MarkEntry::Ending1);
+    toggleMark(ctx, 2, 2, MarkEntry::RepeatThrice);
+    toggleMark(ctx, 3, 3, MarkEntry::Ending2);
+    toggleMark(ctx, 4, 4, MarkEntry::Segno);
+    toggleMark(ctx, 5, 5, MarkEntry::ToCoda);
+    toggleMark(ctx, 6, 6, MarkEntry::DalSegnoAlCoda);
+    toggleMark(ctx, 6, 6, MarkEntry::DoubleBar);
+    toggleMark(ctx, 7, 7, MarkEntry::Coda);
+    toggleMark(ctx, 8, 8, MarkEntry::FinalBar);
+    return song;
+}
+
 struct Seed {
     std::string_view file;
     Song song;
@@ -287,6 +312,7 @@ int main(int argc, char** argv) {
         {"cells-and-lyrics.MUS", songWithCellsAndLyrics()},
         {"lines-0-1-5.MUS", songWithLinesZeroOneFive()},
         {"all-lines.MUS", songWithAllLines()},
+        {"marks.MUS", songWithMarks()},
     };
     bool ok = true;
     for (const Seed& seed : seeds) {

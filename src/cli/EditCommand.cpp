@@ -13,6 +13,7 @@
 #include "arrangement/ArrangementStyle.h"
 #include "cli/CliUiHost.h"
 #include "cli/Command.h"
+#include "cli/MarkOperations.h"
 #include "editing/ApplyTool.h"
 #include "editing/EditContext.h"
 #include "editing/LineProperties.h"
@@ -464,7 +465,7 @@ Run defineEdit(CLI::App& command) {
         std::string in;
         std::string out;
         // What each operation's option does with one of its values, or without one.
-        std::map<const CLI::Option*, Operation (*)(const std::string&)> withValue;
+        std::map<const CLI::Option*, std::function<Operation(const std::string&)>> withValue;
         std::map<const CLI::Option*, void (*)(EditSession&)> plain;
     };
     auto o = std::make_shared<Options>();
@@ -482,6 +483,18 @@ Run defineEdit(CLI::App& command) {
                 ->check(checkedBy(
                     [parse = operation.parse](const std::string& value) { parse(value); }));
         o->withValue.emplace(option, operation.parse);
+    }
+    for (const MarkOption& mark : markOptions()) {
+        CLI::Option* option = command.add_option(mark.name)
+                                  ->description(mark.help)
+                                  ->type_name(mark.value)
+                                  ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+                                  ->check(checkedBy([parse = mark.parse](const std::string& value) {
+                                      parse(value);
+                                  }));
+        o->withValue.emplace(option, [parse = mark.parse](const std::string& value) -> Operation {
+            return [run = parse(value)](EditSession& s) { run(s.ctx); };
+        });
     }
     for (const PlainOperation& operation : kPlainOperations) {
         CLI::Option* option =

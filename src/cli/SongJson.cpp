@@ -2,6 +2,8 @@
 
 #include "harmony/KeyChordCodes.h"
 #include "model/Utf8.h"
+#include "score/PlayOrder.h"
+#include "score/SongReading.h"
 
 namespace lumora::cli {
 
@@ -30,6 +32,60 @@ Json patternsToJson(const PatternTable<Patterns>& table) {
         patterns.push_back(std::move(groups));
     }
     return patterns;
+}
+
+Json marksToJson(const MeasureMarks& m) {
+    Json marks = Json::object();
+    if (m.repeatStart) {
+        marks["repeatStart"] = true;
+    }
+    if (m.repeatEnd) {
+        marks["repeatEnd"] = m.repeatPasses;
+    }
+    if (m.endings != 0) {
+        marks["ending"] = endingText(m.endings);
+    }
+    if (m.segno) {
+        marks["segno"] = true;
+    }
+    if (m.coda) {
+        marks["coda"] = true;
+    }
+    if (m.jump != JumpKind::None) {
+        marks["jump"] = jumpName(m.jump);
+    }
+    if (m.bar != BarStyle::Plain) {
+        marks["barline"] = m.bar == BarStyle::Double ? "double" : "final";
+    }
+    if (m.length != 0) {
+        marks["length"] = m.length;
+    }
+    return marks;
+}
+
+// The measures that carry marks, the pickup and the play order, for songs
+// that have any; other songs dump as they always have.
+void addStructure(const Song& song, Json& out) {
+    const SongReading reading = readSong(song);
+    if (reading.plain()) {
+        return;
+    }
+    Json measures = Json::array();
+    for (const MeasureReading& m : reading.measures) {
+        if (!m.marks.empty()) {
+            measures.push_back(
+                {{"number", m.number}, {"column", m.closeBar}, {"marks", marksToJson(m.marks)}});
+        }
+    }
+    Json order = Json::array();
+    for (const int index : computePlayOrder(reading)) {
+        order.push_back(reading.measures[static_cast<std::size_t>(index)].number);
+    }
+    out["structure"] = {
+        {"pickup", reading.hasPickup ? reading.measures.front().units : 0},
+        {"measures", std::move(measures)},
+        {"playOrder", std::move(order)},
+    };
 }
 
 }  // namespace
@@ -65,7 +121,9 @@ Json songToJson(const Song& song) {
             {"cells", std::move(cells)},
         });
     }
-    return {{"header", std::move(header)}, {"lines", std::move(lines)}};
+    Json out = {{"header", std::move(header)}, {"lines", std::move(lines)}};
+    addStructure(song, out);
+    return out;
 }
 
 Json tablesToJson(const Tables& t) {

@@ -8,6 +8,7 @@
 #include "files/ByteIO.h"
 #include "model/LineKinds.h"
 #include "model/Utf8.h"
+#include "score/MeasureMarks.h"
 
 namespace lumora {
 
@@ -15,6 +16,9 @@ namespace {
 
 constexpr std::string_view kMagic = "LUMM";
 constexpr std::uint16_t kVersion = 1;
+// Version 2 is version 1 followed by the mark bytes of every cell (mark plane
+// after mark plane, cells in the same order); a block without marks keeps version 1.
+constexpr std::uint16_t kVersionWithMarks = 2;
 
 // The block goes in after an opening bar, so at most every column but the first.
 constexpr int kMaxWidth = kLastColumn;
@@ -47,6 +51,29 @@ std::optional<std::vector<bool>> melodyBars(const MeasureBlock& block) {
         return std::nullopt;
     }
     return bars;
+}
+
+// Marks stand only on the measures' closing bars, of the chord line and the
+// main melody, and each is one the editor writes.
+bool marksOnClosingBars(const MeasureBlock& block) {
+    for (int col = 0; col < block.width; ++col) {
+        const bool bar = block.cell(col, kMainMelodyLine).note == kCodeBar;
+        for (int line = 0; line < kLines; ++line) {
+            const Cell cell = block.cell(col, line);
+            const bool marked = cell.marks != decltype(cell.marks){};
+            if (marked && (!bar || (line != kChordLine && line != kMainMelodyLine))) {
+                return false;
+            }
+        }
+        if (bar) {
+            const Cell melody = block.cell(col, kMainMelodyLine);
+            const Cell chord = block.cell(col, kChordLine);
+            if (!decodeMarks({melody.marks[0], melody.marks[1], chord.marks[0], chord.marks[1]})) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 // Every line either holds nothing at all (a line without a kind, whose cells a
@@ -176,10 +203,12 @@ class JianpuWriter {
 }  // namespace
 
 std::string encodeMeasureBlock(const MeasureBlock& block) {
+    const bool marked = std::any_of(block.cells.begin(), block.cells.end(),
+                                    [](const Cell& c) { return c.marks != decltype(c.marks){}; });
     ByteWriter w;
-    w.reserve(16 + block.cells.size() * 2);
+    w.reserve(16 + block.cells.size() * (marked ? 2 + kMarkPlanes : 2));
     w.raw(kMagic);
-    w.u16(kVersion);
+    w.u16(marked ? kVersionWithMarks : kVersion);
     w.i16(block.TimeSignature);
     w.u16(static_cast<std::uint16_t>(block.measures));
     w.u16(static_cast<std::uint16_t>(block.width));
@@ -195,6 +224,13 @@ std::string encodeMeasureBlock(const MeasureBlock& block) {
         beatLines |= block.beatLines[line] ? std::uint32_t{1} << line : 0;
     }
     w.u32(beatLines);
+    if (marked) {
+        for (std::size_t m = 0; m < kMarkPlanes; ++m) {
+            for (const Cell& cell : block.cells) {
+                w.u8(cell.marks[m]);
+            }
+        }
+    }
     const std::vector<std::uint8_t> bytes = w.take();
     return {bytes.begin(), bytes.end()};
 }
@@ -205,7 +241,8 @@ std::optional<MeasureBlock> decodeMeasureBlock(std::string_view bytes) {
     if (r.failed() || !std::equal(magic.begin(), magic.end(), kMagic.begin())) {
         return std::nullopt;
     }
-    if (r.u16() != kVersion) {
+    const std::uint16_t version = r.u16();
+    if (version != kVersion && version != kVersionWithMarks) {
         return std::nullopt;
     }
     MeasureBlock block;
@@ -245,6 +282,20 @@ std::optional<MeasureBlock> decodeMeasureBlock(std::string_view bytes) {
     }
     for (std::size_t line = 0; line < block.beatLines.size(); ++line) {
         block.beatLines[line] = ((beatLines >> line) & 1) != 0;
+    }
+    if (version == kVersionWithMarks) {
+        const auto marks = r.span(cellCount * kMarkPlanes);
+        if (r.failed()) {
+            return std::nullopt;
+        }
+        for (std::size_t m = 0; m < kMarkPlanes; ++m) {
+            for (std::size_t i = 0; i < cellCount; ++i) {
+                block.cells[i].marks[m] = marks[m * cellCount + i];
+            }
+        }
+        if (!marksOnClosingBars(block)) {
+            return std::nullopt;
+        }
     }
     if (r.remaining() != 0) {
         return std::nullopt;

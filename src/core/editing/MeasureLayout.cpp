@@ -11,6 +11,7 @@
 #include "model/Song.h"
 #include "model/UiHost.h"
 #include "playback/PlaybackState.h"
+#include "score/MeasureMarks.h"
 
 namespace lumora {
 
@@ -76,6 +77,7 @@ class LineCells {
 
 struct LineWalk {
     int scan = 0;
+    int elapsed = 0;  // units the line's cells have taken so far
     int timeLeft = 0;
     std::optional<Cell> pending;
     int nextOffset = 0;
@@ -119,6 +121,10 @@ LayoutPlan planLayout(const Song& song, int B, int N, int replacedLine,
         beatRule[static_cast<std::size_t>(l)] =
             isBeatKind(song.Tracks[static_cast<std::size_t>(l)].shuxing);
     }
+    // In a measure shorter than the time signature's (a pickup) the chord and
+    // drum lines' last beat lasts only as long as the measure has left.
+    const MeasureMarks closing = readMeasureMarks(song.ScoreGrid, N + 1);
+    const int shortLength = closing.length;
     std::array<LineWalk, kLines> walks;
     for (LineWalk& w : walks) {
         w.scan = B;
@@ -146,9 +152,14 @@ LayoutPlan planLayout(const Song& song, int B, int N, int replacedLine,
             }
             const LineCells& cells = lines[static_cast<std::size_t>(l)];
             for (int col = cells.next(w.scan); col >= 0; col = cells.next(w.scan)) {
-                const int time = cellTime(
-                    beatRule[static_cast<std::size_t>(l)], [&](int k) { return cells.at(k); }, col);
+                const bool beats = beatRule[static_cast<std::size_t>(l)];
+                int time = cellTime(
+                    beats, [&](int k) { return cells.at(k); }, col);
+                if (beats && time != 0 && shortLength > 0) {
+                    time = std::clamp(shortLength - w.elapsed, 1, time);
+                }
                 if (time != 0) {
+                    w.elapsed += time;
                     w.pending = cells.at(col);
                     w.timeLeft = time - kStepUnits;
                     started = true;

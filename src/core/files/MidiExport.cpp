@@ -20,9 +20,18 @@ constexpr std::int16_t kExportTempoTicks = 100;  // one tick is one time unit, 9
 constexpr long kWalkSlack = 12;
 constexpr long kMostUnitsPerColumn = 2 * 96;
 
-// Ticks after which every line of the song has ended, whatever its cells.
-long tickBound(const Song& song) {
-    return (static_cast<long>(song.SongHeader.EndColumn) + kWalkSlack) * kMostUnitsPerColumn;
+// Ticks after which every line of the song has ended, whatever its cells;
+// with repeats and jumps, every measure counts as often as the order plays it.
+long tickBound(const Song& song, const PlayPlan& plan) {
+    if (!plan.active) {
+        return (static_cast<long>(song.SongHeader.EndColumn) + kWalkSlack) * kMostUnitsPerColumn;
+    }
+    long columns = kWalkSlack;
+    for (const std::int32_t m : plan.order) {
+        const auto i = static_cast<std::size_t>(m);
+        columns += plan.closeBar[i] - plan.openBar[i] + 1;
+    }
+    return columns * kMostUnitsPerColumn;
 }
 
 void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
@@ -65,7 +74,8 @@ MidiExportBuffer ExportMidi(Song& song, PlaybackState& playback, MidiOut& out, U
         }
     }
     playback.PlayColumn = 0;
-    const long ticks = tickBound(song);
+    preparePlayPlan(song, playback);
+    const long ticks = tickBound(song, playback.Plan);
     for (long tick = 0; tick < ticks && playback.IsPlaying == -1 && !buffer.overflowed; ++tick) {
         if (buffer.DeltaTicks > kFillerAfter) {
             buffer.append({buffer.DeltaTicks, 0xFF, 0x01, 0x04, 'O', 'r', 'v', 'y'});

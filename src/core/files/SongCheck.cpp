@@ -8,6 +8,7 @@
 #include "model/LineKinds.h"
 #include "model/SongHeader.h"
 #include "rhythm/DrumPatterns.h"
+#include "score/MeasureMarks.h"
 
 namespace lumora {
 
@@ -140,11 +141,15 @@ std::string tripletFault(const CellGrid& grid, int line, int end) {
 
 std::string measureTimeFault(const CellGrid& grid, int line, bool beatRule, std::int16_t endColumn,
                              std::int16_t timeSignature) {
-    const int units = measureUnits(timeSignature);
+    const int full = measureUnits(timeSignature);
     const auto cellAt = [&](int c) { return grid.cell(c, line); };
     int sum = 0;
     for (int col = 1; col < endColumn && col < kColumns; ++col) {
         if (grid.note(col, line) == kCodeBar) {
+            // A pickup or another short measure says its own length on its closing bar.
+            // Chord and drum lines give such a measure as many beats as it starts.
+            const int length = readMeasureMarks(grid, col).length;
+            const int units = length == 0 ? full : beatRule ? (length + 95) / 96 * 96 : length;
             if (sum != units) {
                 return lineText(line) + " measure ending at " + std::to_string(col) + " holds " +
                        std::to_string(sum) + " units";
@@ -157,11 +162,51 @@ std::string measureTimeFault(const CellGrid& grid, int line, bool beatRule, std:
     return {};
 }
 
+namespace {
+
+std::string marksFault(const CellGrid& grid, std::int16_t endColumn, std::int16_t timeSignature) {
+    const int full = measureUnits(timeSignature);
+    for (int col = 0; col < kColumns; ++col) {
+        for (int line = 0; line < kLines; ++line) {
+            const Cell cell = grid.cell(col, line);
+            if (cell.marks == decltype(cell.marks){}) {
+                continue;
+            }
+            // Measure marks stand only on closing bars, on the chord line and the main melody.
+            const bool closingBar = col >= 1 && col < endColumn &&
+                                    grid.note(col, kMainMelodyLine) == kCodeBar &&
+                                    (line == kChordLine || line == kMainMelodyLine);
+            if (!closingBar) {
+                return cellText(line, col) + " carries a mark where none belongs";
+            }
+        }
+        if (col >= 1 && col < endColumn && grid.note(col, kMainMelodyLine) == kCodeBar) {
+            const auto marks = decodeMarks(markBytesAt(grid, col));
+            if (!marks) {
+                return "the bar at column " + std::to_string(col) + " carries an unknown mark";
+            }
+            if (marks->length >= full) {
+                return "the measure closed at column " + std::to_string(col) +
+                       " is longer than its time signature allows";
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
 std::string songFileFault(const SongFileContents& contents) {
     const SongHeaderRecord& header = contents.header;
     if (header.EndColumn < 1 || header.EndColumn > kLastColumn ||
         measureUnits(header.TimeSignature) == 0) {
         return "the header is out of range";
+    }
+    if (contents.grid.hasMarks()) {
+        if (std::string fault = marksFault(contents.grid, header.EndColumn, header.TimeSignature);
+            !fault.empty()) {
+            return fault;
+        }
     }
     for (int line = 0; line < kLines; ++line) {
         const LineRecord& record = contents.lines[static_cast<std::size_t>(line)];

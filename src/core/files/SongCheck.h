@@ -33,7 +33,10 @@ std::string tripletFault(const CellGrid& grid, int line, int end);
 //   codes 1..18, notes and rests with a time, ties only on notes, triplet
 //   flags only on notes and rests and, in each measure, in groups of three
 //   with one time code;
-// - every measure of every line holds the time of the time signature.
+// - every measure of the main melody holds the time of the time signature,
+//   or the length its closing bar's mark gives (a pickup);
+// - marks stand only on closing bars of the chord line and the main melody,
+//   and every one is a mark the editor writes.
 std::string songFileFault(const SongFileContents& contents);
 
 }  // namespace lumora

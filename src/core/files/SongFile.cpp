@@ -8,6 +8,7 @@
 #include "files/ByteIO.h"
 #include "files/GbkCodec.h"
 #include "files/SongCheck.h"
+#include "files/SongExtension.h"
 #include "model/InstrumentNames.h"
 #include "model/LineKinds.h"
 #include "model/Utf8.h"
@@ -153,7 +154,7 @@ EncodedSong encodeSongFile(const Song& song, std::string_view titleText) {
     }
 
     writeDescriptor(w, {{2, 0}, {columns, 0}, {n, 0}});
-    for (int plane = 0; plane < kPlanes; ++plane) {
+    for (int plane = 0; plane < kBasePlanes; ++plane) {
         for (std::uint32_t col = 0; col < columns; ++col) {
             for (int line : stored) {
                 w.u8(song.ScoreGrid.at(plane, static_cast<int>(col), line));
@@ -175,7 +176,10 @@ EncodedSong encodeSongFile(const Song& song, std::string_view titleText) {
     if (!text.error().empty()) {
         return {{}, text.error()};
     }
-    return {w.take(), {}};
+    std::vector<std::uint8_t> bytes = w.take();
+    const std::vector<std::uint8_t> extension = encodeSongExtension(song);
+    bytes.insert(bytes.end(), extension.begin(), extension.end());
+    return {std::move(bytes), {}};
 }
 
 DecodedSong decodeSongFile(std::span<const std::uint8_t> bytes) {
@@ -273,6 +277,12 @@ DecodedSong decodeSongFile(std::span<const std::uint8_t> bytes) {
         rec.shuxing = std::move(*kindText);
         rec.geci = fromUtf8(*lyricsText).value_or(std::u32string());
         rec.name = std::move(*nameText);
+    }
+
+    std::string extensionFault;
+    if (decodeSongExtension(r.span(r.remaining()), out.grid, extensionFault) ==
+        ExtensionResult::Damaged) {
+        return unreadable(std::move(extensionFault));
     }
 
     auto title = decoder.decode(raw.Title);

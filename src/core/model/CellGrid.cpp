@@ -10,6 +10,11 @@ void CellGrid::clear() {
     std::fill(bytes_.begin(), bytes_.end(), std::uint8_t{0});
 }
 
+bool CellGrid::hasMarks() const {
+    const auto begin = bytes_.begin() + static_cast<std::ptrdiff_t>(index(kMarkPlane, 0, 0));
+    return std::any_of(begin, bytes_.end(), [](std::uint8_t b) { return b != 0; });
+}
+
 void CellGrid::moveColumns(int from, int to, int count) {
     if (count <= 0 || from == to) {
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -7,13 +8,18 @@
 
 namespace lumora {
 
-inline constexpr int kPlanes = 2;
+// The two planes the song record stores, then the mark planes: per-measure
+// marks on bar cells (see score/MeasureMarks.h) and, later, per-note marks.
+inline constexpr int kBasePlanes = 2;
+inline constexpr int kMarkPlanes = 2;
+inline constexpr int kPlanes = kBasePlanes + kMarkPlanes;
 inline constexpr int kColumns = 10001;  // columns 0..10000
 inline constexpr int kLastColumn = kColumns - 1;
 inline constexpr int kLines = 21;
 
 inline constexpr int kNotePlane = 0;
 inline constexpr int kAttrPlane = 1;
+inline constexpr int kMarkPlane = 2;  // first mark plane
 
 // Codes of the note byte of melody-type lines (the low five bits).
 inline constexpr std::uint8_t kCodeRest = 1;
@@ -44,10 +50,12 @@ constexpr bool isLine(int line) {
     return line >= 0 && line < kLines;
 }
 
-// Both bytes of one cell.
+// Every byte of one cell: the two base bytes and the mark bytes, which ride
+// along wherever the cell is moved.
 struct Cell {
     std::uint8_t note = 0;
     std::uint8_t attr = 0;
+    std::array<std::uint8_t, kMarkPlanes> marks{};
 
     bool empty() const { return note == 0 && attr == 0; }
     friend bool operator==(const Cell&, const Cell&) = default;
@@ -70,11 +78,22 @@ class CellGrid {
 
     bool isEmpty(int col, int line) const { return note(col, line) == 0 && attr(col, line) == 0; }
 
-    Cell cell(int col, int line) const { return {note(col, line), attr(col, line)}; }
+    Cell cell(int col, int line) const {
+        Cell c{note(col, line), attr(col, line)};
+        for (int m = 0; m < kMarkPlanes; ++m) {
+            c.marks[static_cast<std::size_t>(m)] = at(kMarkPlane + m, col, line);
+        }
+        return c;
+    }
     void setCell(int col, int line, Cell c) {
         note(col, line) = c.note;
         attr(col, line) = c.attr;
+        for (int m = 0; m < kMarkPlanes; ++m) {
+            at(kMarkPlane + m, col, line) = c.marks[static_cast<std::size_t>(m)];
+        }
     }
+    // Whether any mark plane holds a byte anywhere.
+    bool hasMarks() const;
 
     void clear();
     // Moves columns [from, from + count) of every line to start at column to;

@@ -43,6 +43,10 @@ class track {
     std::array<std::int16_t, kVoices> VoiceOn{};
     std::array<std::uint8_t, kVoices> VoiceNewKey{};
     std::array<std::uint8_t, kVoices> VoiceKey{};
+    // Where the line is in the play order, and how much of a short measure
+    // its beats have taken (repeats, jumps and pickups; see PlayPlan).
+    std::int32_t OrderPos = 0;
+    std::int32_t MeasureUsed = 0;
 
     // MIDI key of the cell at col, before the song's key is applied.
     std::uint8_t getYinGao(const Song& song, std::int16_t col) const;
@@ -124,6 +128,11 @@ class track {
     // The groups of the pattern in force; chord groups sound voicing slots, drum groups keys.
     void playGroups(PlayContext& ctx, bool chords);
     std::int16_t getKeyShift(const Song& song) const;
+    // The walk of walkToNextCell when the song has a play order of its own.
+    bool walkInPlayOrder(PlayContext& ctx);
+    // Time of the next beat of a chord or drum line: a beat, or what is left
+    // of a short measure.
+    std::int32_t nextBeatTime(PlayContext& ctx);
 };
 
 }  // namespace lumora

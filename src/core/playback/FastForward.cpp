@@ -21,7 +21,7 @@ namespace lumora {
 
 void fastForwardTickByTick(PlayContext& ctx) {
     PlaybackState& p = ctx.playback;
-    while (p.PlayColumn < p.ResumeColumn && p.IsPlaying == -1) {
+    while (beforeResume(p) && p.IsPlaying == -1) {
         PlayTick(ctx);
     }
 }
@@ -181,8 +181,10 @@ class SilentPlayers {
 
 void fastForwardToResume(PlayContext& ctx) {
     PlaybackState& p = ctx.playback;
+    // With repeats and jumps the columns are walked more than once; the
+    // replay then goes tick by tick.
     if (p.PlayColumn >= p.ResumeColumn || p.IsPlaying != -1 || p.ExportMode != 0 ||
-        p.TempoTicks < 1) {
+        p.TempoTicks < 1 || p.Plan.active) {
         fastForwardTickByTick(ctx);  // nothing to skip, or notes that are not dropped
         return;
     }

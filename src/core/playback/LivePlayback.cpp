@@ -41,6 +41,7 @@ void LivePlayback::PlaySong() {
         }
         // The playback view starts over from the first column.
         ctx_.playback.PlayColumn = 0;
+        ctx_.playback.PlayOrderPos = 0;
     }
     startTimer();
 }

@@ -45,7 +45,7 @@ inline void SendMidiEvent(PlayContext& ctx, std::uint8_t status, std::uint8_t ch
                           std::uint8_t key, std::int16_t velocity, std::int16_t octave,
                           std::int16_t shift) {
     const PlaybackState& p = ctx.playback;
-    if (p.ExportMode == 0 && p.PlayColumn < p.ResumeColumn) {
+    if (p.ExportMode == 0 && beforeResume(p)) {
         return;
     }
     deliverMidiEvent(ctx, status, channel, key, velocity, octave, shift);

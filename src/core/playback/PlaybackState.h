@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "model/CellGrid.h"
+#include "playback/PlayPlan.h"
 
 namespace lumora {
 
@@ -15,8 +16,26 @@ struct PlaybackState {
     std::int16_t TempoTicks = 0;
     std::array<std::int16_t, kLines> TrackPlayState{};
     std::int16_t ExportMode = 0;
+    // With repeats and jumps a column is reached more than once: the place in
+    // the play order tells the passes apart. PlayOrderPos goes with
+    // PlayColumn, ResumeOrderPos with ResumeColumn (valid while
+    // ResumeOrderColumn equals ResumeColumn; otherwise the first pass
+    // through ResumeColumn is meant).
+    PlayPlan Plan;
+    std::int32_t PlayOrderPos = 0;
+    std::int32_t ResumeOrderPos = 0;
+    std::int16_t ResumeOrderColumn = -1;
 
     friend bool operator==(const PlaybackState&, const PlaybackState&) = default;
 };
+
+// Whether playback has not yet reached the place where the last pause stopped.
+inline bool beforeResume(const PlaybackState& p) {
+    if (!p.Plan.active) {
+        return p.PlayColumn < p.ResumeColumn;
+    }
+    return p.PlayOrderPos < p.ResumeOrderPos ||
+           (p.PlayOrderPos == p.ResumeOrderPos && p.PlayColumn < p.ResumeColumn);
+}
 
 }  // namespace lumora

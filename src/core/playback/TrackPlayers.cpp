@@ -4,6 +4,7 @@
 #include "harmony/Tables.h"
 #include "model/LineKinds.h"
 #include "model/Song.h"
+#include "model/UiHost.h"
 #include "playback/PlayContext.h"
 #include "playback/PlaybackState.h"
 
@@ -15,7 +16,7 @@ constexpr std::uint8_t kNoteOn = 0x90;
 constexpr std::uint8_t kNoteOff = 0x80;
 constexpr std::uint8_t kDrumChannel = 9;
 constexpr std::int16_t kStopPattern = 1;
-constexpr int kBeat = 9600;  // one beat in hundredths of a unit
+constexpr std::int32_t kBeat = 9600;  // one beat in hundredths of a unit
 
 std::int16_t& playState(PlayContext& ctx, const track& t) {
     return ctx.playback.TrackPlayState[static_cast<std::size_t>(t.LineHao)];
@@ -45,6 +46,8 @@ void track::resetPlayState() {
     Accidentals.fill(0);
     LastKey = 0;
     ChordCode = 0;
+    OrderPos = 0;
+    MeasureUsed = 0;
 }
 
 void track::init(PlayContext& ctx) {
@@ -110,12 +113,69 @@ void track::Play(PlayContext& ctx, LineRole role) {
 }
 
 bool track::walkToNextCell(PlayContext& ctx) {
+    if (ctx.playback.Plan.active) {
+        return walkInPlayOrder(ctx);
+    }
     CurrentPlayCOL = nextChar(ctx.song, CurrentPlayCOL, ctx.playback, ctx.ui);
     if (CurrentPlayCOL < 0) {
         playState(ctx, *this) = 0;
         return false;
     }
     return true;
+}
+
+bool track::walkInPlayOrder(PlayContext& ctx) {
+    PlaybackState& p = ctx.playback;
+    const PlayPlan& plan = p.Plan;
+    if (OrderPos >= plan.size()) {
+        playState(ctx, *this) = 0;  // the order has ended (at its last measure or a Fine)
+        return false;
+    }
+    std::int16_t found = findNextChar(ctx.song, CurrentPlayCOL);
+    if (found >= 0 && cellCode(ctx.song.ScoreGrid.note(found, LineHao)) == kCodeBar) {
+        const auto m = plan.order[static_cast<std::size_t>(OrderPos)];
+        if (found == plan.closeBar[static_cast<std::size_t>(m)]) {
+            ++OrderPos;
+            MeasureUsed = 0;
+            if (OrderPos < plan.size()) {
+                const auto next = plan.order[static_cast<std::size_t>(OrderPos)];
+                if (next != m + 1) {
+                    found = plan.openBar[static_cast<std::size_t>(next)];
+                }
+            }
+        }
+    }
+    CurrentPlayCOL = found;
+    if (found < 0) {
+        playState(ctx, *this) = 0;
+        return false;
+    }
+    // The furthest place any line has reached, pass by pass.
+    if (OrderPos > p.PlayOrderPos || (OrderPos == p.PlayOrderPos && found > p.PlayColumn)) {
+        p.PlayOrderPos = OrderPos;
+        p.PlayColumn = found;
+        ctx.ui.postColumnReached();
+    }
+    return true;
+}
+
+std::int32_t track::nextBeatTime(PlayContext& ctx) {
+    const PlayPlan& plan = ctx.playback.Plan;
+    if (!plan.active) {
+        return kBeat;
+    }
+    const std::int32_t pos = std::min(OrderPos, plan.size() - 1);
+    if (pos < 0) {
+        return kBeat;
+    }
+    const auto m = static_cast<std::size_t>(plan.order[static_cast<std::size_t>(pos)]);
+    const std::int32_t length = plan.shortUnits[m] * 100;
+    if (length == 0) {
+        return kBeat;
+    }
+    const std::int32_t time = std::clamp(length - MeasureUsed, 100, kBeat);
+    MeasureUsed += time;
+    return time;
 }
 
 void track::PlayXuanLiu(PlayContext& ctx) {
@@ -201,7 +261,7 @@ void track::PlayHexianYinFu(PlayContext& ctx) {
                 init_hexian(ctx);
             }
         }
-        TimeLeft = static_cast<std::int16_t>(TimeLeft + kBeat);
+        TimeLeft = static_cast<std::int16_t>(TimeLeft + nextBeatTime(ctx));
     }
     TimeLeft = static_cast<std::int16_t>(TimeLeft - ctx.playback.TempoTicks);
 }
@@ -216,7 +276,7 @@ void track::PlayDaJiYinFu(PlayContext& ctx) {
             PatternNo = pattern;
             init_hexian(ctx);
         }
-        TimeLeft = static_cast<std::int16_t>(TimeLeft + kBeat);
+        TimeLeft = static_cast<std::int16_t>(TimeLeft + nextBeatTime(ctx));
     }
     TimeLeft = static_cast<std::int16_t>(TimeLeft - ctx.playback.TempoTicks);
 }

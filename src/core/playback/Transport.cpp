@@ -51,10 +51,23 @@ void startPlayers(PlayContext& ctx) {
         }
     }
     p.PlayColumn = 0;
+    preparePlayPlan(ctx.song, p);
+}
+
+void preparePlayPlan(const Song& song, PlaybackState& p) {
+    p.Plan = makePlayPlan(song);
+    p.PlayOrderPos = 0;
+    if (p.ResumeOrderColumn != p.ResumeColumn) {
+        p.ResumeOrderPos = p.Plan.firstPositionOf(p.ResumeColumn);
+        p.ResumeOrderColumn = p.ResumeColumn;
+    }
 }
 
 void pausePlayback(PlayContext& ctx) {
-    ctx.playback.ResumeColumn = ctx.playback.PlayColumn;
+    PlaybackState& p = ctx.playback;
+    p.ResumeColumn = p.PlayColumn;
+    p.ResumeOrderPos = p.PlayOrderPos;
+    p.ResumeOrderColumn = p.PlayColumn;
     ctx.out.close();
     ctx.playback.IsPlaying = 0;
     ctx.ui.redraw();

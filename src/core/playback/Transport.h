@@ -5,6 +5,8 @@
 namespace lumora {
 
 struct PlayContext;
+struct PlaybackState;
+struct Song;
 class track;
 
 // Time one tick consumes, in hundredths of a unit: round(tempo x 1.6 / 5).
@@ -19,6 +21,10 @@ bool takesPart(const track& line);
 void beginPlayback(PlayContext& ctx);
 // The part of beginPlayback before the silent replay (see FastForward.h).
 void startPlayers(PlayContext& ctx);
+
+// The play order of the song for the players; keeps the pass of the
+// remembered column when it is still the one a pause remembered.
+void preparePlayPlan(const Song& song, PlaybackState& playback);
 
 // Remembers where playback stopped for the next start, then stops.
 void pausePlayback(PlayContext& ctx);

@@ -1,0 +1,190 @@
+#include "cli/MarkOperations.h"
+
+#include <array>
+#include <iostream>
+#include <vector>
+
+#include "cli/Command.h"
+#include "editing/EditContext.h"
+#include "editing/MarkCommands.h"
+#include "model/Song.h"
+#include "score/SongReading.h"
+
+namespace lumora::cli {
+
+namespace {
+
+std::vector<std::string> fields(const std::string& text, std::size_t lo, std::size_t hi) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t colon = text.find(':', start);
+        out.push_back(text.substr(start, colon - start));
+        if (colon == std::string::npos) {
+            break;
+        }
+        start = colon + 1;
+    }
+    if (out.size() < lo || out.size() > hi) {
+        throw UsageError{"'" + text + "' needs " + std::to_string(lo) +
+                         (hi > lo ? " or " + std::to_string(hi) : std::string()) +
+                         " fields separated by ':'"};
+    }
+    return out;
+}
+
+int parseMeasureNumber(const std::string& text) {
+    return parseNumber(text, 0, kColumns, "a measure number (a pickup is 0, then from 1)");
+}
+
+void warn(const std::string& what) {
+    std::cerr << "lumora-cli edit: " << what << '\n';
+}
+
+// The indices of the measures numbered first..last in the song, or nothing
+// (said on stderr, as the editor's refusals are) when the song lacks them.
+std::optional<std::pair<int, int>> measureIndices(const Song& song, int first, int last) {
+    const SongReading r = readSong(song);
+    const int offset = r.hasPickup ? 0 : 1;
+    const int count = static_cast<int>(r.measures.size());
+    const int a = first - offset;
+    const int z = last - offset;
+    if (a < 0 || z >= count || a > z) {
+        const std::string shown = count == 0 ? std::string("no measures")
+                                             : "measures " + std::to_string(offset) + ".." +
+                                                   std::to_string(count - 1 + offset);
+        warn("measures " + std::to_string(first) + ".." + std::to_string(last) + ": the song has " +
+             shown);
+        return std::nullopt;
+    }
+    return std::pair{a, z};
+}
+
+// Changes the marks of measures first..last with `change`, which is told the
+// index and the measure's marks.
+template <typename Change>
+MarkOperation onMeasures(int first, int last, Change change) {
+    return [=](EditContext& ctx) {
+        const auto range = measureIndices(ctx.song, first, last);
+        if (!range) {
+            return;
+        }
+        for (int i = range->first; i <= range->second; ++i) {
+            MeasureMarks marks = *marksOfMeasure(ctx.song, i);
+            change(i - range->first, range->second - range->first, marks);
+            setMarksOfMeasure(ctx, i, marks);
+        }
+    };
+}
+
+std::pair<int, int> parseRange(const std::vector<std::string>& f) {
+    const int first = parseMeasureNumber(f[0]);
+    const int last = parseMeasureNumber(f[1]);
+    if (last < first) {
+        throw UsageError{"the measures " + f[0] + ":" + f[1] + " are not in order"};
+    }
+    return {first, last};
+}
+
+MarkOperation parseRepeat(const std::string& arg) {
+    const auto f = fields(arg, 2, 3);
+    const auto [first, last] = parseRange(f);
+    const int passes =
+        f.size() == 3 ? parseNumber(f[2], kMinRepeatPasses, kMaxRepeatPasses, "a number of passes")
+                      : kMinRepeatPasses;
+    return onMeasures(first, last, [=](int at, int lastAt, MeasureMarks& m) {
+        if (at == 0) {
+            m.repeatStart = true;
+        }
+        if (at == lastAt) {
+            m.repeatEnd = true;
+            m.repeatPasses = passes;
+        }
+    });
+}
+
+MarkOperation parseEnding(const std::string& arg) {
+    const auto f = fields(arg, 3, 3);
+    const auto [first, last] = parseRange(f);
+    const auto endings = parseEndingList(f[2]);
+    if (!endings) {
+        throw UsageError{"'" + f[2] + "' is no list of endings (1..8, separated by ',')"};
+    }
+    return onMeasures(first, last, [e = *endings](int, int, MeasureMarks& m) { m.endings = e; });
+}
+
+MarkOperation parseJump(const std::string& arg) {
+    const auto f = fields(arg, 2, 2);
+    const int measure = parseMeasureNumber(f[0]);
+    const std::string& kind = f[1];
+    if (kind == "segno" || kind == "coda") {
+        const bool segno = kind == "segno";
+        return onMeasures(measure, measure, [segno](int, int, MeasureMarks& m) {
+            (segno ? m.segno : m.coda) = true;
+        });
+    }
+    const auto jump = parseJumpName(kind);
+    if (!jump) {
+        throw UsageError{"'" + kind +
+                         "' is no jump (segno coda tocoda fine dc dcalfine dcalcoda ds dsalfine "
+                         "dsalcoda)"};
+    }
+    return onMeasures(measure, measure, [j = *jump](int, int, MeasureMarks& m) { m.jump = j; });
+}
+
+MarkOperation parseBarline(const std::string& arg) {
+    const auto f = fields(arg, 2, 2);
+    const int measure = parseMeasureNumber(f[0]);
+    BarStyle style = BarStyle::Plain;
+    if (f[1] == "double") {
+        style = BarStyle::Double;
+    } else if (f[1] == "final") {
+        style = BarStyle::Final;
+    } else if (f[1] != "plain") {
+        throw UsageError{"'" + f[1] + "' is no bar line (plain, double or final)"};
+    }
+    return onMeasures(measure, measure, [style](int, int, MeasureMarks& m) { m.bar = style; });
+}
+
+MarkOperation parseClearMarks(const std::string& arg) {
+    const auto f = fields(arg, 2, 2);
+    const auto [first, last] = parseRange(f);
+    return onMeasures(first, last, [](int, int, MeasureMarks& m) { m = MeasureMarks{}; });
+}
+
+// A length in quarters: "1/2" an eighth, "1" a quarter, "3/2" a dotted quarter.
+MarkOperation parsePickup(const std::string& arg) {
+    const std::size_t slash = arg.find('/');
+    const int numerator = parseNumber(arg.substr(0, slash), 0, 64, "a pickup length");
+    const int denominator = slash == std::string::npos
+                                ? 1
+                                : parseNumber(arg.substr(slash + 1), 1, 64, "a pickup length");
+    if ((numerator * 96) % denominator != 0 || (numerator * 96 / denominator) % kLengthStep != 0) {
+        throw UsageError{"a pickup of " + arg + " quarters is no whole number of 32nds"};
+    }
+    const int units = numerator * 96 / denominator;
+    return [units](EditContext& ctx) { setPickup(ctx, units); };
+}
+
+constexpr auto kOptions = std::to_array<MarkOption>({
+    {"--repeat", "M1:M2[:N]", "repeat measures M1..M2 (‖: before M1, :‖ after M2; N passes, 2..9)",
+     parseRepeat},
+    {"--ending", "M1:M2:N", "put measures M1..M2 under the ending N (1, 2, 1,3 ...)", parseEnding},
+    {"--jump", "M:KIND",
+     "a Segno or Coda at the start of measure M, or a jump at its end: segno coda tocoda fine dc "
+     "dcalfine dcalcoda ds dsalfine dsalcoda",
+     parseJump},
+    {"--barline", "M:STYLE", "the bar line after measure M: plain, double or final", parseBarline},
+    {"--pickup", "LENGTH",
+     "make the first measure a pickup of LENGTH quarters (1/2, 1, 3/2 ...; 0 for none)",
+     parsePickup},
+    {"--clear-marks", "M1:M2", "take every mark off measures M1..M2", parseClearMarks},
+});
+
+}  // namespace
+
+std::span<const MarkOption> markOptions() {
+    return kOptions;
+}
+
+}  // namespace lumora::cli

@@ -1,0 +1,120 @@
+#include "files/SongExtension.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "files/ByteIO.h"
+#include "model/Song.h"
+#include "score/MeasureMarks.h"
+#include "score/SongReading.h"
+
+namespace lumora {
+
+namespace {
+
+constexpr std::string_view kMagic = "LumoraX1";
+constexpr std::uint16_t kMeasureMarksTag = 1;
+constexpr std::size_t kHeaderBytes = 8 + 2 + 4;
+constexpr std::size_t kMarkEntryBytes = 2 + 4;
+
+}  // namespace
+
+std::vector<std::uint8_t> encodeSongExtension(const Song& song) {
+    if (!song.ScoreGrid.hasMarks()) {
+        return {};
+    }
+    ByteWriter marks;
+    std::uint32_t count = 0;
+    const SongReading reading = readSong(song);
+    for (const MeasureReading& m : reading.measures) {
+        const MarkBytes b = markBytesAt(song.ScoreGrid, m.closeBar);
+        if (b.empty()) {
+            continue;
+        }
+        marks.u16(static_cast<std::uint16_t>(m.closeBar));
+        marks.u8(b.flags);
+        marks.u8(b.jump);
+        marks.u8(b.endings);
+        marks.u8(b.length);
+        ++count;
+    }
+    if (count == 0) {
+        return {};
+    }
+    const std::vector<std::uint8_t> entries = marks.take();
+    ByteWriter w;
+    w.raw(kMagic);
+    w.u16(kExtensionVersion);
+    w.u32(static_cast<std::uint32_t>(2 + 4 + 4 + entries.size()));
+    w.u16(kMeasureMarksTag);
+    w.u32(static_cast<std::uint32_t>(4 + entries.size()));
+    w.u32(count);
+    w.raw(std::string_view(reinterpret_cast<const char*>(entries.data()), entries.size()));
+    return w.take();
+}
+
+ExtensionResult decodeSongExtension(std::span<const std::uint8_t> rest, CellGrid& grid,
+                                    std::string& detail) {
+    if (rest.size() < kMagic.size() ||
+        !std::equal(kMagic.begin(), kMagic.end(), rest.begin(),
+                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
+        return ExtensionResult::None;
+    }
+    const auto damaged = [&](const char* why) {
+        detail = why;
+        return ExtensionResult::Damaged;
+    };
+    ByteReader r(rest.subspan(kMagic.size()));
+    const std::uint16_t version = r.u16();
+    const std::uint32_t length = r.u32();
+    if (r.failed()) {
+        return damaged("the extension block ends inside its header");
+    }
+    if (version != kExtensionVersion) {
+        return ExtensionResult::None;  // written by a later Lumora; the record alone is read
+    }
+    const std::span<const std::uint8_t> payload = r.span(length);
+    if (r.failed() || rest.size() - kHeaderBytes != length) {
+        return damaged("the extension block's length does not match the file");
+    }
+    ByteReader p(payload);
+    bool sawMarks = false;
+    while (p.remaining() > 0) {
+        const std::uint16_t tag = p.u16();
+        const std::uint32_t size = p.u32();
+        const std::span<const std::uint8_t> body = p.span(size);
+        if (p.failed()) {
+            return damaged("a section of the extension block is cut short");
+        }
+        if (tag != kMeasureMarksTag) {
+            continue;
+        }
+        if (sawMarks) {
+            return damaged("the measure marks stand twice in the extension block");
+        }
+        sawMarks = true;
+        ByteReader s(body);
+        const std::uint32_t count = s.u32();
+        if (s.failed() || s.remaining() != static_cast<std::size_t>(count) * kMarkEntryBytes) {
+            return damaged("the measure marks do not fill their section");
+        }
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint16_t col = s.u16();
+            MarkBytes b;
+            b.flags = s.u8();
+            b.jump = s.u8();
+            b.endings = s.u8();
+            b.length = s.u8();
+            if (col < 1 || col > kLastColumn || b.empty()) {
+                return damaged("a measure mark stands outside the score");
+            }
+            if (!markBytesAt(grid, col).empty()) {
+                return damaged("a bar carries its marks twice");
+            }
+            setMarkBytes(grid, col, b);
+        }
+    }
+    return ExtensionResult::Read;
+}
+
+}  // namespace lumora
