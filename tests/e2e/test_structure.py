@@ -80,6 +80,38 @@ class Structure(WorkDir):
         # The pickup's eighth sounds at once; no silent beats come before it.
         self.assertEqual(melody_onsets(midi), [(0, 67), (0.5, 60), (3.5, 67), (4, 60)])
 
+    def test_accompaniment_keeps_every_line_in_step_after_an_eighths_pickup(self):
+        base = self.path("base.MUS")
+        self.assertEqual(run_cli("new", "--time", "3/4", "-o", base).returncode, 0)
+        made = self.path("made.MUS")
+        result = run_cli("edit", base, "-o", made, "--pickup", "1/2", "--insert-measures",
+                         "end:4", "--write", "1:1:6:1")
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        first = run_json(self, "dump", made)["structure"]["measures"][0]["column"] + 1
+        writes = []
+        for m in range(4):
+            writes += ["--write", f"1:{first + 7 * m}:{2 + m}:0"]
+        for arrange in (["--auto-chords", "--auto-bass", "--auto-drums"], ["--style", "POP1"]):
+            song = self.path("arranged.MUS")
+            result = run_cli("edit", made, "-o", song, *writes, *arrange)
+            self.assertEqual(result.returncode, 0, result.stderr.decode())
+            midi = self.path("arranged.mid")
+            self.assertEqual(run_cli("export-midi", song, midi).returncode, 0)
+            onsets = {}
+            tick = 0
+            parsed = mido.MidiFile(midi)
+            for message in parsed.tracks[0]:
+                tick += message.time
+                if message.type == "note_on" and message.velocity > 0:
+                    onsets.setdefault(message.channel, set()).add(tick / parsed.ticks_per_beat)
+            self.assertGreaterEqual(len(onsets), 4, arrange)
+            for channel, beats in onsets.items():
+                # After the pickup's eighth every line strikes on the half beats of its measures.
+                later = sorted(b for b in beats if b > 0)
+                self.assertEqual(later[0], 0.5, (arrange, channel))
+                self.assertTrue(all((b - 0.5) * 2 == int((b - 0.5) * 2) for b in later),
+                                (arrange, channel, later))
+
     def test_the_wav_export_plays_the_repeat(self):
         plain, _ = self.song()
         plain_wav = self.path("plain.wav")

@@ -253,10 +253,12 @@ class PartWriter {
                     tone = BeatTone::Root;
                 }
                 const int col = beats.columns[b];
+                // The last beat of a pickup may be shorter than a quarter; a dash cannot hold it.
+                const bool shortBeat = (song_.ScoreGrid.attr(col, line_) & 0x0F) != 0;
                 if (chord == 0 || tone == BeatTone::Rest) {
                     sounding = false;
                 } else if (tone == BeatTone::Hold) {
-                    if (sounding) {
+                    if (sounding && !shortBeat) {
                         song_.ScoreGrid.setCell(col, line_, Cell{kCodeDash, 0});
                     }
                 } else {
@@ -313,7 +315,10 @@ class PartWriter {
     // false when neither can be written.
     bool writeTone(int col, BeatTone tone, std::uint8_t chord, std::uint8_t next) {
         for (const int key : {keyOf(tone, chord, next), rootOf(chord)}) {
-            if (const std::optional<Cell> cell = noteSounding(key, diao_)) {
+            if (std::optional<Cell> cell = noteSounding(key, diao_)) {
+                // The note lasts what the beat's rest lasted.
+                cell->attr = static_cast<std::uint8_t>((cell->attr & 0xF0) |
+                                                       (song_.ScoreGrid.attr(col, line_) & 0x0F));
                 song_.ScoreGrid.setCell(col, line_, *cell);
                 last_ = key;
                 return true;

@@ -10,6 +10,7 @@
 #include "model/Song.h"
 #include "model/UiHost.h"
 #include "playback/PlaybackState.h"
+#include "score/MeasureMarks.h"
 
 namespace lumora {
 
@@ -156,12 +157,20 @@ void emptyOtherRuleLines(EditContext& ctx, int at, int width, const std::vector<
     }
     int opening = at - 1;
     for (const int bar : closing) {
+        // A pickup (a measure with a length of its own) gets as many beats as
+        // it starts, the last one a rest of what it has left.
+        const int length = readMeasureMarks(grid, bar).length;
+        const int measureBeats = length > 0 ? (length + 95) / 96 : beats;
         for (const int line : lines) {
             for (int col = opening + 1; col < bar; ++col) {
                 grid.setCell(col, line, Cell{});
             }
-            for (int beat = 0; beat < beats && opening + 1 + 2 * beat < bar; ++beat) {
-                grid.setCell(opening + 1 + 2 * beat, line, Cell{kCodeRest, 0});
+            for (int beat = 0; beat < measureBeats && opening + 1 + 2 * beat < bar; ++beat) {
+                const int left = length > 0 ? length - 96 * beat : 96;
+                const std::vector<std::uint8_t> code = splitIntoTimeCodes(std::min(left, 96));
+                const bool beatLine = isBeatLine(song, line);
+                grid.setCell(opening + 1 + 2 * beat, line,
+                             Cell{kCodeRest, beatLine || code.empty() ? std::uint8_t{0} : code[0]});
             }
         }
         opening = bar;

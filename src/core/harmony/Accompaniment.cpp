@@ -239,8 +239,11 @@ void writeBassNote(Song& song, const MelodyTally& tally, int measure, int line) 
     // bass would need an accidental keeps its rest: the first beat stands
     // right after the bar line, with no column for a sharp or flat before it,
     // and an empty cell there would take the beat's time out of the measure.
-    if (const std::optional<Cell> bass =
+    if (std::optional<Cell> bass =
             noteSounding(key - 12, static_cast<std::uint8_t>(song.SongHeader.Diao))) {
+        // The note lasts what the rest lasted: a pickup's only beat may be shorter than a quarter.
+        bass->attr = static_cast<std::uint8_t>((bass->attr & 0xF0) |
+                                               (song.ScoreGrid.attr(col, line) & 0x0F));
         song.ScoreGrid.setCell(col, line, *bass);
     }
 }

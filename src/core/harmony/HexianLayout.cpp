@@ -50,7 +50,7 @@ void copyHexianLayout(Song& song, int line) {
         const bool beat = chord.note > kLastNonChordValue || chord.attr != 0;
         // Only the base bytes are the chord line's layout; the marks stay the line's own.
         Cell copy = beat ? Cell{kCodeRest, 0} : Cell{chord.note, chord.attr};
-        if (beat && measureLeft >= 0) {
+        if (!chord.empty() && chord.note != kCodeBar && measureLeft >= 0) {
             // The last beat of a pickup lasts only what the measure has left.
             copy.attr = restCodeFor(std::min(measureLeft, 96));
             measureLeft -= 96;
