@@ -19,7 +19,10 @@ class Unfolder {
         int pos = 0;
         enterSection(0);
         bool fromRepeat = false;
-        while (pos < n) {
+        // Passes and the single jump already bound the order; this bound only
+        // guards against a reading nobody foresaw.
+        const std::size_t most = static_cast<std::size_t>(n) * (2 * kMaxRepeatPasses + 1);
+        while (pos < n && order_.size() < most) {
             const MeasureMarks& marks = m_[at(pos)].marks;
             if (marks.repeatStart && !fromRepeat && pos != sectionStart_) {
                 enterSection(pos);

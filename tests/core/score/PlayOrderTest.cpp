@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
              true}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
-TEST(PlayOrder, NoStructureMakesAnEndlessOrder) {
+TEST(PlayOrder, NoStructureMakesTheOrderEndless) {
     // Every section and jump at once, in the worst places.
     std::vector<M> measures;
     for (int i = 0; i < 40; ++i) {
