@@ -76,9 +76,15 @@ bool LivePlayback::skipTo(std::int16_t column) {
             return false;
         }
         ctx_.out.close();
+        // With repeats the column is sought in the pass being played or after it.
+        const std::int32_t resumePos = std::exchange(
+            p.ResumeOrderPos, p.Plan.active ? p.Plan.positionFrom(p.PlayOrderPos, column) : 0);
+        const std::int16_t resumeFor = std::exchange(p.ResumeOrderColumn, column);
         const std::int16_t resume = std::exchange(p.ResumeColumn, column);
         beginPlayback(ctx_);
         p.ResumeColumn = resume;
+        p.ResumeOrderPos = resumePos;
+        p.ResumeOrderColumn = resumeFor;
         if (p.IsPlaying == 0) {
             return true;  // the song ended before the column
         }

@@ -1,5 +1,7 @@
 #include "playback/PlayPlan.h"
 
+#include <algorithm>
+
 #include "model/Song.h"
 #include "score/PlayOrder.h"
 #include "score/SongReading.h"
@@ -7,6 +9,16 @@
 namespace lumora {
 
 std::int32_t PlayPlan::firstPositionOf(int col) const {
+    return positionFrom(0, col);
+}
+
+std::int32_t PlayPlan::positionFrom(std::int32_t from, int col) const {
+    for (std::int32_t pos = std::max(from, 0); pos < size(); ++pos) {
+        const auto m = static_cast<std::size_t>(order[static_cast<std::size_t>(pos)]);
+        if (col >= openBar[m] && col <= closeBar[m]) {
+            return pos;
+        }
+    }
     for (std::int32_t pos = 0; pos < size(); ++pos) {
         const auto m = static_cast<std::size_t>(order[static_cast<std::size_t>(pos)]);
         if (col >= openBar[m] && col <= closeBar[m]) {

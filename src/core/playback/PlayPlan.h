@@ -22,6 +22,9 @@ struct PlayPlan {
     std::int32_t size() const { return static_cast<std::int32_t>(order.size()); }
     // The first place in the order whose measure holds col (0 when none does).
     std::int32_t firstPositionOf(int col) const;
+    // The first place from `from` on whose measure holds col; the first of all
+    // when none after `from` does.
+    std::int32_t positionFrom(std::int32_t from, int col) const;
 
     friend bool operator==(const PlayPlan&, const PlayPlan&) = default;
 };

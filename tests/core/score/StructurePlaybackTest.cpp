@@ -8,6 +8,7 @@
 #include "files/MidiExport.h"
 #include "model/LineKinds.h"
 #include "playback/NullOut.h"
+#include "playback/PlayPlan.h"
 #include "score/SongReading.h"
 
 namespace lumora::test {
@@ -101,6 +102,18 @@ TEST_F(StructurePlayback, ResumeGoesOnInThePassWhereItPaused) {
     playThrough();
     // Sound resumes at the paused note of pass two, not of pass one.
     EXPECT_EQ(degrees(struck()), (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(StructurePlayback, TheToolbarsSkipLooksForItsColumnInThePassBeingPlayed) {
+    songOf(3);
+    toggleMark(edit, 0, 1, MarkEntry::RepeatEnd);  // 1 2 1 2 3
+    const PlayPlan plan = makePlayPlan(song);
+    const SongReading r = readSong(song);
+    const int inSecond = r.measures[1].openBar + 1;
+    EXPECT_EQ(plan.positionFrom(0, inSecond), 1);
+    EXPECT_EQ(plan.positionFrom(2, inSecond), 3);
+    EXPECT_EQ(plan.positionFrom(4, inSecond), 1);  // none later: the first pass
+    EXPECT_EQ(plan.firstPositionOf(r.measures[2].openBar + 1), 4);
 }
 
 TEST_F(StructurePlayback, APickupPlaysAsWrittenWithTheChordLineInStep) {
