@@ -10,34 +10,42 @@ namespace {
 
 enum class After { Nothing, Fine, Coda };
 
+int highestEnding(std::uint8_t endings) {
+    int n = 0;
+    for (int k = 1; k <= kMaxEnding; ++k) {
+        if (((endings >> (k - 1)) & 1) != 0) {
+            n = k;
+        }
+    }
+    return n;
+}
+
 class Unfolder {
   public:
-    explicit Unfolder(const std::vector<MeasureReading>& m) : m_(m) {}
+    explicit Unfolder(const std::vector<MeasureReading>& m)
+        : m_(m), taken_(m.size(), 0), backTo_(m.size(), 0) {}
 
     std::vector<int> run() {
         const int n = size();
-        int pos = 0;
-        enterSection(0);
-        bool fromRepeat = false;
         // Passes and the single jump already bound the order; this bound only
         // guards against a reading nobody foresaw.
         const std::size_t most = static_cast<std::size_t>(n) * (2 * kMaxRepeatPasses + 1);
+        int pos = 0;
+        bool fromRepeat = false;
         while (pos < n && order_.size() < most) {
-            const MeasureMarks& marks = m_[at(pos)].marks;
-            if (marks.repeatStart && !fromRepeat && pos != sectionStart_) {
-                enterSection(pos);
+            const MeasureMarks& marks = at(pos);
+            if (marks.repeatStart && !fromRepeat) {
+                pass_ = 1;  // a section entered from before it
+                afterRepeat_ = false;
             }
             fromRepeat = false;
-            if (marks.endings != 0 && !marks.inEnding(pass_) && sectionRepeats_) {
-                if (marks.repeatEnd) {
-                    nextSectionStart_ = pos + 1;
-                }
-                ++pos;  // an ending of another pass
+            if (marks.endings != 0 && skipsEnding(pos)) {
+                ++pos;
                 continue;
             }
             if (marks.endings == 0 && afterRepeat_) {
-                // The endings after a finished repeat are over: a new section begins.
-                enterSection(pos);
+                pass_ = 1;  // the endings after a finished repeat are over
+                afterRepeat_ = false;
             }
             order_.push_back(pos);
             if (jumped_ && after_ == After::Fine && marks.jump == JumpKind::Fine) {
@@ -50,24 +58,25 @@ class Unfolder {
                     break;
                 }
                 pos = coda;
-                enterSection(pos);
                 continue;
             }
             if (marks.repeatEnd && !jumped_) {
-                if (pass_ < marks.repeatPasses) {
-                    ++pass_;
-                    pos = sectionStart_;
+                int& taken = taken_[static_cast<std::size_t>(pos)];
+                if (taken + 1 < marks.repeatPasses) {
+                    ++taken;
+                    const int start = startOf(pos);
+                    pass_ = ++backTo_[static_cast<std::size_t>(start)] + 1;
+                    pos = start;
                     fromRepeat = true;
                     continue;
                 }
                 afterRepeat_ = true;
-                nextSectionStart_ = pos + 1;
             }
             if (!jumped_ && isJumpBack(marks.jump)) {
                 jumped_ = true;
                 after_ = endsAt(marks.jump);
                 pos = isDalSegno(marks.jump) ? findSegno() : 0;
-                enterSection(pos);
+                fromRepeat = true;  // the section goes on as it was left
                 continue;
             }
             ++pos;
@@ -77,7 +86,7 @@ class Unfolder {
 
   private:
     int size() const { return static_cast<int>(m_.size()); }
-    static std::size_t at(int pos) { return static_cast<std::size_t>(pos); }
+    const MeasureMarks& at(int pos) const { return m_[static_cast<std::size_t>(pos)].marks; }
 
     static bool isJumpBack(JumpKind k) {
         return k == JumpKind::DaCapo || k == JumpKind::DaCapoAlFine ||
@@ -99,7 +108,7 @@ class Unfolder {
 
     int findSegno() const {
         for (int i = 0; i < size(); ++i) {
-            if (m_[static_cast<std::size_t>(i)].marks.segno) {
+            if (at(i).segno) {
                 return i;
             }
         }
@@ -107,45 +116,62 @@ class Unfolder {
     }
     int findCoda(int from) const {
         for (int i = from; i < size(); ++i) {
-            if (m_[static_cast<std::size_t>(i)].marks.coda) {
+            if (at(i).coda) {
                 return i;
             }
         }
         return -1;
     }
 
-    // The section that begins at pos: where a repeat end inside it goes back
-    // to, and how many passes it has.
-    void enterSection(int pos) {
-        // A repeat end with no start before it repeats from after the previous repeat end.
-        sectionStart_ = m_[static_cast<std::size_t>(pos)].marks.repeatStart || pos == 0
-                            ? pos
-                            : std::min(pos, nextSectionStart_);
-        afterRepeat_ = false;
-        sectionRepeats_ = false;
-        int passes = 1;
-        for (int i = pos; i < size(); ++i) {
-            const MeasureMarks& marks = m_[static_cast<std::size_t>(i)].marks;
-            if (i > pos && marks.repeatStart) {
-                break;
-            }
-            if (marks.repeatEnd) {
-                sectionRepeats_ = true;
-                passes = marks.repeatPasses;
-                break;
+    // Where the repeat end of measure e goes back to: the nearest repeat start
+    // before it that no other repeat end in between has taken (so nested
+    // repeats pair up), else the song's start.
+    int startOf(int e) const {
+        if (at(e).repeatStart) {
+            return e;
+        }
+        int pending = 0;
+        for (int i = e - 1; i >= 0; --i) {
+            pending += at(i).repeatEnd ? 1 : 0;
+            if (at(i).repeatStart) {
+                if (pending == 0) {
+                    return i;
+                }
+                --pending;
             }
         }
-        // After the jump a section sounds as on its last pass.
-        pass_ = jumped_ ? passes : 1;
-        sectionRepeats_ = sectionRepeats_ || jumped_;
+        return 0;
+    }
+
+    // Whether the ending at pos stays silent on this pass. Endings skip only
+    // where a repeat ends in their run (or just before it): an ending with no
+    // repeat sounds once. After the jump the run's last ending sounds.
+    bool skipsEnding(int pos) const {
+        int first = pos;
+        while (first > 0 && at(first - 1).endings != 0) {
+            --first;
+        }
+        int last = pos;
+        while (last + 1 < size() && at(last + 1).endings != 0) {
+            ++last;
+        }
+        bool repeated = first > 0 && at(first - 1).repeatEnd;
+        int highest = 0;
+        for (int i = first; i <= last; ++i) {
+            repeated = repeated || at(i).repeatEnd;
+            highest = std::max(highest, highestEnding(at(i).endings));
+        }
+        if (!repeated) {
+            return false;
+        }
+        return !at(pos).inEnding(jumped_ ? highest : pass_);
     }
 
     const std::vector<MeasureReading>& m_;
     std::vector<int> order_;
-    int sectionStart_ = 0;
-    int nextSectionStart_ = 0;
+    std::vector<int> taken_;   // by measure: how often its repeat end has gone back
+    std::vector<int> backTo_;  // by measure: how often a repeat has come back to it
     int pass_ = 1;
-    bool sectionRepeats_ = false;
     bool afterRepeat_ = false;
     bool jumped_ = false;
     After after_ = After::Nothing;
