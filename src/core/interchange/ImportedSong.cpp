@@ -15,6 +15,7 @@
 #include "editing/ToolState.h"
 #include "harmony/KeyChordCodes.h"
 #include "interchange/ImportedMusic.h"
+#include "interchange/ImportedStructure.h"
 #include "model/LineKinds.h"
 #include "model/Song.h"
 #include "model/SongLifecycle.h"
@@ -792,7 +793,8 @@ ImportOutcome buildImportedSong(const ImportedMusic& music, Song& song, UiHost& 
     for (const ImportedChord& chord : music.chords) {
         last = std::max(last, chord.onset + 1);
     }
-    const int measures = std::max(1, (last + measure - 1) / measure);
+    const int measures =
+        std::max({1, (last + measure - 1) / measure, measuresMarked(music, measure)});
 
     Speller speller(diao, music.chords);
     std::vector<ImportedChord> chords = music.chords;
@@ -814,6 +816,8 @@ ImportOutcome buildImportedSong(const ImportedMusic& music, Song& song, UiHost& 
         }
         chordsLeftOut += writeChords(built, chords, B, start, measure);
     }
+
+    applyImportedStructure(ctx, music, measure, outcome.warnings);
 
     if (counts.moved > 0) {
         outcome.warnings.push_back(std::to_string(counts.moved) +
