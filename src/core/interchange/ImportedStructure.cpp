@@ -42,12 +42,15 @@ int measuresMarked(const ImportedMusic& music, int measureUnits) {
     return count;
 }
 
-void applyImportedStructure(EditContext& ctx, const ImportedMusic& music, int measureUnits,
-                            std::vector<std::string>& warnings) {
-    if (music.pickup > 0 && !setPickup(ctx, music.pickup)) {
-        warnings.push_back(
-            "弱起小节的长度不能写成简谱的弱起小节，已在前面用休止符补成完整的小节。");
+bool startWithPickup(EditContext& ctx, int units, std::vector<std::string>& warnings) {
+    if (setPickup(ctx, units)) {
+        return true;
     }
+    warnings.push_back("弱起小节的长度不能写成简谱的弱起小节，已在前面用休止符补成完整的小节。");
+    return false;
+}
+
+void applyImportedStructure(EditContext& ctx, const ImportedMusic& music, int measureUnits) {
     std::map<int, MeasureMarks> byMeasure;
     for (const ImportedMeasureMarks& m : music.measureMarks) {
         MeasureMarks& marks = byMeasure[measureOf(m.onset, measureUnits)];

@@ -12,12 +12,13 @@ struct ImportedMusic;
 // measure, 0 for none (a marked measure of rests at the end is kept).
 int measuresMarked(const ImportedMusic& music, int measureUnits);
 
-// Gives the song laid out from the music (its first measure padded to a whole
-// one) the music's structure: the first measure becomes the pickup it is in
-// the source, and each measure gets the marks of the source measures that
-// begin in it. A pickup whose length a song cannot hold stays padded with
-// rests, with a warning.
-void applyImportedStructure(EditContext& ctx, const ImportedMusic& music, int measureUnits,
-                            std::vector<std::string>& warnings);
+// Makes the first measure of the new, empty song a pickup of `units`, ready
+// for its notes; false with a warning when a song cannot hold a pickup of that
+// length (the music is then padded in front with rests to a whole measure).
+bool startWithPickup(EditContext& ctx, int units, std::vector<std::string>& warnings);
+
+// Gives the song laid out from the music the music's marks: each measure gets
+// the marks of the source measures that begin in it.
+void applyImportedStructure(EditContext& ctx, const ImportedMusic& music, int measureUnits);
 
 }  // namespace lumora

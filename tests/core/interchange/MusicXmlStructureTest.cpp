@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "interchange/ImportedMusic.h"
 #include "interchange/MusicXmlMarks.h"
 #include "interchange/MusicXmlReader.h"
+#include "model/LineKinds.h"
 #include "model/Song.h"
 #include "model/UiHost.h"
 #include "score/PlayOrder.h"
@@ -274,6 +276,38 @@ TEST_F(StructureImport, ThePickupAndTheMarksLandOnTheirMeasures) {
     EXPECT_EQ(computePlayOrder(r), (std::vector<int>{0, 1, 2, 1, 3}));
     EXPECT_EQ(r.measures[2].marks.endings, 1);
     EXPECT_EQ(r.measures[3].marks.bar, BarStyle::Double);
+}
+
+TEST_F(StructureImport, APickupIsWrittenOnTheBeatsOfAWholeMeasureWithItsWords) {
+    // An eighth and a quarter before the first measure: 5_ 6, with a word under the 5.
+    ImportedMusic music;
+    music.pickup = 144;
+    ImportedPart part{"Melody", 0, {}};
+    part.notes.push_back({240, 48, 67, 0, false, U"我"});
+    part.notes.push_back({288, 96, 69, 0, false, U""});
+    part.notes.push_back({384, 384, 60, 0, false, U"们"});
+    music.parts.push_back(std::move(part));
+    build(music);
+    const SongReading r = readSong(song);
+    ASSERT_EQ(r.measures.size(), 2u);
+    EXPECT_EQ(r.measures[0].units, 144);
+    const std::vector<NoteEvent> events = readLineEvents(song, r, kMainMelodyLine);
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(std::make_tuple(events[0].code, events[0].timeCode, events[0].onset),
+              std::make_tuple(6, 1, 0));
+    EXPECT_EQ(std::make_tuple(events[1].code, events[1].timeCode, events[1].onset),
+              std::make_tuple(7, 0, 48));
+    int lyricsLine = -1;
+    for (int line = 0; line < kLines; ++line) {
+        if (lineRole(song.Tracks[static_cast<std::size_t>(line)].shuxing) == LineRole::Lyrics) {
+            lyricsLine = line;
+            break;
+        }
+    }
+    ASSERT_GE(lyricsLine, 0);
+    const std::u32string& words = song.Tracks[static_cast<std::size_t>(lyricsLine)].geci;
+    EXPECT_EQ(words[static_cast<std::size_t>(events[0].column)], U'我');
+    EXPECT_EQ(words[static_cast<std::size_t>(events[2].column)], U'们');
 }
 
 TEST_F(StructureImport, APickupTheSongCannotHoldIsPaddedWithAWarning) {
