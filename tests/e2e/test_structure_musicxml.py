@@ -4,7 +4,8 @@
 Each score in structure/ holds one kind of mark: a simple repeat, a repeat played three times,
 1./2. endings, 1.3./2. endings, D.C. al Fine, D.S. al Coda with To Coda, and a pickup of an
 eighth and a quarter whose last measure is left short. Each is
-- imported with lumora-cli import: the song's play order is the one the marks give;
+- imported with lumora-cli import: the song's play order is the one the marks give, and the
+  same when MuseScore has written the score out as MusicXML of its own;
 - played: our MIDI export of the imported song sounds MuseScore's MIDI of the source note for
   note (onset in beats and key);
 - exported with lumora-cli export-musicxml and played by MuseScore: its MIDI of our file
@@ -84,6 +85,14 @@ class Structure(ScoreCase):
         ours = self.path(f"{name}.mid")
         self.run_ok("export-midi", song, ours)
         self.assertEqual(note_ons(ours, channel=1), expected, "our MIDI of the import")
+
+        # MuseScore's own MusicXML of the score puts the marks its way; it reads the same.
+        rewritten = self.path(f"{name}-musescore.musicxml")
+        self.musescore(source, rewritten)
+        again_song = self.path(f"{name}-musescore.MUS")
+        self.run_ok("import", rewritten, "-o", again_song)
+        self.assertEqual(run_json(self, "dump", again_song)["structure"]["playOrder"], order,
+                         "MuseScore's MusicXML of the score")
 
         exported = self.path(f"{name}-ours.musicxml")
         again = self.path(f"{name}-ours.mid")
