@@ -86,7 +86,10 @@ struct ImportOutcome {
 // line. Pitches are written relative to the key: degree, up to three octave
 // dots, sharps and flats; durations become underlines, dots, dashes and ties
 // as jianpu writes them, triplets become triplet groups, and anything off the
-// grid is rounded with one warning. A song longer than the grid is refused
+// grid is rounded with one warning. The first measure becomes the pickup the
+// music starts with (padded with rests, with a warning, when its length is
+// none a song can hold), and the measures get the music's structure marks.
+// A song longer than the grid is refused
 // with "歌曲太长，不能再增加小节。". On refusal the song is untouched.
 ImportOutcome buildImportedSong(const ImportedMusic& music, Song& song, UiHost& ui);
 
