@@ -86,11 +86,11 @@ struct ImportOutcome {
 // line. Pitches are written relative to the key: degree, up to three octave
 // dots, sharps and flats; durations become underlines, dots, dashes and ties
 // as jianpu writes them, triplets become triplet groups, and anything off the
-// grid is rounded with one warning. The first measure becomes the pickup the
-// music starts with (padded with rests, with a warning, when its length is
-// none a song can hold), and the measures get the music's structure marks.
-// A song longer than the grid is refused
-// with "歌曲太长，不能再增加小节。". On refusal the song is untouched.
+// grid is rounded with one warning. A pickup becomes a first measure of its
+// length (padded with rests, with a warning, when a song cannot hold that
+// length), and the measures get the music's structure marks. A song longer
+// than the grid is refused with "歌曲太长，不能再增加小节。". On refusal the
+// song is untouched.
 ImportOutcome buildImportedSong(const ImportedMusic& music, Song& song, UiHost& ui);
 
 }  // namespace lumora
