@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "files/AtomicFile.h"
+#include "files/MusicXmlMarksExport.h"
 #include "files/MusicXmlWriter.h"
 #include "harmony/KeyChordCodes.h"
 #include "harmony/Tables.h"
 #include "model/LineKinds.h"
 #include "model/Song.h"
 #include "model/Utf8.h"
+#include "score/SongReading.h"
 
 namespace lumora {
 
@@ -196,8 +198,10 @@ struct Harmony {
     std::uint8_t code = 0;
 };
 
-// What every part shares: the measures (the main melody's bar lines) and the key.
+// What every part shares: the song read as music (the measures between the
+// main melody's bar lines, with their marks and lengths) and the key.
 struct Frame {
+    SongReading reading;
     std::vector<int> bars;
     int measureTime = 0;
     int beats = 4;
@@ -205,6 +209,12 @@ struct Frame {
     int shift = 0;
 
     std::size_t measureCount() const { return bars.size() < 2 ? 1 : bars.size() - 1; }
+    // A pickup, or a last measure left short to complete it, has a length of its own.
+    int lengthOf(std::size_t m) const {
+        return m < reading.measures.size() && reading.measures[m].marks.length > 0
+                   ? reading.measures[m].units
+                   : measureTime;
+    }
 };
 
 Frame frameOf(const Song& song) {
@@ -215,11 +225,12 @@ Frame frameOf(const Song& song) {
     const auto diao = static_cast<std::uint8_t>(song.SongHeader.Diao);
     frame.fifths = keyFifthsOfDiao(diao);
     frame.shift = melodyKeyShift(diao);
-    const int last = std::clamp<int>(song.SongHeader.EndColumn - 1, 0, kLastColumn);
-    for (int c = 0; c <= last; ++c) {
-        if (song.ScoreGrid.note(c, kMainMelodyLine) == kCodeBar) {
-            frame.bars.push_back(c);
-        }
+    frame.reading = readSong(song);
+    for (const MeasureReading& m : frame.reading.measures) {
+        frame.bars.push_back(m.openBar);
+    }
+    if (!frame.reading.measures.empty()) {
+        frame.bars.push_back(frame.reading.measures.back().closeBar);
     }
     return frame;
 }
@@ -352,8 +363,8 @@ Measures melodySounds(const Song& song, int line, const Frame& frame) {
             tieNext = next >= 0 && t.getYinGao(song, col) == t.getYinGao(song, next);
         }
     }
-    for (std::vector<Sound>& sounds : measures) {
-        finishMeasure(sounds, frame.measureTime);
+    for (std::size_t k = 0; k < measures.size(); ++k) {
+        finishMeasure(measures[k], frame.lengthOf(k));
     }
     return measures;
 }
@@ -622,13 +633,22 @@ void writePart(XmlWriter& x, const Song& song, const Frame& frame, const PartLin
     const Measures measures = melodySounds(song, part.line, frame);
     x.open("part", {{"id", "P" + std::to_string(index + 1)}});
     for (std::size_t m = 0; m < measures.size(); ++m) {
-        x.open("measure", {{"number", std::to_string(m + 1)}});
+        const SongReading& reading = frame.reading;
+        const int number =
+            m < reading.measures.size() ? reading.measures[m].number : static_cast<int>(m + 1);
+        // A pickup is measure 0, left out of the count.
+        if (m == 0 && reading.hasPickup) {
+            x.open("measure", {{"number", std::to_string(number)}, {"implicit", "yes"}});
+        } else {
+            x.open("measure", {{"number", std::to_string(number)}});
+        }
         if (m == 0) {
             writeAttributes(x, frame, lowPart(measures));
             if (index == 0 && song.SongHeader.Tempo > 0) {
                 writeTempo(x, song.SongHeader.Tempo);
             }
         }
+        writeOpeningMarks(x, reading, m, index == 0);
         const std::span<const Harmony> chords = m < harmonies.size()
                                                     ? std::span<const Harmony>(harmonies[m])
                                                     : std::span<const Harmony>();
@@ -667,6 +687,7 @@ void writePart(XmlWriter& x, const Song& song, const Frame& frame, const PartLin
         while (nextChord < chords.size()) {
             writeHarmony(x, chords[nextChord++], pos);
         }
+        writeClosingMarks(x, reading, m, index == 0);
         x.close();
     }
     x.close();

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "score/MeasureMarks.h"
+
 namespace lumora {
 
 struct Song;
@@ -45,6 +47,13 @@ struct ImportedChord {
     ImportedChordKind kind = ImportedChordKind::Major;
 };
 
+// The structure marks of one measure of the source (repeats, endings, jumps,
+// bar lines; its length is left 0), by the time its opening bar stands at.
+struct ImportedMeasureMarks {
+    int onset = 0;  // units, as the notes'
+    MeasureMarks marks;
+};
+
 struct ImportedMusic {
     std::string title = "无标题";  // UTF-8
     int tempo = 120;               // quarter notes a minute, as read
@@ -55,7 +64,11 @@ struct ImportedMusic {
     int beatsPerMeasure = 4;          // 4, 3 or 2 quarter notes: the readers map or refuse the rest
     std::vector<ImportedPart> parts;  // the part that becomes the main melody first
     std::vector<ImportedChord> chords;
-    std::vector<std::string> warnings;  // UTF-8, one line each, in the order met
+    // The first measure's length when it is a pickup, else 0; the music is
+    // padded in front all the same (see ImportedNote).
+    int pickup = 0;
+    std::vector<ImportedMeasureMarks> measureMarks;  // of measures that have any, in order
+    std::vector<std::string> warnings;               // UTF-8, one line each, in the order met
 };
 
 // The outcome of an import: the song is replaced only when ok.
@@ -73,8 +86,11 @@ struct ImportOutcome {
 // line. Pitches are written relative to the key: degree, up to three octave
 // dots, sharps and flats; durations become underlines, dots, dashes and ties
 // as jianpu writes them, triplets become triplet groups, and anything off the
-// grid is rounded with one warning. A song longer than the grid is refused
-// with "歌曲太长，不能再增加小节。". On refusal the song is untouched.
+// grid is rounded with one warning. A pickup becomes a first measure of its
+// length (padded with rests, with a warning, when a song cannot hold that
+// length), and the measures get the music's structure marks. A song longer
+// than the grid is refused with "歌曲太长，不能再增加小节。". On refusal the
+// song is untouched.
 ImportOutcome buildImportedSong(const ImportedMusic& music, Song& song, UiHost& ui);
 
 }  // namespace lumora

@@ -15,11 +15,13 @@
 #include "editing/ToolState.h"
 #include "harmony/KeyChordCodes.h"
 #include "interchange/ImportedMusic.h"
+#include "interchange/ImportedStructure.h"
 #include "model/LineKinds.h"
 #include "model/Song.h"
 #include "model/SongLifecycle.h"
 #include "model/UiHost.h"
 #include "playback/PlaybackState.h"
+#include "score/SongReading.h"
 
 namespace lumora {
 
@@ -509,18 +511,20 @@ std::string partName(const ImportedPart& part, std::size_t index) {
     return part.name.empty() ? "声部" + std::to_string(index + 1) : part.name;
 }
 
-// Writes one line's measure [start, start + length) of its part.
-std::vector<Cell> lineMeasure(PartPlace& place, int start, int length, Speller& speller) {
+// Writes one line's measure [start, start + length) of its part; a pickup
+// holds only its last part, from start + skip on, with the beats where the
+// whole measure has them.
+std::vector<Cell> lineMeasure(PartPlace& place, int start, int length, Speller& speller, int skip) {
     MeasureCells cells(speller);
     const int end = start + length;
-    int pos = start;
+    int pos = start + skip;
     std::size_t i = place.next;
     for (; i < place.stretches.size() && place.stretches[i].onset < end; ++i) {
         const Stretch& s = place.stretches[i];
         if (s.end <= start) {
             continue;
         }
-        const int from = std::max(s.onset, start);
+        const int from = std::max(s.onset, start + skip);
         if (from > pos) {
             cells.rests(pos - start, from - start);
         }
@@ -654,7 +658,7 @@ int writeChords(Song& song, const std::vector<ImportedChord>& chords, int B, int
 // closed by its own bar, and lays the measure out once: the layout walks each
 // line by time and puts them all in step, as after a write.
 bool layOutMeasure(EditContext& ctx, std::vector<PartPlace>& places, std::int16_t B, int start,
-                   int length, Speller& speller) {
+                   int length, int skip, Speller& speller) {
     Song& song = ctx.song;
     CellGrid& grid = song.ScoreGrid;
     const int templateClosing = song.SongHeader.EndColumn - 1;
@@ -662,7 +666,7 @@ bool layOutMeasure(EditContext& ctx, std::vector<PartPlace>& places, std::int16_
     std::vector<std::vector<Cell>> lines;
     lines.reserve(places.size());
     for (PartPlace& place : places) {
-        lines.push_back(lineMeasure(place, start, length, speller));
+        lines.push_back(lineMeasure(place, start, length, speller, skip));
         closing = std::max(closing, B + static_cast<int>(lines.back().size()));
     }
     if (closing > kLastColumn) {
@@ -792,28 +796,39 @@ ImportOutcome buildImportedSong(const ImportedMusic& music, Song& song, UiHost& 
     for (const ImportedChord& chord : music.chords) {
         last = std::max(last, chord.onset + 1);
     }
-    const int measures = std::max(1, (last + measure - 1) / measure);
+    const int measures =
+        std::max({1, (last + measure - 1) / measure, measuresMarked(music, measure)});
 
     Speller speller(diao, music.chords);
     std::vector<ImportedChord> chords = music.chords;
     std::ranges::stable_sort(chords, {}, &ImportedChord::onset);
     int chordsLeftOut = 0;
+    // A pickup is made before its notes are written, so that they are laid out in it as in any
+    // measure; one the song cannot hold is padded in front with rests like the rest of the music.
+    const bool pickup = music.pickup > 0 && startWithPickup(ctx, music.pickup, outcome.warnings);
     for (int m = 0; m < measures; ++m) {
-        const auto B = static_cast<std::int16_t>(built.SongHeader.EndColumn - 1);
-        if (!extendScore(ctx)) {
+        auto B = static_cast<std::int16_t>(built.SongHeader.EndColumn - 1);
+        // A pickup's notes are the end of a padded first measure.
+        const int skip = m == 0 && pickup ? measure - music.pickup : 0;
+        if (skip > 0) {
+            B = static_cast<std::int16_t>(readSong(built).measures.front().openBar);
+        } else if (!extendScore(ctx)) {
             outcome.error = kSongTooLongMessage;
             return outcome;
         }
-        const int start = m * measure;
-        if (!layOutMeasure(ctx, places, B, start, measure, speller)) {
+        const int start = m * measure + skip;
+        const int length = measure - skip;
+        if (!layOutMeasure(ctx, places, B, m * measure, measure, skip, speller)) {
             outcome.error = kSongTooLongMessage;
             return outcome;
         }
         for (const PartPlace& place : places) {
-            writeLyrics(built, place, B, start, measure);
+            writeLyrics(built, place, B, start, length);
         }
-        chordsLeftOut += writeChords(built, chords, B, start, measure);
+        chordsLeftOut += writeChords(built, chords, B, start, length);
     }
+
+    applyImportedStructure(ctx, music, measure);
 
     if (counts.moved > 0) {
         outcome.warnings.push_back(std::to_string(counts.moved) +

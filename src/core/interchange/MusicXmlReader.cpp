@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "interchange/MusicXmlMarks.h"
 #include "model/Utf8.h"
 
 namespace lumora {
@@ -285,8 +286,10 @@ struct PendingNote {
 
 struct PartResult {
     ImportedPart part;
-    std::vector<ImportedChord> chords;  // onsets before the pickup shift
+    std::vector<ImportedChord> chords;        // onsets before the pickup shift
+    std::vector<ImportedMeasureMarks> marks;  // onsets before the pickup shift
     int pickupShift = 0;
+    int pickup = 0;  // the first measure's length when it is a pickup
     bool hasNotes = false;
 };
 
@@ -329,12 +332,22 @@ class PartReader {
 
     bool read(const PartSource& source, PartResult& result) {
         result_ = &result;
+        std::vector<double> starts;
         for (std::size_t m = 0; m < source.measures.size(); ++m) {
+            starts.push_back(measureStart_);
+            marks_.beginMeasure();
             if (!readMeasure(source.measures[m], m == 0)) {
                 return false;
             }
+            marks_.endMeasure();
         }
         flush();
+        const std::vector<MeasureMarks> marks = marks_.finish();
+        for (std::size_t m = 0; m < marks.size() && m < starts.size(); ++m) {
+            if (!marks[m].empty()) {
+                result.marks.push_back({static_cast<int>(std::lround(starts[m])), marks[m]});
+            }
+        }
         return true;
     }
 
@@ -356,8 +369,12 @@ class PartReader {
                 pos_ = name == "backup" ? std::max(measureStart_, pos_ - time) : pos_ + time;
             } else if (name == "direction") {
                 readTempo(element);
+                marks_.direction(element);
             } else if (name == "sound") {
                 readSoundTempo(element);
+                marks_.sound(element);
+            } else if (name == "barline") {
+                marks_.barline(element);
             } else if (name == "harmony") {
                 readHarmony(element);
             }
@@ -375,6 +392,7 @@ class PartReader {
             // whether or not it is marked implicit.
             if (length > 0 && length < full - 0.5) {
                 result_->pickupShift = static_cast<int>(std::lround(full - length));
+                result_->pickup = static_cast<int>(std::lround(length));
             }
         }
         if (length <= 0) {
@@ -781,6 +799,7 @@ class PartReader {
     std::optional<std::string> verse_;
     std::optional<PendingNote> pending_;
     bool lastTieOpen_ = false;
+    MusicXmlMarkReader marks_;
 };
 
 struct PartInfo {
@@ -872,6 +891,12 @@ ReadResult readScore(const pugi::xml_document& doc) {
     }
     std::ranges::stable_sort(chords, {}, &ImportedChord::onset);
     music.chords = std::move(chords);
+    // The structure is the main melody's, as its measures are the song's.
+    music.pickup = main->pickup;
+    music.measureMarks = main->marks;
+    for (ImportedMeasureMarks& m : music.measureMarks) {
+        m.onset += shift;
+    }
     std::vector<PartResult*> order{&*main};
     for (PartResult& p : parts) {
         if (&p != &*main && p.hasNotes) {

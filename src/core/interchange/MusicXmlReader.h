@@ -27,6 +27,8 @@ namespace lumora {
 //   quarter notes is written as 2/4, 3/4 or 4/4 (with a warning unless it is
 //   one of those), any other time signature is refused. Later key changes
 //   are kept as accidentals with one warning.
+// - The structure of the main melody's part (see MusicXmlMarkReader): its
+//   marks by measure, and the pickup's length.
 // - The first lyric verse of each kept note, harmony symbols as chords, the
 //   title (work-title, else movement-title) and the first tempo (sound tempo
 //   or metronome, in quarter notes a minute).

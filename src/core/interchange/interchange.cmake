@@ -2,7 +2,9 @@
 target_sources(lumora_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ImportChoices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImportedSong.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ImportedStructure.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MidiReader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MusicXmlMarks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MusicXmlReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Readers.cpp
 )

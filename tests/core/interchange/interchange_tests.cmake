@@ -3,3 +3,5 @@ lumora_core_test(interchange_test interchange/ImportedSongTest.cpp)
 # The MusicXML reader; the tests zip their .mxl files with libzip.
 lumora_core_test(musicxml_reader_test interchange/MusicXmlReaderTest.cpp)
 target_link_libraries(musicxml_reader_test PRIVATE PkgConfig::LIBZIP)
+# Repeats, endings, jumps and pickups through MusicXML: read, built into a song, written out again.
+lumora_core_test(musicxml_structure_test interchange/MusicXmlStructureTest.cpp)
