@@ -48,9 +48,7 @@ class CountingCanvas final : public Canvas {
     void picture(SymbolPicture, int, int, int, int) override { ++calls; }
     void tripletMark(int, int) override { ++calls; }
     void invertBox(int, int, int, int) override { ++calls; }
-    void italicText(int, int, std::string_view utf8, TextAnchor) override {
-        calls += utf8.size();
-    }
+    void italicText(int, int, std::string_view utf8, TextAnchor) override { calls += utf8.size(); }
     void strokePath(const BezierPath& path, double) override { calls += path.pieces.size(); }
 
     std::size_t calls = 0;

@@ -22,9 +22,10 @@ struct BezierPath {
 
     void lineTo(PathPoint to) {
         const PathPoint from = pieces.empty() ? start : pieces.back().to;
-        pieces.push_back({{from.x + (to.x - from.x) / 3.0, from.y + (to.y - from.y) / 3.0},
-                          {from.x + (to.x - from.x) * 2.0 / 3.0, from.y + (to.y - from.y) * 2.0 / 3.0},
-                          to});
+        pieces.push_back(
+            {{from.x + (to.x - from.x) / 3.0, from.y + (to.y - from.y) / 3.0},
+             {from.x + (to.x - from.x) * 2.0 / 3.0, from.y + (to.y - from.y) * 2.0 / 3.0},
+             to});
     }
     void cubicTo(PathPoint c1, PathPoint c2, PathPoint to) { pieces.push_back({c1, c2, to}); }
 };

@@ -37,22 +37,32 @@ BarLook barLookAt(const SongReading& reading, int col) {
     return look;
 }
 
-std::vector<VoltaRun> voltaRuns(const SongReading& reading) {
+std::vector<VoltaRun> voltaRuns(const std::vector<MeasureMarks>& measures) {
     std::vector<VoltaRun> runs;
-    for (const MeasureReading& m : reading.measures) {
-        if (m.marks.endings == 0) {
+    for (int i = 0; i < static_cast<int>(measures.size()); ++i) {
+        const MeasureMarks& marks = measures[static_cast<std::size_t>(i)];
+        if (marks.endings == 0) {
             continue;
         }
         // A repeat's end closes the bracket even when the next measure has the same endings.
-        if (!runs.empty() && runs.back().last + 1 == m.index &&
-            runs.back().endings == m.marks.endings && !runs.back().closed) {
-            runs.back().last = m.index;
+        if (!runs.empty() && runs.back().last + 1 == i && runs.back().endings == marks.endings &&
+            !runs.back().closed) {
+            runs.back().last = i;
         } else {
-            runs.push_back({m.index, m.index, m.marks.endings, false});
+            runs.push_back({i, i, marks.endings, false});
         }
-        runs.back().closed = m.marks.repeatEnd;
+        runs.back().closed = marks.repeatEnd;
     }
     return runs;
+}
+
+std::vector<VoltaRun> voltaRuns(const SongReading& reading) {
+    std::vector<MeasureMarks> marks;
+    marks.reserve(reading.measures.size());
+    for (const MeasureReading& m : reading.measures) {
+        marks.push_back(m.marks);
+    }
+    return voltaRuns(marks);
 }
 
 SignShape segnoSign(double cx, double cy, double height) {

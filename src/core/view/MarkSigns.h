@@ -34,6 +34,8 @@ struct VoltaRun {
 
 // Every volta bracket of the song: consecutive measures with the same endings share one.
 std::vector<VoltaRun> voltaRuns(const SongReading& reading);
+// The same over the marks of measures in order, indices counting in that list.
+std::vector<VoltaRun> voltaRuns(const std::vector<MeasureMarks>& measures);
 
 // A sign drawn by strokes and round dots, in the units of the point it was placed at.
 struct SignShape {

@@ -77,11 +77,15 @@ void paintLyricsRow(const ScorePaint& paint, int row, int line) {
     canvas.setFontSize(canvas.fontSize() * 2.0);
 }
 
-void paintScore(const Song& song, const ViewLayout& layout, const ViewPort& view,
-                Canvas& canvas, const std::function<void()>& yieldEvents, bool yieldWithinRows) {
+void paintScore(const Song& song, const ViewLayout& layout, const ViewPort& view, Canvas& canvas,
+                const std::function<void()>& yieldEvents, bool yieldWithinRows) {
     const SongReading reading = readSong(song);
-    const ScorePaint paint{song,           layout,         view,
-                           canvas,         yieldEvents,    yieldWithinRows,
+    const ScorePaint paint{song,
+                           layout,
+                           view,
+                           canvas,
+                           yieldEvents,
+                           yieldWithinRows,
                            reading.hasStructure ? &reading : nullptr};
 
     canvas.clear();
@@ -97,8 +101,8 @@ void paintScore(const Song& song, const ViewLayout& layout, const ViewPort& view
     }
     // The marks belong over the main melody's row, drawn when that row shows notes.
     const LineRole mainRole = lineRole(song.Tracks[kMainMelodyLine].shuxing);
-    if (paint.reading != nullptr && mainRole != LineRole::Unused &&
-        mainRole != LineRole::Lyrics && mainRole != LineRole::Drums) {
+    if (paint.reading != nullptr && mainRole != LineRole::Unused && mainRole != LineRole::Lyrics &&
+        mainRole != LineRole::Drums) {
         paintMeasureMarks(paint);
     }
 }

@@ -42,8 +42,7 @@ struct BarColumn {
 };
 
 // Vertical lines filling the pixels from twelfth a to twelfth b of the column.
-void paintStroke(Canvas& canvas, const BarColumn& column, double a, double b, int top,
-                 int bottom) {
+void paintStroke(Canvas& canvas, const BarColumn& column, double a, double b, int top, int bottom) {
     const int left = column.at(a);
     const int right = std::max(left + 1, column.at(b));
     for (int x = left; x < right; ++x) {
@@ -52,8 +51,8 @@ void paintStroke(Canvas& canvas, const BarColumn& column, double a, double b, in
 }
 
 // The two dots of a repeat, in the spaces either side of the digits' middle.
-void paintRepeatDots(Canvas& canvas, const ViewLayout& layout, const BarColumn& column,
-                     double a, int top) {
+void paintRepeatDots(Canvas& canvas, const ViewLayout& layout, const BarColumn& column, double a,
+                     int top) {
     const int left = column.at(a);
     const int right = std::max(left + 1, column.at(a + 2.0));
     const int size = right - left;
@@ -74,10 +73,12 @@ void paintVolta(const ScorePaint& paint, const VoltaRun& run, int rowTop) {
     const SongReading& reading = *paint.reading;
     const int zoom = layout.Zoom;
     const int weight = strokeWeight(layout);
-    const int left = barCentre(paint, reading.measures[static_cast<std::size_t>(run.first)].openBar) +
-                     zoomPixels(kBracketInset, zoom);
-    const int right = barCentre(paint, reading.measures[static_cast<std::size_t>(run.last)].closeBar) -
-                      zoomPixels(kBracketInset, zoom);
+    const int left =
+        barCentre(paint, reading.measures[static_cast<std::size_t>(run.first)].openBar) +
+        zoomPixels(kBracketInset, zoom);
+    const int right =
+        barCentre(paint, reading.measures[static_cast<std::size_t>(run.last)].closeBar) -
+        zoomPixels(kBracketInset, zoom);
     const int viewRight = roundPixel((paint.view.LastViewColumn + 1) * layout.ColumnWidth / 15.0);
     if (right <= 0 || left >= viewRight || right <= left) {
         return;

@@ -127,8 +127,8 @@ void SheetPainterCanvas::strokePath(const SheetPath& path, double width) {
         line.cubicTo(device(piece.c1.x, piece.c1.y), device(piece.c2.x, piece.c2.y),
                      device(piece.to.x, piece.to.y));
     }
-    painter_.strokePath(line, QPen(Qt::black, width * scale_, Qt::SolidLine, Qt::RoundCap,
-                                   Qt::RoundJoin));
+    painter_.strokePath(
+        line, QPen(Qt::black, width * scale_, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 }
 
 }  // namespace lumora
