@@ -40,10 +40,10 @@ struct SpacingSlot {
 struct MeasureSpacing {
     int open = 0;
     int close = 0;
-    int number = 0;            // as printed: a pickup is 0, the next measure 1
-    MeasureMarks marks;        // none for the part after the song's last bar line
-    int units = 0;             // time of the measure
-    std::vector<int> onsets;   // per column open..close: units from the start, -1 for none
+    int number = 0;           // as printed: a pickup is 0, the next measure 1
+    MeasureMarks marks;       // none for the part after the song's last bar line
+    int units = 0;            // time of the measure
+    std::vector<int> onsets;  // per column open..close: units from the start, -1 for none
     std::vector<SpacingSlot> places;
     double lead = 0.0;  // from the opening bar line to the first slot's centre
     std::vector<ChordChange> chords;
