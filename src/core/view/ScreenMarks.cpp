@@ -29,6 +29,9 @@ constexpr int kSignRise = 27;
 constexpr int kSignHeight = 14;
 constexpr int kSignGap = 4;
 constexpr int kPassesGap = 5;
+// Columns a sign reaches right of its bar line, and a jump text left of its own.
+constexpr int kSignReach = 3;
+constexpr int kJumpReach = 16;
 
 // The x of a place across the bar column at view column k, in pixels.
 struct BarColumn {
@@ -151,8 +154,9 @@ void paintMeasureMarks(const ScorePaint& paint) {
     for (const VoltaRun& run : voltaRuns(reading)) {
         paintVolta(paint, run, rowTop);
     }
-    const int first = paint.view.F - 1;
-    const int last = paint.view.F + paint.view.LastViewColumn + 1;
+    // Signs reach a column right of their bar, jump texts several columns left of theirs.
+    const int first = paint.view.F - kSignReach;
+    const int last = paint.view.F + paint.view.LastViewColumn + kJumpReach;
     const int signHeight = zoomPixels(kSignHeight, zoom);
     const int signY = rowTop - zoomPixels(kSignRise, zoom);
     for (const MeasureReading& m : reading.measures) {

@@ -31,10 +31,10 @@ class ScreenMarksTest : public ::testing::Test {
         writeMeasureMarks(song.ScoreGrid, closeBar(measure), marks);
     }
 
-    RecordingCanvas paint(int zoom = 100) const {
+    RecordingCanvas paint(int zoom = 100,
+                          ViewPort view = {.LastViewColumn = 40, .LastViewRow = 2}) const {
         RecordingCanvas canvas;
-        const ViewLayout layout = zoomedLayout(ViewLayout{}, zoom);
-        MPaintAll(song, layout, {.F = 0, .V = 0, .LastViewColumn = 40, .LastViewRow = 2}, canvas);
+        MPaintAll(song, zoomedLayout(ViewLayout{}, zoom), view, canvas);
         return canvas;
     }
 
@@ -179,6 +179,11 @@ TEST_F(ScreenMarksTest, JumpsInItalicOverTheBarAndSegnoAndCodaAsPaths) {
         {246, 46, "D.S. al Coda", TextAnchor::Right, 9},
     };
     EXPECT_EQ(canvas.italics, expected);
+    // Scrolled so that the bar of "Fine" lies two columns right of the last one drawn, the
+    // text still reaches into the view.
+    const RecordingCanvas scrolled = paint(100, {.F = 5, .LastViewColumn = 3, .LastViewRow = 2});
+    ASSERT_FALSE(scrolled.italics.empty());
+    EXPECT_EQ(scrolled.italics.front(), (DrawnItalic{66, 46, "Fine", TextAnchor::Right, 9}));
     // The Segno (an S and its slash) right of the song's first bar line, the Coda (a ring and
     // its cross) right of the bar at column 15; both 14 pixels tall, centred 27 above the row.
     ASSERT_EQ(canvas.strokes.size(), 5u);
