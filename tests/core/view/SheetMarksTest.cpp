@@ -158,6 +158,35 @@ TEST_F(SheetMarksTest, EndingsJumpsAndSignsStandAboveTheSystem) {
     EXPECT_GT(rowsTop - system.top(), 20.0);
 }
 
+TEST_F(SheetMarksTest, ABracketOverASystemBreakRunsOnWithoutHookOrNumber) {
+    measures(30);
+    MeasureMarks ending;
+    ending.endings = 0b1;
+    for (int m = 2; m < 28; ++m) {
+        ending.repeatEnd = m == 27;
+        mark(m, ending);
+    }
+    engrave();
+    const std::vector<const SheetSystem*> systems = systemsOf(sheet);
+    ASSERT_GE(systems.size(), 3u);
+    int pieces = 0;
+    int numbers = 0;
+    for (const SheetSystem* system : systems) {
+        numbers += static_cast<int>(std::count_if(system->texts.begin(), system->texts.end(),
+                                                  [](auto& t) { return t.text == "1."; }));
+        for (const SheetVolta& volta : system->voltas) {
+            const bool first = pieces++ == 0;
+            EXPECT_EQ(volta.leftHook, first);
+            EXPECT_EQ(volta.rightHook, system == systems.back());
+            if (!first) {
+                EXPECT_NEAR(volta.left, system->x(system->firstColumn), kNear);
+            }
+        }
+    }
+    EXPECT_EQ(pieces, static_cast<int>(systems.size()));
+    EXPECT_EQ(numbers, 1);
+}
+
 TEST_F(SheetMarksTest, BarNumbersCountThePickupAsMeasureZero) {
     addMeasure(song, {{quarter(5)}});
     MeasureMarks pickup;
