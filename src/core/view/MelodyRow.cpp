@@ -61,9 +61,11 @@ void paintCells(const ScorePaint& paint, int row, int line) {
         const int v = cell.note & kMelodyCodeMask;
         const int x = k * columnWidth;
 
-        if (v == kCodeBar && paint.reading != nullptr &&
-            !barLookAt(*paint.reading, paint.view.F + k).plain()) {
-            paintMarkedBar(paint, row, k, barLookAt(*paint.reading, paint.view.F + k));
+        const BarLook look = v == kCodeBar && paint.reading != nullptr
+                                 ? barLookAt(*paint.reading, paint.view.F + k)
+                                 : BarLook{};
+        if (!look.plain()) {
+            paintMarkedBar(paint, row, k, look);
         } else if (v == kCodeDot && layout.Zoom != kActualSize) {
             paintAugmentationDot(canvas, layout, x, boxTop);
         } else if (v > 8) {
