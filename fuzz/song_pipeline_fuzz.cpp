@@ -48,6 +48,8 @@ class CountingCanvas final : public Canvas {
     void picture(SymbolPicture, int, int, int, int) override { ++calls; }
     void tripletMark(int, int) override { ++calls; }
     void invertBox(int, int, int, int) override { ++calls; }
+    void italicText(int, int, std::string_view utf8, TextAnchor) override { calls += utf8.size(); }
+    void strokePath(const BezierPath& path, double) override { calls += path.pieces.size(); }
 
     std::size_t calls = 0;
     double size = kScoreFontPoints;
@@ -62,6 +64,7 @@ class CountingSheetCanvas final : public SheetCanvas {
     void fillRect(double, double, double, double) override { ++calls; }
     void fillDot(double, double, double) override { ++calls; }
     void fillPath(const SheetPath& path) override { calls += path.pieces.size(); }
+    void strokePath(const SheetPath& path, double) override { calls += path.pieces.size(); }
 
     std::size_t calls = 0;
 };

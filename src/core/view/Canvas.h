@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "view/BezierPath.h"
+
 namespace lumora {
 
 // Pictures of the note-symbol list ImageList1, numbered from 1 as the note
@@ -29,6 +31,9 @@ enum class SymbolPicture : std::uint8_t {
 inline constexpr int kSymbolPictureCount = 22;
 // The triplet mark's side at its natural size: 5 pixels.
 inline constexpr int kTripletMarkTwips = 75;
+
+// Which end of a text stands at the point it is drawn at.
+enum class TextAnchor : std::uint8_t { Left, Right };
 
 // The drawing operations the score needs from an off-screen picture. Text and
 // lines are placed in pixels, pictures in twips (15 twips to a pixel).
@@ -57,6 +62,11 @@ class Canvas {
         static_cast<void>(sideTwips);
         tripletMark(xTwips, yTwips);
     }
+    // UTF-8 text in the italic face of the marks over the music, at the font size in force:
+    // its top at y, its left (or right) end at x.
+    virtual void italicText(int x, int y, std::string_view utf8, TextAnchor anchor) = 0;
+    // The path, in pixels, stroked `width` pixels wide with round ends.
+    virtual void strokePath(const BezierPath& path, double width) = 0;
     // Inverts every pixel of the box, in twips; doing it twice restores the picture.
     virtual void invertBox(int xTwips, int yTwips, int widthTwips, int heightTwips) = 0;
 };

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "model/Song.h"
+#include "view/MarkSigns.h"
 #include "view/Renderer.h"
 #include "view/ScorePaint.h"
 #include "view/ViewGeometry.h"
@@ -25,19 +26,6 @@ constexpr int kArcFeetDrop = 6;        // pixels below the top of the view row
 constexpr int kTripletMarkRight = 75;  // twips right of the group's midpoint
 constexpr int kTripletMarkDrop = 60;   // twips below the top of the view row
 constexpr int kDotAboveDrop = 15;      // twips from the symbol box's top to the lowest dot above
-
-// A dot filling the ellipse inscribed in the box from (left, y), `right - left` pixels wide
-// and `height` high, row by row. A box one pixel high is a plain stroke.
-void paintDot(Canvas& canvas, int left, int right, int y, int height) {
-    const double middle = (left + right) / 2.0;
-    const double halfWidth = (right - left) / 2.0;
-    const double halfHeight = height / 2.0;
-    for (int j = 0; j < height; ++j) {
-        const double dy = (j + 0.5 - halfHeight) / halfHeight;
-        const double half = halfWidth * std::sqrt(std::max(0.0, 1.0 - dy * dy));
-        canvas.line(roundPixel(middle - half), y + j, roundPixel(middle + half), y + j);
-    }
-}
 
 // Enlarged, the augmentation dot is drawn round, a quarter of the column across, where the
 // symbol picture has its square: in the middle of the column, a little above the middle of
@@ -73,7 +61,12 @@ void paintCells(const ScorePaint& paint, int row, int line) {
         const int v = cell.note & kMelodyCodeMask;
         const int x = k * columnWidth;
 
-        if (v == kCodeDot && layout.Zoom != kActualSize) {
+        const BarLook look = v == kCodeBar && paint.reading != nullptr
+                                 ? barLookAt(*paint.reading, paint.view.F + k)
+                                 : BarLook{};
+        if (!look.plain()) {
+            paintMarkedBar(paint, row, k, look);
+        } else if (v == kCodeDot && layout.Zoom != kActualSize) {
             paintAugmentationDot(canvas, layout, x, boxTop);
         } else if (v > 8) {
             // Codes past the picture list (a damaged song) show nothing.
@@ -166,6 +159,17 @@ void paintTriplets(const ScorePaint& paint, int row, int line) {
 }
 
 }  // namespace
+
+void paintDot(Canvas& canvas, int left, int right, int y, int height) {
+    const double middle = (left + right) / 2.0;
+    const double halfWidth = (right - left) / 2.0;
+    const double halfHeight = height / 2.0;
+    for (int j = 0; j < height; ++j) {
+        const double dy = (j + 0.5 - halfHeight) / halfHeight;
+        const double half = halfWidth * std::sqrt(std::max(0.0, 1.0 - dy * dy));
+        canvas.line(roundPixel(middle - half), y + j, roundPixel(middle + half), y + j);
+    }
+}
 
 void paintMelodyRow(const ScorePaint& paint, int row, int line) {
     paintCells(paint, row, line);

@@ -12,6 +12,7 @@
 #include "model/LineKinds.h"
 #include "model/Song.h"
 #include "model/Utf8.h"
+#include "score/SongReading.h"
 #include "view/ScorePaint.h"
 #include "view/ViewGeometry.h"
 #include "view/Zoom.h"
@@ -76,9 +77,16 @@ void paintLyricsRow(const ScorePaint& paint, int row, int line) {
     canvas.setFontSize(canvas.fontSize() * 2.0);
 }
 
-void paintScore(const ScorePaint& paint) {
-    const ViewPort& view = paint.view;
-    Canvas& canvas = paint.canvas;
+void paintScore(const Song& song, const ViewLayout& layout, const ViewPort& view, Canvas& canvas,
+                const std::function<void()>& yieldEvents, bool yieldWithinRows) {
+    const SongReading reading = readSong(song);
+    const ScorePaint paint{song,
+                           layout,
+                           view,
+                           canvas,
+                           yieldEvents,
+                           yieldWithinRows,
+                           reading.hasStructure ? &reading : nullptr};
 
     canvas.clear();
     canvas.setFontSize(kScoreFontPoints * (paint.layout.Zoom / 100.0));
@@ -90,6 +98,12 @@ void paintScore(const ScorePaint& paint) {
         if (isLine(line)) {
             paintLineRow(paint, r, line);
         }
+    }
+    // The marks belong over the main melody's row, drawn when that row shows notes.
+    const LineRole mainRole = lineRole(song.Tracks[kMainMelodyLine].shuxing);
+    if (paint.reading != nullptr && mainRole != LineRole::Unused && mainRole != LineRole::Lyrics &&
+        mainRole != LineRole::Drums) {
+        paintMeasureMarks(paint);
     }
 }
 
@@ -123,7 +137,7 @@ void paintLineRow(const ScorePaint& paint, int row, int line) {
 
 void MPaintAll(const Song& song, const ViewLayout& layout, const ViewPort& view, Canvas& canvas,
                const std::function<void()>& yieldEvents) {
-    paintScore({song, layout, view, canvas, yieldEvents, true});
+    paintScore(song, layout, view, canvas, yieldEvents, true);
 }
 
 void MPaintAll_TEMP(const Song& song, const ViewLayout& layout, const ViewPort& view,
@@ -131,7 +145,7 @@ void MPaintAll_TEMP(const Song& song, const ViewLayout& layout, const ViewPort& 
                     const std::function<void()>& yieldEvents) {
     ViewPort page = view;
     page.F = beginColumn;
-    paintScore({song, layout, page, canvas, yieldEvents, false});
+    paintScore(song, layout, page, canvas, yieldEvents, false);
 }
 
 std::string CellText(std::uint8_t code) {

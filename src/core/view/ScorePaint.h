@@ -10,6 +10,8 @@
 namespace lumora {
 
 struct Song;
+struct SongReading;
+struct BarLook;
 
 // One paint in progress, shared by MPaintAll and its playback twin.
 struct ScorePaint {
@@ -19,6 +21,9 @@ struct ScorePaint {
     Canvas& canvas;
     const std::function<void()>& yieldEvents;
     bool yieldWithinRows;  // the twin yields only once per row
+    // The song read as music when some measure has a mark to show; else the view draws
+    // every bar line as the plain picture, as it always did.
+    const SongReading* reading;
 
     void yieldForRow() const {
         if (yieldEvents) {
@@ -40,6 +45,17 @@ inline Cell viewCell(const CellGrid& grid, int col, int line) {
 
 // The three passes of a melody row: cells, ties, triplet groups.
 void paintMelodyRow(const ScorePaint& paint, int row, int line);
+
+// A dot filling the ellipse inscribed in the box from (left, y), `right - left` pixels wide
+// and `height` high, row by row. A box one pixel high is a plain stroke.
+void paintDot(Canvas& canvas, int left, int right, int y, int height);
+
+// A bar line with a repeat sign or a style of its own, in place of the plain bar's picture.
+void paintMarkedBar(const ScorePaint& paint, int row, int viewColumn, const BarLook& look);
+
+// Over the main melody: the brackets of the endings with their numbers, the jumps, the
+// passes of repeats and the Segno and Coda signs of the measures in view.
+void paintMeasureMarks(const ScorePaint& paint);
 
 // One line at view row `row`, drawn by its kind: the chord line (row 0 on the
 // screen) only when its kind is exactly the chord kind, lines of empty kind not at all.

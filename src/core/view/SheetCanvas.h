@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "view/BezierPath.h"
+
 namespace lumora {
 
 // The faces of an engraved sheet. Which font stands behind each is the output's business.
@@ -22,21 +24,9 @@ struct SheetFont {
 };
 
 // A point on the page, in points (1/72 inch) from its top-left corner.
-struct SheetPoint {
-    double x = 0.0;
-    double y = 0.0;
-};
-
-// A closed outline made of cubic Bézier pieces, filled black.
-struct SheetPath {
-    struct Cubic {
-        SheetPoint c1;
-        SheetPoint c2;
-        SheetPoint to;
-    };
-    SheetPoint start;
-    std::vector<Cubic> pieces;
-};
+using SheetPoint = PathPoint;
+// A closed outline made of cubic Bézier pieces, filled black; or, stroked, an open line.
+using SheetPath = BezierPath;
 
 // What an engraved page is drawn with: text in a face, and filled shapes. Everything is in
 // points on the paper, so a PDF or a printer keeps it as vectors and text.
@@ -49,6 +39,8 @@ class SheetCanvas {
     virtual void fillRect(double x, double y, double width, double height) = 0;
     virtual void fillDot(double centreX, double centreY, double radius) = 0;
     virtual void fillPath(const SheetPath& path) = 0;
+    // The path as an open line of the given width, with round ends and joins.
+    virtual void strokePath(const SheetPath& path, double width) = 0;
 };
 
 // The sizes of text in the faces of an output.

@@ -11,6 +11,8 @@
 #include "model/LineKinds.h"
 #include "model/Song.h"
 #include "model/Utf8.h"
+#include "score/SongReading.h"
+#include "view/MarkSigns.h"
 
 namespace lumora {
 
@@ -23,6 +25,18 @@ constexpr double kLastSystemStretch = 0.6;
 constexpr double kLabelGap = 6.0;       // points between a part name and the music
 constexpr double kFootGap = 10.0;       // points between the music and the page number
 constexpr double kBarNumberRoom = 8.0;  // points above a system for its bar number
+// Above the rows, the marks of the measures in two tiers: the brackets of the endings and the
+// passes of repeats nearest the music, the jumps and the signs over them. Points each.
+constexpr double kVoltaRoom = 12.0;
+constexpr double kVoltaRise = 10.0;  // the bracket's line above the rows
+constexpr double kHookRise = 3.0;    // its hooks' ends above the rows
+constexpr double kVoltaInset = 1.0;  // from the bar lines it stands between
+constexpr double kVoltaNumberDrop = 8.0;
+constexpr double kPassesGap = 3.0;  // between "×3" and its bar line
+constexpr double kJumpRoom = 13.0;
+constexpr double kJumpDrop = 3.0;  // the jumps' baseline above the brackets' tier
+constexpr double kSignHeight = 13.0;
+constexpr double kSignGap = 3.0;  // between a sign and the bar line it follows
 
 bool blank(char32_t c) {
     return c == 0 || c == U' ' || c == U'\u3000';
@@ -248,8 +262,80 @@ void addSystemTexts(const Song& song, const SheetMetrics& metrics,
         }
     }
     if (system.firstMeasure > 0 && !system.rows.empty()) {
-        system.texts.push_back({system.columnX.front(), system.rows.front().top - 2.0,
-                                kBarNumberFont, std::to_string(system.firstMeasure + 1)});
+        system.texts.push_back({system.columnX.front(),
+                                system.rows.front().top - system.marksRoom - 2.0, kBarNumberFont,
+                                std::to_string(measures[first].number)});
+    }
+}
+
+// The brackets of the endings, the jumps, the passes and the signs of the system's measures,
+// in the room they make above its rows.
+void addSystemMarks(const SheetMetrics& metrics, const std::vector<MeasureSpacing>& measures,
+                    const std::vector<VoltaRun>& runs, std::size_t first, std::size_t last,
+                    SheetSystem& system) {
+    if (system.rows.empty()) {
+        return;
+    }
+    const int from = static_cast<int>(first);
+    const int to = static_cast<int>(last);
+    bool voltaTier = false;
+    bool jumpTier = false;
+    for (int i = from; i <= to; ++i) {
+        const MeasureMarks& marks = measures[static_cast<std::size_t>(i)].marks;
+        voltaTier = voltaTier || marks.endings != 0 || !passesText(marks).empty();
+        jumpTier = jumpTier || marks.jump != JumpKind::None || marks.segno || marks.coda;
+    }
+    if (!voltaTier && !jumpTier) {
+        return;
+    }
+    const double rowsTop = system.rows.front().top;
+    const double voltaRoom = voltaTier ? kVoltaRoom : 0.0;
+    system.marksRoom = voltaRoom + (jumpTier ? kJumpRoom : 0.0);
+
+    for (const VoltaRun& run : runs) {
+        if (run.last < from || run.first > to) {
+            continue;
+        }
+        SheetVolta volta;
+        volta.leftHook = run.first >= from;
+        volta.rightHook = run.closed && run.last <= to;
+        const MeasureSpacing& a = measures[static_cast<std::size_t>(std::max(run.first, from))];
+        const MeasureSpacing& b = measures[static_cast<std::size_t>(std::min(run.last, to))];
+        volta.left = system.x(a.open) + (volta.leftHook ? kVoltaInset : 0.0);
+        volta.right = system.x(b.close) - kVoltaInset;
+        volta.y = rowsTop - kVoltaRise;
+        volta.hookBottom = rowsTop - kHookRise;
+        system.voltas.push_back(volta);
+        if (volta.leftHook) {
+            system.texts.push_back({volta.left + kVoltaInset + 1.0, volta.y + kVoltaNumberDrop,
+                                    kEndingFont, endingText(run.endings)});
+        }
+    }
+
+    const double jumpBaseline = rowsTop - voltaRoom - kJumpDrop;
+    for (int i = from; i <= to; ++i) {
+        const MeasureSpacing& m = measures[static_cast<std::size_t>(i)];
+        const MeasureMarks& marks = m.marks;
+        double signX = system.x(m.open) + kSignGap + 0.3 * kSignHeight;
+        for (const auto& [shown, kind] : {std::pair{marks.segno, SheetSignKind::Segno},
+                                          std::pair{marks.coda, SheetSignKind::Coda}}) {
+            if (shown) {
+                system.signs.push_back(
+                    {kind, signX, jumpBaseline - 0.35 * kSignHeight, kSignHeight});
+                signX += 0.8 * kSignHeight;
+            }
+        }
+        const double bar = system.x(m.close);
+        if (marks.jump != JumpKind::None) {
+            const std::string text(jumpText(marks.jump));
+            system.texts.push_back(
+                {bar - metrics.width(text, kJumpFont), jumpBaseline, kJumpFont, text});
+        }
+        const std::string passes = passesText(marks);
+        if (!passes.empty()) {
+            system.texts.push_back({bar - kPassesGap - metrics.width(passes, kEndingFont),
+                                    rowsTop - kVoltaRise + kVoltaNumberDrop, kEndingFont, passes});
+        }
     }
 }
 
@@ -262,12 +348,19 @@ void moveSystem(SheetSystem& system, double dy) {
     for (SheetText& text : system.texts) {
         text.baseline += dy;
     }
+    for (SheetVolta& volta : system.voltas) {
+        volta.y += dy;
+        volta.hookBottom += dy;
+    }
+    for (SheetSign& sign : system.signs) {
+        sign.y += dy;
+    }
 }
 
 }  // namespace
 
 double SheetSystem::top() const {
-    const double rowsTop = rows.empty() ? 0.0 : rows.front().top;
+    const double rowsTop = (rows.empty() ? 0.0 : rows.front().top) - marksRoom;
     return firstMeasure > 0 ? rowsTop - kBarNumberRoom : rowsTop;
 }
 
@@ -366,7 +459,14 @@ SheetLayout layoutSheet(const Song& song, const SheetMetrics& metrics, const She
 
     const std::vector<ShownLine> lines = sheetLines(song, options);
     const SpacingStyle style = spacingStyle(metrics);
-    const std::vector<MeasureSpacing> measures = measureSpacings(song, lines, metrics, style);
+    const SongReading reading = readSong(song);
+    const std::vector<MeasureSpacing> measures =
+        measureSpacings(song, reading, lines, metrics, style);
+    std::vector<MeasureMarks> marks;
+    for (const MeasureSpacing& m : measures) {
+        marks.push_back(m.marks);
+    }
+    const std::vector<VoltaRun> runs = voltaRuns(marks);
 
     std::vector<std::string> names;
     std::vector<std::string> shortNames;
@@ -404,6 +504,7 @@ SheetLayout layoutSheet(const Song& song, const SheetMetrics& metrics, const She
         const double unit = stretch ? justifiedUnit(measures, first, last, room) : style.quarter;
         system.columnX = placeColumns(measures, first, last, left, unit, room);
         system.rows = systemRows(song, lines, metrics, system.firstColumn, system.lastColumn);
+        addSystemMarks(metrics, measures, runs, first, last, system);
         addSystemTexts(song, metrics, measures, first, last, opening ? names : shortNames,
                        paper.marginLeft, system);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,16 +30,41 @@ struct SheetRow {
     double bottom = 0.0;
 };
 
+// The bracket of an ending over measures of one system: its line from left to right at y, and
+// its hooks down to hookBottom. One that runs on from the system before has no left hook.
+struct SheetVolta {
+    double left = 0.0;
+    double right = 0.0;
+    double y = 0.0;
+    double hookBottom = 0.0;
+    bool leftHook = true;
+    bool rightHook = false;
+};
+
+enum class SheetSignKind : std::uint8_t { Segno, Coda };
+
+// A Segno or Coda sign, height tall, centred on (x, y).
+struct SheetSign {
+    SheetSignKind kind = SheetSignKind::Segno;
+    double x = 0.0;
+    double y = 0.0;
+    double height = 0.0;
+};
+
 // The measures of one line of music across the page, justified between the margins.
 struct SheetSystem {
-    std::size_t firstMeasure = 0;  // from 0; the bar number printed is one more
+    std::size_t firstMeasure = 0;  // from 0, in the song's measures
     int firstColumn = 0;           // the opening bar line, not drawn
     int lastColumn = 0;            // the closing bar line
     std::vector<double> columnX;   // x of every column firstColumn..lastColumn
     bool endsSong = false;         // closes with the final double bar
     std::vector<SheetRow> rows;
-    // Part names, the bar number, the chords, the lyrics and the drum patterns.
+    // Part names, the bar number, the chords, the lyrics and the drum patterns; the numbers of
+    // the endings, the jumps and the passes of repeats.
     std::vector<SheetText> texts;
+    std::vector<SheetVolta> voltas;
+    std::vector<SheetSign> signs;
+    double marksRoom = 0.0;  // above the rows, for the brackets, jumps and signs
 
     double x(int column) const { return columnX[static_cast<std::size_t>(column - firstColumn)]; }
     double top() const;

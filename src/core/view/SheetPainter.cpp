@@ -7,15 +7,20 @@
 
 #include "model/CellTime.h"
 #include "model/Song.h"
+#include "score/SongReading.h"
+#include "view/MarkSigns.h"
 
 namespace lumora {
 
 namespace {
 
+using sheet::kBarSpace;
+using sheet::kBarWidth;
+using sheet::kRepeatDotGap;
+using sheet::kThickBarWidth;
+
 constexpr int kQuarter = 96;
-constexpr double kBarWidth = 0.5;       // points
-constexpr double kFinalBarWidth = 2.2;  // points, the thick line of the final double bar
-constexpr double kFinalBarSpace = 2.0;  // points between its two lines
+constexpr double kVoltaThickness = 0.6;  // points
 
 bool noteOrRest(std::uint8_t code) {
     return code >= 1 && code <= 8;
@@ -40,9 +45,10 @@ struct Beamed {
 
 class MelodyRowPainter {
   public:
-    MelodyRowPainter(const Song& song, const SheetMetrics& metrics, const SheetSystem& system,
-                     const SheetRow& row, SheetCanvas& canvas)
+    MelodyRowPainter(const Song& song, const SongReading* reading, const SheetMetrics& metrics,
+                     const SheetSystem& system, const SheetRow& row, SheetCanvas& canvas)
         : song_(song),
+          reading_(reading),
           system_(system),
           row_(row),
           canvas_(canvas),
@@ -68,6 +74,13 @@ class MelodyRowPainter {
         int measure = 0;
         int time = 0;
         const auto cellAt = [&](int col) { return cell(col); };
+        // A repeat that starts with the system stands at its left edge.
+        if (reading_ != nullptr && cellCode(cell(system_.firstColumn).note) == kCodeBar &&
+            barLookAt(*reading_, system_.firstColumn).repeatStart) {
+            BarLook start;
+            start.repeatStart = true;
+            drawBar(system_.x(system_.firstColumn), start);
+        }
         for (int col = system_.firstColumn + 1; col <= system_.lastColumn; ++col) {
             const Cell c = cell(col);
             const std::uint8_t code = cellCode(c.note);
@@ -104,7 +117,7 @@ class MelodyRowPainter {
             } else if (code == kCodeSharp || code == kCodeFlat || code == kCodeNatural) {
                 paintAccidental(col, code);
             } else if (code == kCodeBar) {
-                paintBar(x, col == system_.lastColumn && system_.endsSong);
+                paintBar(col, x);
                 ++measure;
                 time = 0;
                 continue;
@@ -129,15 +142,55 @@ class MelodyRowPainter {
         canvas_.text(x, baseline() - 0.4 * h(), sign, sheet::kAccidentalFont);
     }
 
-    void paintBar(double x, bool final) {
+    // The bar line at col: a repeat that starts at the system's end waits for the next system,
+    // and the song's last bar is a final bar unless it ends a repeat.
+    void paintBar(int col, double x) {
+        BarLook look = reading_ != nullptr ? barLookAt(*reading_, col) : BarLook{};
+        if (col == system_.lastColumn) {
+            look.repeatStart = false;
+            if (system_.endsSong && !look.repeatEnd) {
+                look.style = BarStyle::Final;
+            }
+        }
+        drawBar(x, look);
+    }
+
+    void drawBar(double x, const BarLook& look) {
         const double top = baseline() + m_.barTop();
         const double height = m_.barBottom() - m_.barTop();
-        if (!final) {
-            canvas_.fillRect(x - kBarWidth / 2.0, top, kBarWidth, height);
-            return;
+        const auto thin = [&](double left) { canvas_.fillRect(left, top, kBarWidth, height); };
+        const auto thick = [&](double left) {
+            canvas_.fillRect(left, top, kThickBarWidth, height);
+        };
+        const auto dots = [&](double centre) {
+            canvas_.fillDot(centre, baseline() + m_.repeatDotHigh(), m_.dotRadius());
+            canvas_.fillDot(centre, baseline() + m_.repeatDotLow(), m_.dotRadius());
+        };
+        const double dotReach = kRepeatDotGap + m_.dotRadius();
+        if (look.repeatEnd && look.repeatStart) {
+            const double half = kThickBarWidth / 2.0;
+            thick(x - half);
+            thin(x - half - kBarSpace - kBarWidth);
+            thin(x + half + kBarSpace);
+            dots(x - half - kBarSpace - kBarWidth - dotReach);
+            dots(x + half + kBarSpace + kBarWidth + dotReach);
+        } else if (look.repeatEnd) {
+            thick(x - kThickBarWidth);
+            thin(x - kThickBarWidth - kBarSpace - kBarWidth);
+            dots(x - kThickBarWidth - kBarSpace - kBarWidth - dotReach);
+        } else if (look.repeatStart) {
+            thick(x);
+            thin(x + kThickBarWidth + kBarSpace);
+            dots(x + kThickBarWidth + kBarSpace + kBarWidth + dotReach);
+        } else if (look.style == BarStyle::Final) {
+            thick(x - kThickBarWidth);
+            thin(x - kThickBarWidth - kBarSpace - kBarWidth);
+        } else if (look.style == BarStyle::Double) {
+            thin(x - kBarWidth / 2.0);
+            thin(x - kBarWidth / 2.0 - kBarSpace - kBarWidth);
+        } else {
+            thin(x - kBarWidth / 2.0);
         }
-        canvas_.fillRect(x - kFinalBarWidth, top, kFinalBarWidth, height);
-        canvas_.fillRect(x - kFinalBarWidth - kFinalBarSpace - kBarWidth, top, kBarWidth, height);
     }
 
     // The underlines of the notes of one beat join into one line per level.
@@ -260,6 +313,7 @@ class MelodyRowPainter {
     }
 
     const Song& song_;
+    const SongReading* reading_;  // set when some measure has a mark
     const SheetSystem& system_;
     const SheetRow& row_;
     SheetCanvas& canvas_;
@@ -268,6 +322,29 @@ class MelodyRowPainter {
     double digitWidth_;
     std::vector<Beamed> beamed_;
 };
+
+void paintVolta(const SheetVolta& volta, SheetCanvas& canvas) {
+    canvas.fillRect(volta.left, volta.y, volta.right - volta.left, kVoltaThickness);
+    const double hook = volta.hookBottom - volta.y;
+    if (volta.leftHook) {
+        canvas.fillRect(volta.left, volta.y, kVoltaThickness, hook);
+    }
+    if (volta.rightHook) {
+        canvas.fillRect(volta.right - kVoltaThickness, volta.y, kVoltaThickness, hook);
+    }
+}
+
+void paintSign(const SheetSign& sign, SheetCanvas& canvas) {
+    const SignShape shape = sign.kind == SheetSignKind::Segno
+                                ? segnoSign(sign.x, sign.y, sign.height)
+                                : codaSign(sign.x, sign.y, sign.height);
+    for (const BezierPath& stroke : shape.strokes) {
+        canvas.strokePath(stroke, shape.strokeWidth);
+    }
+    for (const PathPoint& dot : shape.dots) {
+        canvas.fillDot(dot.x, dot.y, shape.dotRadius);
+    }
+}
 
 }  // namespace
 
@@ -289,6 +366,8 @@ void paintSheetPage(const Song& song, const SheetMetrics& metrics, const SheetLa
         return;
     }
     const SheetPage& sheetPage = sheet.pages[static_cast<std::size_t>(page)];
+    const SongReading reading = readSong(song);
+    const SongReading* marks = reading.hasStructure ? &reading : nullptr;
     for (const SheetText& text : sheetPage.texts) {
         canvas.text(text.x, text.baseline, text.text, text.font);
     }
@@ -298,8 +377,14 @@ void paintSheetPage(const Song& song, const SheetMetrics& metrics, const SheetLa
         }
         for (const SheetRow& row : system.rows) {
             if (row.kind == SheetRowKind::Melody) {
-                MelodyRowPainter(song, metrics, system, row, canvas).paint();
+                MelodyRowPainter(song, marks, metrics, system, row, canvas).paint();
             }
+        }
+        for (const SheetVolta& volta : system.voltas) {
+            paintVolta(volta, canvas);
+        }
+        for (const SheetSign& sign : system.signs) {
+            paintSign(sign, canvas);
         }
     }
 }

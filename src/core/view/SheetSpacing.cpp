@@ -9,6 +9,7 @@
 #include "model/CellTime.h"
 #include "model/Song.h"
 #include "model/Utf8.h"
+#include "score/SongReading.h"
 #include "view/SheetStyle.h"
 
 namespace lumora {
@@ -33,22 +34,31 @@ bool isAccidental(std::uint8_t code) {
     return code == kCodeSharp || code == kCodeFlat || code == kCodeNatural;
 }
 
-// Columns where a shown line has a bar line, the song's first and last columns among them.
-std::vector<int> barColumns(const Song& song, const std::vector<ShownLine>& lines) {
+// The measures of the reading, with a first one from column 0 when the song's first bar line
+// stands later and a last one up to the song's last column when it runs on past its last bar.
+std::vector<MeasureSpacing> readMeasures(const Song& song, const SongReading& reading) {
     const int end = std::clamp<int>(song.SongHeader.EndColumn, 1, kColumns);
-    std::vector<int> bars;
-    for (int col = 0; col < end; ++col) {
-        const bool bar = col == 0 || std::any_of(lines.begin(), lines.end(), [&](ShownLine l) {
-                             return isBar(song.ScoreGrid.note(col, l.line));
-                         });
-        if (bar) {
-            bars.push_back(col);
+    std::vector<MeasureSpacing> measures;
+    const auto add = [&](int open, int close, int number) -> MeasureSpacing& {
+        MeasureSpacing& m = measures.emplace_back();
+        m.open = open;
+        m.close = close;
+        m.number = number;
+        return m;
+    };
+    int open = 0;
+    for (const MeasureReading& m : reading.measures) {
+        if (m.openBar > open) {
+            add(open, m.openBar, static_cast<int>(measures.size()) + 1);
         }
+        MeasureSpacing& spacing = add(m.openBar, m.closeBar, m.number);
+        spacing.marks = m.marks;
+        open = m.closeBar;
     }
-    if (bars.back() != end - 1) {
-        bars.push_back(end - 1);
+    if (open < end - 1) {
+        add(open, end - 1, measures.empty() ? 1 : measures.back().number + 1);
     }
-    return bars;
+    return measures;
 }
 
 // When each column of the measure begins, by every shown line's own times. The lines agree on
@@ -235,21 +245,20 @@ double durationSpring(int units) {
     return std::pow(std::max(units, kShortestSlot) / static_cast<double>(kQuarter), kSpringPower);
 }
 
-std::vector<MeasureSpacing> measureSpacings(const Song& song, const std::vector<ShownLine>& lines,
+std::vector<MeasureSpacing> measureSpacings(const Song& song, const SongReading& reading,
+                                            const std::vector<ShownLine>& lines,
                                             const SheetMetrics& metrics,
                                             const SpacingStyle& style) {
     std::vector<MeasureSpacing> measures;
     if (lines.empty()) {
         return measures;
     }
+    const double signRoom =
+        MelodyRowMetrics{metrics.digitHeight() * sheet::kDigitPoints}.repeatSignWidth();
     const bool chordRow = std::any_of(lines.begin(), lines.end(),
                                       [](ShownLine l) { return l.kind == SheetRowKind::Chords; });
     std::uint8_t lastChord = 0;
-    const std::vector<int> bars = barColumns(song, lines);
-    for (std::size_t b = 1; b < bars.size(); ++b) {
-        MeasureSpacing m;
-        m.open = bars[b - 1];
-        m.close = bars[b];
+    for (MeasureSpacing m : readMeasures(song, reading)) {
         timeColumns(song, lines, m);
         if (m.units == 0) {
             m.units = kQuarter;
@@ -276,7 +285,13 @@ std::vector<MeasureSpacing> measureSpacings(const Song& song, const std::vector<
             slot.minWidth = i + 1 < m.places.size() ? slot.right + style.gap + m.places[i + 1].left
                                                     : slot.right + style.barPad;
         }
+        if (m.marks.repeatEnd && !m.places.empty()) {
+            m.places.back().minWidth += signRoom;
+        }
         m.lead = style.barPad + (m.places.empty() ? 0.0 : m.places.front().left);
+        if (m.marks.repeatStart) {
+            m.lead += signRoom;
+        }
         if (chordRow) {
             findChordChanges(song, m, lastChord);
             makeRoomForChords(m, metrics);

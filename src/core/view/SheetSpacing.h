@@ -3,11 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "score/MeasureMarks.h"
 #include "view/SheetCanvas.h"
 
 namespace lumora {
 
 struct Song;
+struct SongReading;
 
 // How a line of the song shows on the sheet.
 enum class SheetRowKind : std::uint8_t { Chords, Melody, Lyrics, Drums };
@@ -38,6 +40,8 @@ struct SpacingSlot {
 struct MeasureSpacing {
     int open = 0;
     int close = 0;
+    int number = 0;           // as printed: a pickup is 0, the next measure 1
+    MeasureMarks marks;       // none for the part after the song's last bar line
     int units = 0;            // time of the measure
     std::vector<int> onsets;  // per column open..close: units from the start, -1 for none
     std::vector<SpacingSlot> places;
@@ -59,8 +63,10 @@ SpacingStyle spacingStyle(const SheetMetrics& metrics);
 // less room, but not proportionally less, as engravers space them.
 double durationSpring(int units);
 
-// Every measure of the song between its bar lines, as the shown lines need it spaced.
-std::vector<MeasureSpacing> measureSpacings(const Song& song, const std::vector<ShownLine>& lines,
+// Every measure of the song as the reading has it, spaced as the shown lines need it; a
+// measure with a repeat sign at a bar line leaves the sign room.
+std::vector<MeasureSpacing> measureSpacings(const Song& song, const SongReading& reading,
+                                            const std::vector<ShownLine>& lines,
                                             const SheetMetrics& metrics, const SpacingStyle& style);
 
 // Width of a run of measures when every slot gets unit points per quarter (never less than

@@ -50,6 +50,8 @@ inline constexpr double kTitlePoints = 20.0;
 inline constexpr double kHeadingPoints = 12.0;
 inline constexpr double kCreditPoints = 10.5;
 inline constexpr double kPageNumberPoints = 9.0;
+inline constexpr double kJumpPoints = 10.0;
+inline constexpr double kEndingPoints = 9.0;
 
 inline constexpr SheetFont kDigitFont{SheetFace::Digit, kDigitPoints};
 inline constexpr SheetFont kLyricFont{SheetFace::Words, kLyricPoints};
@@ -63,6 +65,15 @@ inline constexpr SheetFont kTitleFont{SheetFace::Words, kTitlePoints};
 inline constexpr SheetFont kHeadingFont{SheetFace::Symbol, kHeadingPoints};
 inline constexpr SheetFont kCreditFont{SheetFace::Words, kCreditPoints};
 inline constexpr SheetFont kPageNumberFont{SheetFace::Words, kPageNumberPoints};
+inline constexpr SheetFont kJumpFont{SheetFace::Italic, kJumpPoints};
+inline constexpr SheetFont kEndingFont{SheetFace::Symbol, kEndingPoints};
+
+// Bar lines, in points: the thin line, the thick one of a final bar or a repeat, the white
+// between two lines of one bar, and between a repeat's thin line and its dots.
+inline constexpr double kBarWidth = 0.5;
+inline constexpr double kThickBarWidth = 2.2;
+inline constexpr double kBarSpace = 2.0;
+inline constexpr double kRepeatDotGap = 1.6;
 
 // Ascent of the Chinese face and of the Latin faces, as fractions of their size: where a
 // row's baseline lies below the row's top.
@@ -92,6 +103,14 @@ struct MelodyRowMetrics {
     double arcHeight() const { return 0.4 * h; }
     double barTop() const { return -1.3 * h; }
     double barBottom() const { return 0.45 * h; }
+    // Centres of a repeat's two dots, in the spaces either side of the digits' middle.
+    double repeatDotHigh() const { return -0.75 * h; }
+    double repeatDotLow() const { return -0.25 * h; }
+    // How far a repeat sign reaches from its bar line into the measure, dots included.
+    double repeatSignWidth() const {
+        return sheet::kThickBarWidth + sheet::kBarSpace + sheet::kBarWidth + sheet::kRepeatDotGap +
+               2.0 * dotRadius();
+    }
 };
 
 }  // namespace lumora

@@ -1,6 +1,7 @@
 #include "gui/view/QtCanvas.h"
 
 #include <QFontMetrics>
+#include <QPainterPath>
 #include <QPen>
 #include <QPointF>
 #include <QString>
@@ -186,6 +187,35 @@ void QtCanvas::invertBox(int xTwips, int yTwips, int widthTwips, int heightTwips
     p.fillRect(toPixels(xTwips), toPixels(yTwips), toPixels(widthTwips), toPixels(heightTwips),
                Qt::white);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void QtCanvas::italicText(int x, int y, std::string_view utf8, TextAnchor anchor) {
+    QFont font(QStringLiteral("DejaVu Serif"));
+    font.setItalic(true);
+    font.setPixelSize(std::max(1, font_.font.pixelSize()));
+    const QFontMetrics metrics(font);
+    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    const int left = anchor == TextAnchor::Right ? x - metrics.horizontalAdvance(text) : x;
+    QPainter& p = painter();
+    p.save();
+    p.setFont(font);
+    p.drawText(QPoint(left, y + metrics.ascent()), text);
+    p.restore();
+}
+
+void QtCanvas::strokePath(const BezierPath& path, double width) {
+    QPainterPath shape(QPointF(path.start.x, path.start.y));
+    for (const BezierPath::Cubic& piece : path.pieces) {
+        shape.cubicTo(QPointF(piece.c1.x, piece.c1.y), QPointF(piece.c2.x, piece.c2.y),
+                      QPointF(piece.to.x, piece.to.y));
+    }
+    QPainter& p = painter();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(shape);
+    p.restore();
 }
 
 }  // namespace lumora

@@ -41,6 +41,9 @@ class QtCanvas final : public Canvas {
     // Enlarged pixel by pixel, so that the strokes of the "3" stay crisp.
     void scaledTripletMark(int xTwips, int yTwips, int sideTwips) override;
     void invertBox(int xTwips, int yTwips, int widthTwips, int heightTwips) override;
+    // DejaVu Serif italic at the score font's pixel size.
+    void italicText(int x, int y, std::string_view utf8, TextAnchor anchor) override;
+    void strokePath(const BezierPath& path, double width) override;
 
   private:
     // The painter stays open between operations; image() closes it.

@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPainterPath>
+#include <QPen>
 #include <QString>
 #include <cmath>
 
@@ -118,6 +119,16 @@ void SheetPainterCanvas::fillPath(const SheetPath& path) {
     }
     outline.closeSubpath();
     painter_.fillPath(outline, Qt::black);
+}
+
+void SheetPainterCanvas::strokePath(const SheetPath& path, double width) {
+    QPainterPath line(device(path.start.x, path.start.y));
+    for (const SheetPath::Cubic& piece : path.pieces) {
+        line.cubicTo(device(piece.c1.x, piece.c1.y), device(piece.c2.x, piece.c2.y),
+                     device(piece.to.x, piece.to.y));
+    }
+    painter_.strokePath(
+        line, QPen(Qt::black, width * scale_, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 }
 
 }  // namespace lumora

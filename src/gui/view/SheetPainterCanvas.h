@@ -45,6 +45,7 @@ class SheetPainterCanvas final : public SheetCanvas {
     void fillRect(double x, double y, double width, double height) override;
     void fillDot(double centreX, double centreY, double radius) override;
     void fillPath(const SheetPath& path) override;
+    void strokePath(const SheetPath& path, double width) override;
 
   private:
     QPointF device(double x, double y) const { return {x * scale_, y * scale_}; }

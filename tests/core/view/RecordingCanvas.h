@@ -67,6 +67,25 @@ struct DrawnMark {
     }
 };
 
+struct DrawnItalic {
+    int x = 0;
+    int y = 0;
+    std::string text;
+    TextAnchor anchor = TextAnchor::Left;
+    double size = 0;
+
+    friend bool operator==(const DrawnItalic&, const DrawnItalic&) = default;
+    friend std::ostream& operator<<(std::ostream& os, const DrawnItalic& t) {
+        return os << "italic(" << t.x << ", " << t.y << ", \"" << t.text << "\", "
+                  << (t.anchor == TextAnchor::Right ? "right" : "left") << ", " << t.size << "pt)";
+    }
+};
+
+struct DrawnStroke {
+    BezierPath path;
+    double width = 0;
+};
+
 // Keeps every drawing call since the last clear, with the font size in force
 // for texts.
 class RecordingCanvas : public Canvas {
@@ -80,6 +99,8 @@ class RecordingCanvas : public Canvas {
         pictures.clear();
         marks.clear();
         inverted.clear();
+        italics.clear();
+        strokes.clear();
     }
     void setFontSize(double points) override { size_ = points; }
     double fontSize() const override { return size_; }
@@ -99,9 +120,16 @@ class RecordingCanvas : public Canvas {
         inverted.push_back({xTwips, yTwips, widthTwips, heightTwips});
     }
 
+    void italicText(int x, int y, std::string_view utf8, TextAnchor anchor) override {
+        italics.push_back({x, y, std::string(utf8), anchor, size_});
+    }
+    void strokePath(const BezierPath& path, double width) override {
+        strokes.push_back({path, width});
+    }
+
     bool empty() const {
         return texts.empty() && lines.empty() && pictures.empty() && marks.empty() &&
-               inverted.empty();
+               inverted.empty() && italics.empty() && strokes.empty();
     }
 
     int clears = 0;
@@ -110,6 +138,8 @@ class RecordingCanvas : public Canvas {
     std::vector<DrawnPicture> pictures;
     std::vector<DrawnMark> marks;
     std::vector<DrawnBox> inverted;
+    std::vector<DrawnItalic> italics;
+    std::vector<DrawnStroke> strokes;
 
   private:
     double size_;

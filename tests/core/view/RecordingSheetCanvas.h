@@ -38,13 +38,23 @@ class RecordingSheetCanvas final : public SheetCanvas {
         dots.push_back({centreX, centreY, radius});
     }
     void fillPath(const SheetPath& path) override { paths.push_back(path); }
+    void strokePath(const SheetPath& path, double width) override {
+        strokes.push_back({path, width});
+    }
 
-    std::size_t drawn() const { return texts.size() + rects.size() + dots.size() + paths.size(); }
+    std::size_t drawn() const {
+        return texts.size() + rects.size() + dots.size() + paths.size() + strokes.size();
+    }
 
     std::vector<Text> texts;
     std::vector<Rect> rects;
     std::vector<Dot> dots;
     std::vector<SheetPath> paths;
+    struct Stroke {
+        SheetPath path;
+        double width = 0.0;
+    };
+    std::vector<Stroke> strokes;
 };
 
 }  // namespace lumora::test
