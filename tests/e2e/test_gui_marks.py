@@ -142,8 +142,8 @@ class MarksSession(unittest.TestCase):
         key("F5")  # 播放
         seen = []  # the measures the bar was seen in, one entry per change
         kept = {}
-        deadline = time.monotonic() + 4 * WAIT
-        while time.monotonic() < deadline:
+        deadline = time.monotonic() + 2 * WAIT
+        while time.monotonic() < deadline and self.program.poll() is None:
             width, height, rows = screen()
             picture = [[sum(rows[y][3 * x:3 * x + 3]) // 3
                         for x in range(strip[0], strip[0] + strip[2])]
@@ -163,6 +163,8 @@ class MarksSession(unittest.TestCase):
             if measure == 2 and "first" in kept and "repeat" not in kept:
                 kept["repeat"] = column
                 self.save_screen("gui_marks_repeat.png", width, height, rows)
+            if measure == 4 and "repeat" in kept:
+                break  # into the second ending after the repeat
         self.assertIn("first", kept, f"the bar never stood in the first ending: {seen}")
         self.assertIn("repeat", kept, f"the bar never went back to measure 2: {seen}")
         self.assertLess(kept["repeat"], kept["first"])
