@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
 """A song with a repeat and two endings written in the window on a virtual X server, driven
-with xdotool: four measures added with clicks past the end, their notes typed with the digit
+with xdotool: eight measures added with clicks past the end, their notes typed with the digit
 keys and the space bar, the marks chosen from the 记号 menu (反复开始 on measure 2, 第一结尾
-and 反复结束 on measure 3, 第二结尾 and 终止线 on measure 4), saved with Ctrl+S and read
-back with lumora-cli dump; then it plays (F5) and the cursor bar of the playback view is
-watched on the screen: it must go through the first ending, back to the repeat's start and
-on into the second ending.
+and 反复结束 on measure 7, 第二结尾 and 终止线 on measure 8), saved with Ctrl+S and read
+back with lumora-cli dump. Then it plays (F5), and the playback view is watched on the
+screen: the page turns on the first pass, and when the first ending ends the view goes back
+to the page with the repeat's start, the cursor bar on it, and on into the second ending.
 
-The bar is found by comparing the top of the score surface (chord row and main melody) with
-the same strip before playback: the bar inverts a 2-pixel column over the whole strip. The
-screens with the bar in the first ending and back at the repeat's start are kept as
-gui_marks_first_ending.png and gui_marks_repeat.png in the test's build folder."""
+What the window shows is read off the screen: the top of the score surface (chord row and
+main melody, 50 columns wide) is matched against lumora-cli render-png of the whole song to
+find the first column shown, and the cursor bar is the column of pixels that differs over
+nearly the whole strip. The screens with the bar in the first ending and back at the
+repeat's start are kept as gui_marks_first_ending.png and gui_marks_repeat.png in the
+test's build folder."""
 
 import json
 import os
@@ -22,7 +24,7 @@ import unittest
 import xwd_image
 from lumora_e2e import wait_until
 from lumora_gui import (COLUMN, ROW, UNTITLED_CAPTION, WAIT, click, end_program, grab, key,
-                        programs_from_argv, screen, start_program, wait_for_caption,
+                        programs_from_argv, region, screen, start_program, wait_for_caption,
                         wait_for_change, wait_for_surface, wait_for_window, xdotool)
 
 LUMORA = ""
@@ -30,9 +32,23 @@ CLI = ""
 ARTIFACT_DIR = os.getcwd()
 SAVE_DIALOG = "将歌曲存为..."
 BAR = 12
-MEASURES = 4
+MEASURES = 8
+WIDTH = 9  # columns from one bar to the next in a 4/4 measure of quarters
+PAGE = 50  # columns of one page of the playback view
+STRIP = (PAGE * COLUMN, 2 * ROW)
 # The 记号 menu's entries, counted down from its top (separators are passed over).
 REPEAT_START, REPEAT_END, FIRST_ENDING, SECOND_ENDING, FINAL_BAR = 1, 2, 5, 6, 19
+
+
+def differing(a, b, rows, limit):
+    """How many pixels of the given rows of two pictures differ by more than a quarter of
+    the gray scale, counted up to `limit`."""
+    count = 0
+    for y in rows:
+        count += sum(1 for p, q in zip(a[y], b[y]) if abs(p - q) > 64)
+        if count > limit:
+            break
+    return count
 
 
 class MarksSession(unittest.TestCase):
@@ -71,7 +87,12 @@ class MarksSession(unittest.TestCase):
         key(*(["Down"] * (downs - 1)), "Return")
         wait_until(lambda: opened not in self.windows(), WAIT, "the 记号 menu closed")
 
-    def test_playback_goes_back_to_the_repeat_start(self):
+    def cli(self, *args):
+        result = subprocess.run([CLI, *args], capture_output=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+        return result.stdout
+
+    def test_playback_view_goes_back_to_the_repeat_start(self):
         window = wait_for_window(UNTITLED_CAPTION, program=self.program)
         xdotool("windowfocus", "--sync", window)
         left, top = wait_for_surface()
@@ -79,26 +100,25 @@ class MarksSession(unittest.TestCase):
         def cell(column, row):
             return left + COLUMN * column + COLUMN // 2, top + ROW * row + ROW // 2
 
-        melody = (left, top + ROW, 60 * COLUMN, ROW)
+        melody = (left, top + ROW, 100 * COLUMN, ROW)
 
-        # Each measure: a click past the end adds it (its bars stand 9 columns apart, each
-        # beat a note column and an empty one); a click with no tool puts the edit cursor on
-        # its first beat, and two notes are typed there.
+        # Each measure: a click past the end adds it; a click with no tool puts the edit
+        # cursor on its first beat, and two notes are typed there with the keys.
         for k in range(MEASURES):
             before = grab(*melody)
-            click(*cell(60, 1))
+            click(*cell(100, 1))
             wait_for_change(melody, before, f"measure {k + 1} added by a click past the end")
             before = grab(*melody)
             key("Escape")
-            click(*cell(9 * k + 1, 1))
-            key(str(k + 1), "space", "space", str(k + 2), "space")
+            click(*cell(WIDTH * k + 1, 1))
+            key(str(k % 6 + 1), "space", "space", str(k % 6 + 2), "space")
             wait_for_change(melody, before, f"the notes typed into measure {k + 1}")
 
         # Row 4 is a line of no kind: a click there only places the edit cursor, in the
         # measure of its column, and keeps the cursor's frame out of the watched strip.
-        for measure, entries in ((2, [REPEAT_START]), (3, [FIRST_ENDING, REPEAT_END]),
-                                 (4, [SECOND_ENDING, FINAL_BAR])):
-            click(*cell(9 * (measure - 1) + 3, 4))
+        for measure, entries in ((2, [REPEAT_START]), (7, [FIRST_ENDING, REPEAT_END]),
+                                 (8, [SECOND_ENDING, FINAL_BAR])):
+            click(*cell(WIDTH * (measure - 1) + 3, 4))
             for entry in entries:
                 self.mark(entry)
 
@@ -110,14 +130,13 @@ class MarksSession(unittest.TestCase):
         xdotool("type", "--delay", "30", saved)
         key("Return")
         wait_for_caption(window, "Lumora---" + saved)
-        dumped = subprocess.run([CLI, "dump", saved], capture_output=True, timeout=60)
-        self.assertEqual(dumped.returncode, 0, dumped.stderr.decode(errors="replace"))
-        song = json.loads(dumped.stdout.decode("utf-8"))
-        self.assertEqual(song["structure"]["playOrder"], [1, 2, 3, 2, 4])
+        song = json.loads(self.cli("dump", saved))
+        self.assertEqual(song["structure"]["playOrder"], [1, 2, 3, 4, 5, 6, 7, 2, 3, 4, 5, 6, 8])
         bars = [c[0] for c in song["lines"][1]["cells"] if c[1] == BAR]
-        self.assertEqual(len(bars), MEASURES + 1, bars)
+        self.assertEqual(bars, [WIDTH * k for k in range(MEASURES + 1)])
         notes = [c[1] for c in song["lines"][1]["cells"] if 2 <= c[1] <= 8]
-        self.assertEqual(notes, [2, 3, 3, 4, 4, 5, 5, 6], "the typed notes, two a measure")
+        self.assertEqual(notes, [d for k in range(MEASURES) for d in (k % 6 + 2, k % 6 + 3)],
+                         "the typed notes, two a measure")
 
         def measure_of(column):
             for index in range(MEASURES):
@@ -125,51 +144,71 @@ class MarksSession(unittest.TestCase):
                     return index + 1
             return None
 
-        strip = (left, top, (bars[-1] + 2) * COLUMN, 2 * ROW)
-        xdotool("windowfocus", "--sync", window)
-        still = grab(*strip)
+        # The whole song as the view draws it, one picture wide; a page from column s is
+        # the part of it from pixel 12 s on.
+        whole = os.path.join(self.dir, "whole.png")
+        self.cli("render-png", saved, whole, "--size",
+                 f"{(bars[-1] + PAGE + 1) * COLUMN}x{STRIP[1]}")
+        wide = xwd_image.read_png(whole)[2]
+        sampled = range(0, STRIP[1], 5)
+        # A page with the bar on it differs from the picture in 2 pixels a row.
+        same_page = 3 * len(sampled)
 
-        def bar_column(picture):
-            """The column of the cursor bar: where a column of pixels differs from the still
-            strip over nearly its whole height."""
-            height = len(picture)
-            for x in range(strip[2]):
-                changed = sum(1 for y in range(height) if abs(picture[y][x] - still[y][x]) > 64)
-                if changed >= 0.9 * height:
+        def page_of(strip, hint):
+            """The first column of the page the strip shows, trying the last one first."""
+            for start in [hint] + list(range(bars[-1] + 1)):
+                page = [row[COLUMN * start:COLUMN * start + STRIP[0]] for row in wide]
+                if differing(strip, page, sampled, same_page) <= same_page:
+                    return start, page
+            return None, None
+
+        def bar_column(strip, page):
+            """The column of the cursor bar: where a column of pixels differs from the
+            page over nearly the whole strip."""
+            for x in range(STRIP[0]):
+                changed = sum(1 for y in range(STRIP[1]) if abs(strip[y][x] - page[y][x]) > 64)
+                if changed >= 0.9 * STRIP[1]:
                     return x // COLUMN
             return None
 
+        xdotool("windowfocus", "--sync", window)
         key("F5")  # 播放
-        seen = []  # the measures the bar was seen in, one entry per change
+        seen = []  # (page start, measure of the bar), one entry per change
         kept = {}
+        start = 0
         deadline = time.monotonic() + 2 * WAIT
         while time.monotonic() < deadline and self.program.poll() is None:
             width, height, rows = screen()
-            picture = [[sum(rows[y][3 * x:3 * x + 3]) // 3
-                        for x in range(strip[0], strip[0] + strip[2])]
-                       for y in range(strip[1], strip[1] + strip[3])]
-            column = bar_column(picture)
-            measure = measure_of(column) if column is not None else None
-            if measure is None:
-                if seen and seen[-1] == 4:
-                    break  # the song has ended and the view shows the score again
+            strip = region(rows, left, top, *STRIP)
+            found, page = page_of(strip, start)
+            if found is None:
+                continue  # a page caught while it is being shown
+            start = found
+            column = bar_column(strip, page)
+            if column is None:
                 continue
-            if not seen or seen[-1] != measure:
-                seen.append(measure)
-            # The first ending on the first pass, then the repeat's start on the second.
-            if measure == 3 and "first" not in kept:
-                kept["first"] = column
+            measure = measure_of(start + column)
+            if not seen or seen[-1] != (start, measure):
+                seen.append((start, measure))
+            if measure == 7 and "first" not in kept:
+                kept["first"] = start
                 self.save_screen("gui_marks_first_ending.png", width, height, rows)
             if measure == 2 and "first" in kept and "repeat" not in kept:
-                kept["repeat"] = column
+                kept["repeat"] = start
                 self.save_screen("gui_marks_repeat.png", width, height, rows)
-            if measure == 4 and "repeat" in kept:
+            if measure == 8 and "repeat" in kept:
                 break  # into the second ending after the repeat
+
+        measures = [m for _, m in seen]
         self.assertIn("first", kept, f"the bar never stood in the first ending: {seen}")
         self.assertIn("repeat", kept, f"the bar never went back to measure 2: {seen}")
-        self.assertLess(kept["repeat"], kept["first"])
-        # Through the first ending, back to the repeat's start, on into the second ending.
-        self.assertEqual(seen[-3:], [3, 2, 4], f"measures the bar was seen in, in order: {seen}")
+        self.assertGreater(kept["first"], bars[1],
+                           f"the first ending is on a page after the repeat's start: {seen}")
+        self.assertLessEqual(kept["repeat"], bars[1],
+                             f"the view went back to the page of the repeat's start: {seen}")
+        self.assertEqual(measures[-1], 8, f"the second ending was reached: {seen}")
+        self.assertEqual([m for m in measures if m in (2, 7, 8)][-3:], [7, 2, 8],
+                         f"pages and measures the bar was seen in, in order: {seen}")
 
         key("ctrl+x")  # saved: the window closes without a question
         self.assertEqual(self.program.wait(timeout=WAIT), 0)
