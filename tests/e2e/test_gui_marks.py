@@ -151,16 +151,24 @@ class MarksSession(unittest.TestCase):
                  f"{(bars[-1] + PAGE + 1) * COLUMN}x{STRIP[1]}")
         wide = xwd_image.read_png(whole)[2]
         sampled = range(0, STRIP[1], 5)
-        # A page with the bar on it differs from the picture in 2 pixels a row.
-        same_page = 3 * len(sampled)
+        # A page with the bar on it differs from the picture in 2 pixels a row; a few more
+        # are allowed for marks drawn at a page's edge.
+        same_page = 6 * len(sampled)
+
+        def page_at(start):
+            return [row[COLUMN * start:COLUMN * start + STRIP[0]] for row in wide]
 
         def page_of(strip, hint):
-            """The first column of the page the strip shows, trying the last one first."""
-            for start in [hint] + list(range(bars[-1] + 1)):
-                page = [row[COLUMN * start:COLUMN * start + STRIP[0]] for row in wide]
-                if differing(strip, page, sampled, same_page) <= same_page:
-                    return start, page
-            return None, None
+            """The first column of the page the strip shows: the last one while it still
+            matches, else the best match of all (none while a page is being shown)."""
+            if differing(strip, page_at(hint), sampled, same_page) <= same_page:
+                return hint, page_at(hint)
+            best, best_start = 4 * same_page, None
+            for start in range(bars[-1] + 1):
+                off = differing(strip, page_at(start), sampled, best)
+                if off < best:
+                    best, best_start = off, start
+            return (best_start, page_at(best_start)) if best_start is not None else (None, None)
 
         def bar_column(strip, page):
             """The column of the cursor bar: where a column of pixels differs from the
