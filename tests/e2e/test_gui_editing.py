@@ -36,7 +36,8 @@ class EditingSession(unittest.TestCase):
         return xdotool("search", "--onlyvisible", "--pid", str(self.program.pid)).stdout.split()
 
     def menu(self, downs):
-        """The entry `downs` places down the 功能 menu (the fourth menu, after 文件, 编辑 and 视图).
+        """The entry `downs` places down the 功能 menu (the fifth menu, after 文件, 编辑, 记号 and
+        视图).
         The menu's popup window is seen open before its entry is chosen, and gone after. A
         loaded machine has been seen to drop the menu bar's keyboard mode after a lone Alt;
         then the keys start over."""
@@ -49,7 +50,7 @@ class EditingSession(unittest.TestCase):
         opened = None
         for _ in range(3):
             key("alt")
-            key("Right", "Right", "Right", "Down")
+            key("Right", "Right", "Right", "Right", "Down")
             try:
                 opened = wait_until(popup, WAIT // 4, "the 功能 menu")
                 break

@@ -1,10 +1,12 @@
 // Editing on the drawing surface: the mouse, the keyboard, the tool pointer
 // and the lyric box.
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -138,7 +140,20 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
                 }
             }
             const int column = HSCROLL->value() + cell.column;
-            const bool extend = static_cast<QMouseEvent*>(event)->modifiers() & Qt::ShiftModifier;
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            // A right click on a bar line offers its marks; it writes nothing.
+            if (mouse->button() == Qt::RightButton) {
+                if (std::unique_ptr<QMenu> marks = barLineMenu(column)) {
+                    clickArmed_ = false;
+                    pressMeasure_ = 0;
+                    editState_.CursorColumn = static_cast<std::int16_t>(cell.column);
+                    editState_.CursorRow = static_cast<std::int16_t>(cell.row);
+                    showEditCursor();
+                    marks->exec(mouse->globalPosition().toPoint());
+                    return true;
+                }
+            }
+            const bool extend = mouse->modifiers() & Qt::ShiftModifier;
             // Shift+click selects measures from the cursor's; it never writes.
             if (extend) {
                 const int anchor = selection_ ? selectionAnchor_ : cursorMeasure();

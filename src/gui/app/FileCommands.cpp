@@ -2,6 +2,8 @@
 #include <QLineEdit>
 #include <QScrollBar>
 
+#include "editing/EditContext.h"
+#include "editing/MarkCommands.h"
 #include "files/MidiExport.h"
 #include "files/SongFileIO.h"
 #include "gui/app/GuiUiHost.h"
@@ -59,12 +61,18 @@ void MainWindow::newSongCommand() {
     appliedStyle_ = -1;
     showAppliedStyle(-1);
     const NewSongChoice choice = newGequ->choice();
+    const int pickup = newGequ->RuoQi;
     changeSong(
         [&] {
             // A new song starts at its opening bar, wherever the last one was
             // scrolled or played to.
             HSCROLL->setValue(0);
             NewSong(song_, choice, *ui_);
+            // The song comes with its pickup measure, not as a step to undo.
+            if (pickup > 0) {
+                EditContext ctx{song_, playback_, *ui_};
+                setPickup(ctx, pickup);
+            }
         },
         false);
     markSaved();

@@ -93,6 +93,7 @@ void MainWindow::createMenus() {
     action(QStringLiteral("重做"))
         ->setShortcuts(
             {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    createMarkMenu(bar);
     createViewMenu(bar);
     addMenu(bar, this, "功能",
             {

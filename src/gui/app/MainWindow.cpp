@@ -9,6 +9,7 @@
 #include <QSlider>
 #include <QToolBar>
 #include <QUrl>
+#include <algorithm>
 
 #include "editing/EditContext.h"
 #include "files/SongFile.h"
@@ -16,6 +17,7 @@
 #include "gui/app/GuiUiHost.h"
 #include "gui/app/MusicInfoForm.h"
 #include "gui/app/NewGequ.h"
+#include "gui/app/PickupDialog.h"
 #include "gui/app/ScoreArea.h"
 #include "gui/editing/LyricEditBox.h"
 #include "gui/editing/NoteToolBars.h"
@@ -58,6 +60,23 @@ constexpr int kMinimumWindowHeight = 560;
 
 int twipsToPixels(int twips) {
     return twips / kTwipsPerPixel;
+}
+
+// PlayColumn with the measure of the play order it belongs to; past the
+// order's end, the place after its last measure.
+PlaybackView::PlayPlace playPlaceOf(const PlaybackState& p) {
+    PlaybackView::PlayPlace place{.column = p.PlayColumn};
+    const PlayPlan& plan = p.Plan;
+    if (!plan.active || plan.order.empty()) {
+        return place;
+    }
+    place.orderPos = p.PlayOrderPos;
+    const bool ended = p.PlayOrderPos >= plan.size();
+    const auto pos = static_cast<std::size_t>(std::clamp(p.PlayOrderPos, 0, plan.size() - 1));
+    const auto measure = static_cast<std::size_t>(plan.order[pos]);
+    place.measure = ended ? plan.order[pos] + 1 : plan.order[pos];
+    place.measureStart = ended ? plan.closeBar[measure] : plan.openBar[measure];
+    return place;
 }
 
 std::unique_ptr<MidiOut> defaultMidiOut() {
@@ -189,6 +208,7 @@ void MainWindow::createNoteToolBars() {
 void MainWindow::createDialogs() {
     selectDiao = new Select_Diao(this);
     newGequ = new NewGequ(*selectDiao, this);
+    pickupDialog = new PickupDialog(this);
     musicInfo = new music_info_form(this);
     const auto isPlaying = [this] { return live_->isPlaying(); };
     heshengOwner_ = std::make_unique<HeshengSelect>(
@@ -251,6 +271,7 @@ void MainWindow::createScoreArea() {
             .scorePicture = [this]() -> const QImage& { return tp1_->image(); },
             .viewPort = [this] { return viewPort(); },
             .playColumn = [this] { return live_->withSong([&] { return playback_.PlayColumn; }); },
+            .playPlace = [this] { return live_->withSong([&] { return playPlaceOf(playback_); }); },
         });
 }
 

@@ -11,6 +11,7 @@
 #include "editing/ApplyTool.h"
 #include "editing/EditCursor.h"
 #include "editing/LyricsLine.h"
+#include "editing/MarkCommands.h"
 #include "editing/MeasureEdit.h"
 #include "editing/SongHistory.h"
 #include "editing/ToolState.h"
@@ -27,6 +28,7 @@ class QLabel;
 class QMenuBar;
 class QWheelEvent;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QScrollBar;
 class QSlider;
@@ -38,6 +40,7 @@ class QtCanvas;
 class AboutWindow;
 class HeshengSelect;
 class NewGequ;
+class PickupDialog;
 class Select_DaJi_jiezou;
 class select_yueqi_form;
 class tongdaoSelect;
@@ -94,6 +97,11 @@ class MainWindow : public QMainWindow {
     // The selected measures, if any.
     std::optional<MeasureRange> selection() const { return selection_; }
 
+    // What a right click on the bar line at an absolute column offers: the
+    // marks of a bar line, each for the measure it belongs to; none when no
+    // bar line of the main melody stands there.
+    std::unique_ptr<QMenu> barLineMenu(int column);
+
     // Whether a WAV export is still rendering.
     bool wavExportRunning() const { return wavExport_ != nullptr; }
 
@@ -128,6 +136,7 @@ class MainWindow : public QMainWindow {
     QScrollBar* HSCROLL = nullptr;
     QScrollBar* VSCROLL = nullptr;
     NewGequ* newGequ = nullptr;
+    PickupDialog* pickupDialog = nullptr;
     Select_Diao* selectDiao = nullptr;
     music_info_form* musicInfo = nullptr;
     LyricEditBox* GeCiEdit = nullptr;
@@ -176,6 +185,10 @@ class MainWindow : public QMainWindow {
     void pasteCommand();
     void insertMeasureCommand();
     void deleteMeasuresCommand();
+    // 记号: toggles the entry's mark on the selection or the cursor's measure.
+    void markCommand(MarkEntry entry);
+    // 弱起小节...: the pickup of the song.
+    void pickupCommand();
     // The toolbar's 快进: the next page of the playback view.
     void fastForwardCommand();
     // 视图
@@ -201,6 +214,10 @@ class MainWindow : public QMainWindow {
     friend class GuiUiHost;
 
     void createMenus();
+    void createMarkMenu(QMenuBar* bar);
+    // The 记号 entries checked as the measures they act on are marked.
+    void updateMarkMenu();
+    void toggleMarkOn(MeasureRange range, MarkEntry entry);
     // 视图: the zoom levels of the score.
     void createViewMenu(QMenuBar* bar);
     // Ctrl with the wheel over the score: one level per notch.

@@ -9,6 +9,7 @@
 
 #include "gui/app/FormDialog.h"
 #include "gui/app/GbkText.h"
+#include "gui/app/PickupDialog.h"
 #include "gui/harmony/SelectDiao.h"
 #include "harmony/KeyChordCodes.h"
 
@@ -32,6 +33,7 @@ NewGequ::NewGequ(Select_Diao& keyDialog, QWidget* parent)
     : QDialog(parent),
       GequMingCheng(new QLineEdit(this)),
       JiePai_Comb(new QComboBox(this)),
+      RuoQi_Comb(new QComboBox(this)),
       Text2(new QLineEdit(this)),
       Command2(new QPushButton(QStringLiteral("确认"), this)),
       Command1(new QPushButton(QStringLiteral("取消"), this)),
@@ -46,6 +48,13 @@ NewGequ::NewGequ(Select_Diao& keyDialog, QWidget* parent)
         JiePai_Comb->addItem(jiePaiText(code), code);
     }
     JiePai_Comb->setCurrentIndex(0);
+    fillPickupChoices(*RuoQi_Comb, kTime44, 0);
+    // The lengths offered follow the time signature; one that still fits stays chosen.
+    connect(JiePai_Comb, &QComboBox::currentIndexChanged, this, [this] {
+        fillPickupChoices(*RuoQi_Comb,
+                          static_cast<std::int16_t>(JiePai_Comb->currentData().toInt()),
+                          RuoQi_Comb->currentData().toInt());
+    });
 
     Text2->setReadOnly(true);
     Text2->setText(keyText(Diao));
@@ -57,6 +66,7 @@ NewGequ::NewGequ(Select_Diao& keyDialog, QWidget* parent)
     auto* fields = new QFormLayout;
     fields->addRow(QStringLiteral("歌曲名称："), GequMingCheng);
     fields->addRow(QStringLiteral("节拍:"), JiePai_Comb);
+    fields->addRow(QStringLiteral("弱起小节："), RuoQi_Comb);
     fields->addRow(QStringLiteral("调："), Text2);
     layOutFormDialog(*this, fields, Command2, Command1);
     GequMingCheng->setMinimumWidth(240);
@@ -68,6 +78,7 @@ NewGequ::NewGequ(Select_Diao& keyDialog, QWidget* parent)
 bool NewGequ::display() {
     Diao = static_cast<std::uint8_t>(kDefaultDiao);
     Text2->setText(keyText(Diao));
+    RuoQi_Comb->setCurrentIndex(0);
     Confirmed = false;
     exec();
     return Confirmed;
@@ -88,6 +99,7 @@ void NewGequ::Text2_Click() {
 void NewGequ::Command2_Click() {
     Confirmed = true;
     JiePai = static_cast<std::int16_t>(JiePai_Comb->currentData().toInt());
+    RuoQi = RuoQi_Comb->currentData().toInt();
     accept();
 }
 

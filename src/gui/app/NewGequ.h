@@ -14,9 +14,10 @@ namespace lumora {
 
 class Select_Diao;
 
-// The new-song dialog: title, time signature and key of the song about to be
-// created. Created once and hidden after each use; the title and the time
-// signature list keep their choice for the next opening.
+// The new-song dialog: title, time signature, pickup and key of the song
+// about to be created. Created once and hidden after each use; the title and
+// the time signature list keep their choice for the next opening, the pickup
+// starts from "无" each time.
 class NewGequ : public QDialog {
     Q_OBJECT
 
@@ -32,10 +33,12 @@ class NewGequ : public QDialog {
 
     std::uint8_t Diao = static_cast<std::uint8_t>(kDefaultDiao);
     std::int16_t JiePai = kTime44;
+    int RuoQi = 0;  // the pickup's length in units, 0 for none
     bool Confirmed = false;
 
     QLineEdit* GequMingCheng;
     QComboBox* JiePai_Comb;  // "4/4", "3/4", "2/4"; nothing else can be chosen
+    QComboBox* RuoQi_Comb;   // 弱起小节: "无" or a length below the time signature's measure
     QLineEdit* Text2;        // the key, "1=C"; a click opens the key dialog
     QPushButton* Command2;   // 确认
     QPushButton* Command1;   // 取消, the default button

@@ -6,9 +6,12 @@
 #include <array>
 
 #include "editing/ApplyTool.h"
+#include "editing/EditCursor.h"
+#include "editing/MarkCommands.h"
 #include "gui/app/MainWindow.h"
 #include "model/CellGrid.h"
 #include "playback/LivePlayback.h"
+#include "score/SongReading.h"
 
 namespace lumora::gui {
 
@@ -121,27 +124,48 @@ void MainWindow::refreshStatusBar() {
     const int line = lineOfRow(editState_.CursorRow, scroll);
     const int column = scroll.HScroll + editState_.CursorColumn;
     const bool playing = live_->isPlaying();
-    const auto [place, paused] = live_->withSong([&] {
-        return std::pair{measureBeatOf(song_, column), playback_.ResumeColumn > 0};
+    struct Place {
+        MeasureBeat beat;
+        bool paused = false;
+        SongReading reading;
+    };
+    const Place place = live_->withSong([&] {
+        return Place{measureBeatOf(song_, column), playback_.ResumeColumn > 0, readSong(song_)};
     });
+    // Measures are numbered as printed: a pickup is measure 0.
+    const auto number = [&](int measure) {
+        const auto& measures = place.reading.measures;
+        return measure >= 1 && measure <= static_cast<int>(measures.size())
+                   ? measures[static_cast<std::size_t>(measure - 1)].number
+                   : measure;
+    };
     QString where = QStringLiteral("第 %1 行").arg(line + 1);
-    if (place.measure > 0) {
-        where += QStringLiteral("  第 %1 小节 第 %2 拍").arg(place.measure).arg(place.beat);
+    if (place.beat.measure > 0) {
+        where += QStringLiteral("  第 %1 小节 第 %2 拍")
+                     .arg(number(place.beat.measure))
+                     .arg(place.beat.beat);
+        const std::size_t index = static_cast<std::size_t>(place.beat.measure - 1);
+        if (index < place.reading.measures.size()) {
+            const std::string marks = markNames(place.reading.measures[index].marks);
+            if (!marks.empty()) {
+                where += QStringLiteral("  记号：") + QString::fromStdString(marks);
+            }
+        }
     } else {
         where += QStringLiteral("  歌曲末尾");
     }
     if (selection_) {
         where += selection_->first == selection_->last
-                     ? QStringLiteral("  已选第 %1 小节").arg(selection_->first)
+                     ? QStringLiteral("  已选第 %1 小节").arg(number(selection_->first))
                      : QStringLiteral("  已选第 %1–%2 小节")
-                           .arg(selection_->first)
-                           .arg(selection_->last);
+                           .arg(number(selection_->first))
+                           .arg(number(selection_->last));
     }
     statusPlace_->setText(where);
     statusTool_->setText(toolText(editState_));
-    statusPlayback_->setText(playing  ? QStringLiteral("正在播放")
-                             : paused ? QStringLiteral("已暂停")
-                                      : QStringLiteral("已停止"));
+    statusPlayback_->setText(playing        ? QStringLiteral("正在播放")
+                             : place.paused ? QStringLiteral("已暂停")
+                                            : QStringLiteral("已停止"));
     // Told once, in words, and kept in view from then on.
     if (statusSound_->isHidden()) {
         const std::string problem = out_->problem();

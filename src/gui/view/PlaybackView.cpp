@@ -74,6 +74,7 @@ void PlaybackView::invertBar(std::int16_t column, std::int16_t pageStart) {
 void PlaybackView::BeginPlayView() {
     active_ = true;
     cursorDrawnColumn_ = kNoBarYet;
+    lastPlace_ = PlayPlace{};
     pageStart_ = scrollValue();
     barPageStart_ = pageStart_;
     drawNextPage(pageAfter(pageStart_));
@@ -85,27 +86,48 @@ void PlaybackView::WriteLine() {
         return;
     }
     pageStart_ = scrollValue();
-    // Tested against where the bar stands now, so the bar reaches
-    // PageStart + 46 on the old page (at 100 %) and the next call turns it.
-    if (cursorDrawnColumn_ - pageStart_ > pageTurnAfter()) {
+    const PlayPlace place = hooks_.playPlace ? hooks_.playPlace() : PlayPlace{hooks_.playColumn()};
+    if (jumped(place)) {
+        const bool onPage =
+            place.column >= pageStart_ && place.column - pageStart_ <= pageTurnAfter();
+        if (!onPage) {
+            // The measure jumped to opens the page, as after 快进.
+            const bool fits = place.column - place.measureStart <= pageTurnAfter();
+            showPageFrom(fits ? place.measureStart : place.column);
+        }
+    } else if (cursorDrawnColumn_ - pageStart_ > pageTurnAfter()) {
+        // Tested against where the bar stands now, so the bar reaches
+        // PageStart + 46 on the old page (at 100 %) and the next call turns it.
         TurnPage();
     }
+    lastPlace_ = place;
     if (cursorDrawnColumn_ != kNoBarOnPage && barPicture_ == surface_.pictureSerial()) {
         invertBar(cursorDrawnColumn_, barPageStart_);
     }
-    cursorDrawnColumn_ = hooks_.playColumn();
+    cursorDrawnColumn_ = place.column;
     barPageStart_ = pageStart_;
     invertBar(cursorDrawnColumn_, barPageStart_);
     barPicture_ = surface_.pictureSerial();
+}
+
+bool PlaybackView::jumped(const PlayPlace& place) const {
+    if (place.measure < 0 || lastPlace_.measure < 0 || place.orderPos == lastPlace_.orderPos) {
+        return false;
+    }
+    return place.measure != lastPlace_.measure + 1;
 }
 
 void PlaybackView::TurnPage() {
     if (!active_) {
         return;
     }
+    showPageFrom(pageAfter(pageStart_));
+}
+
+void PlaybackView::showPageFrom(std::int16_t start) {
     // The scroll bar's change handler copies the value into the main window's
     // PageStart and, during playback, draws nothing.
-    hscroll_.setValue(pageAfter(pageStart_));
+    hscroll_.setValue(start);
     const std::int16_t shown = scrollValue();
     // TP2 holds the page drawn ahead; it is drawn again only when the page
     // turned to is another one (the user scrolled, the song's end moved, the

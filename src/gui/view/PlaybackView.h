@@ -32,6 +32,16 @@ class PlaybackView {
     static constexpr std::int16_t kNoBarYet = -1;
     static constexpr std::int16_t kNoBarOnPage = -10;
 
+    // Where playback stands. With repeats and jumps a column is reached once
+    // per pass: the place in the play order and the measure played there tell
+    // a jump from going on; they are -1 for a song played straight through.
+    struct PlayPlace {
+        std::int16_t column = 0;
+        std::int32_t orderPos = -1;
+        std::int32_t measure = -1;      // index of the measure, in written order
+        std::int16_t measureStart = 0;  // the column of its opening bar
+    };
+
     struct Hooks {
         // TP1: the score as MPaintAll last drew it.
         std::function<const QImage&()> scorePicture;
@@ -40,6 +50,9 @@ class PlaybackView {
         std::function<ViewPort()> viewPort;
         // PlayColumn, read under the song's lock (the tick writes it).
         std::function<std::int16_t()> playColumn;
+        // PlayColumn with its place in the play order, read together; when
+        // given, it is asked instead of playColumn.
+        std::function<PlayPlace()> playPlace = {};
     };
 
     // The song and layout are read whenever a page is drawn; they must outlive
@@ -50,7 +63,10 @@ class PlaybackView {
     // Shows TP1 (the page from HSCROLL's value) and draws the next page into TP2.
     void BeginPlayView();
     // Moves the cursor bar to PlayColumn, turning the page first when the bar
-    // has gone past PageStart + pageTurnAfter(). Does nothing outside playback.
+    // has gone past PageStart + pageTurnAfter(). When playback has jumped (a
+    // repeat, an ending, D.C., D.S., To Coda) to a column off the page shown,
+    // the page from the measure it jumped to is shown at once, backwards as
+    // well as forwards. Does nothing outside playback.
     void WriteLine();
     // Shows the next page and draws the one after it into TP2.
     void TurnPage();
@@ -81,6 +97,12 @@ class PlaybackView {
     // behind `start` when the user has scrolled close to the end).
     std::int16_t pageAfter(std::int16_t start) const;
     void drawNextPage(std::int16_t start);
+    // Shows the page from `start` (as the scroll bar takes it) and draws the
+    // one after it into TP2.
+    void showPageFrom(std::int16_t start);
+    // Whether playback has left the measure it was in for one that does not
+    // follow it in written order.
+    bool jumped(const PlayPlace& place) const;
     // Inverts the bar at column c of the page starting at pageStart.
     void invertBar(std::int16_t column, std::int16_t pageStart);
     std::int16_t scrollValue() const;
@@ -100,6 +122,8 @@ class PlaybackView {
     std::int16_t barPageStart_ = 0;
     int barPicture_ = -1;
     std::optional<std::int16_t> tp2Start_;
+    // Where the last call found playback; no measure before the first.
+    PlayPlace lastPlace_;
 };
 
 }  // namespace lumora::gui

@@ -136,6 +136,30 @@ class MainWindowTest : public QObject, public WindowFixture {
             {"编辑", "粘贴", "Ctrl+V", false},  // the clipboard holds no measures yet
             {"编辑", "插入小节", "Ins", true},
             {"编辑", "删除小节", "Ctrl+Del", true},
+            {"记号", "反复开始 ‖:", "", true},
+            {"记号", "反复结束 :‖", "", true},
+            {"记号", "反复结束并开始 :‖:", "", true},
+            {"记号", "反复三遍 :‖ ×3", "", true},
+            {"记号", "", "", true},
+            {"记号", "第一结尾 1.", "", true},
+            {"记号", "第二结尾 2.", "", true},
+            {"记号", "第三结尾 3.", "", true},
+            {"记号", "", "", true},
+            {"记号", "Segno 记号", "", true},
+            {"记号", "Coda 记号", "", true},
+            {"记号", "To Coda", "", true},
+            {"记号", "Fine", "", true},
+            {"记号", "D.C.", "", true},
+            {"记号", "D.C. al Fine", "", true},
+            {"记号", "D.C. al Coda", "", true},
+            {"记号", "D.S.", "", true},
+            {"记号", "D.S. al Fine", "", true},
+            {"记号", "D.S. al Coda", "", true},
+            {"记号", "", "", true},
+            {"记号", "双纵线 ‖", "", true},
+            {"记号", "终止线", "", true},
+            {"记号", "", "", true},
+            {"记号", "弱起小节...", "", true},
             {"视图", "放大", "Ctrl+=", true},
             {"视图", "缩小", "Ctrl+-", true},
             {"视图", "实际大小", "Ctrl+0", true},
@@ -167,8 +191,8 @@ class MainWindowTest : public QObject, public WindowFixture {
         for (QAction* menuAction : window->menuBar()->actions()) {
             menuTitles << menuAction->text();
         }
-        QCOMPARE(menuTitles, (QStringList{"文件", "编辑", "视图", "功能", "配器风格", "自定义",
-                                          "网站", "帮助"}));
+        QCOMPARE(menuTitles, (QStringList{"文件", "编辑", "记号", "视图", "功能", "配器风格",
+                                          "自定义", "网站", "帮助"}));
 
         std::size_t next = 0;
         for (QAction* menuAction : window->menuBar()->actions()) {

@@ -3,6 +3,7 @@
 #include <QScrollBar>
 #include <QtTest>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "editing/EditContext.h"
@@ -84,11 +85,14 @@ QImage withBar(const QImage& picture, int screenColumn) {
 // The main window's share: the surface, HSCROLL, TP1 painted from HSCROLL's
 // value and PlayColumn; the playback tick is played by setting playColumn.
 struct Stage {
-    Stage(const lumora::Song& s, int scrollMax)
+    // structured: playback follows a play order, and passTo plays its places.
+    Stage(const lumora::Song& s, int scrollMax, bool structured = false)
         : song(s),
           view(surface, hscroll, song, layout,
                {[this]() -> const QImage& { return tp1.image(); }, [] { return viewPort(); },
-                [this] { return playColumn; }}) {
+                [this] { return playColumn; },
+                structured ? std::function<PlaybackView::PlayPlace()>([this] { return place; })
+                           : nullptr}) {
         surface.resize(kSurfaceSize);
         hscroll.setRange(0, scrollMax);
         paintAll();
@@ -107,6 +111,15 @@ struct Stage {
         view.WriteLine();
     }
 
+    // The place in the play order: the column in the measure (index) that
+    // opens at measureStart.
+    void passTo(int column, int orderPos, int measure, int measureStart) {
+        place = {static_cast<std::int16_t>(column), orderPos, measure,
+                 static_cast<std::int16_t>(measureStart)};
+        playColumn = place.column;
+        view.WriteLine();
+    }
+
     QImage shown() const { return surface.keptPicture().convertToFormat(QImage::Format_RGB32); }
 
     const lumora::Song& song;
@@ -115,6 +128,7 @@ struct Stage {
     QScrollBar hscroll{Qt::Horizontal};
     lumora::QtCanvas tp1{kSurfaceSize};
     std::int16_t playColumn = 0;
+    PlaybackView::PlayPlace place;
     PlaybackView view;
 };
 
@@ -218,6 +232,69 @@ class PlaybackViewTest : public QObject {
         }
         QCOMPARE(stage.shown(), withBar(pageFrom(song, 200), 235 - 200));
         QCOMPARE(stage.view.nextPageStart(), std::optional<std::int16_t>(250));
+    }
+
+    // With a play order the view follows every jump: to a column on the page
+    // shown the bar just moves (also back, from past the turn point); to one
+    // off it the page from the measure jumped to is shown at once, backwards
+    // or forwards. Measures here are 10 columns wide: measure k opens at 10k.
+    void jumpsOfThePlayOrder_data() {
+        QTest::addColumn<QList<int>>("columns");  // -k: a jump to the opening of measure k
+        QTest::addColumn<int>("shownPage");
+        QTest::addColumn<bool>("pageDrawnAhead");  // not TP1: a page turned or jumped to
+        QTest::addColumn<int>("barOnScreen");
+        QTest::addColumn<int>("nextPage");
+
+        QTest::newRow("back on the page, from past the turn point")
+            << QList<int>{40, 47, -1, 11} << 0 << false << 11 << 50;
+        QTest::newRow("back over pages")
+            << QList<int>{40, 46, 52, 60, 70, 80, 90, 96, 100, 110, -2} << 20 << true << 0 << 70;
+        QTest::newRow("back to the song's start")
+            << QList<int>{46, 52, 61, -0} << 0 << true << 0 << 50;
+        QTest::newRow("forward past the page")
+            << QList<int>{12, 20, 30, -23} << 230 << true << 0 << 280;
+        QTest::newRow("forward onto the page") << QList<int>{12, -4} << 0 << false << 40 << 50;
+        QTest::newRow("going on after a jump back turns as before")
+            << QList<int>{46, 52, -2, 30, 40, 50, 60, 66, 70} << 70 << true << 0 << 120;
+    }
+
+    void jumpsOfThePlayOrder() {
+        QFETCH(QList<int>, columns);
+        QFETCH(int, shownPage);
+        QFETCH(bool, pageDrawnAhead);
+        QFETCH(int, barOnScreen);
+        QFETCH(int, nextPage);
+
+        Stage stage(song, song.SongHeader.EndColumn, true);
+        stage.view.BeginPlayView();
+        int pos = 0;
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            const bool jump = columns[i] < 0 || (i > 0 && columns[i] == 0);
+            const int column = jump ? -columns[i] * 10 : columns[i];
+            const int measure = column / 10;
+            if (jump || measure != stage.place.measure) {
+                ++pos;
+            }
+            stage.passTo(column, pos, measure, measure * 10);
+        }
+
+        const QImage page = pageDrawnAhead ? pageFrom(song, shownPage) : stage.tp1.image();
+        QCOMPARE(stage.hscroll.value(), shownPage);
+        QCOMPARE(stage.view.PageStart(), shownPage);
+        QCOMPARE(stage.shown(), withBar(page, barOnScreen));
+        QCOMPARE(stage.view.nextPageStart(), std::optional<std::int16_t>(nextPage));
+        QCOMPARE(stage.view.nextPagePicture(), pageFrom(song, nextPage));
+    }
+
+    // A resume into a pass far into the song is no jump: the pages catch up
+    // one per call, as without a play order.
+    void resumeInAPlayOrderTurnsOnePagePerCall() {
+        Stage stage(song, song.SongHeader.EndColumn, true);
+        stage.view.BeginPlayView();
+        stage.passTo(230, 9, 23, 230);
+        QCOMPARE(stage.hscroll.value(), 0);
+        stage.passTo(231, 9, 23, 230);
+        QCOMPARE(stage.hscroll.value(), 50);
     }
 
     // After a stop the surface shows TP1 while HSCROLL stays on the last page,
