@@ -104,7 +104,8 @@ void PlaybackView::WriteLine() {
     if (cursorDrawnColumn_ != kNoBarOnPage && barPicture_ == surface_.pictureSerial()) {
         invertBar(cursorDrawnColumn_, barPageStart_);
     }
-    cursorDrawnColumn_ = place.column;
+    // Without a play order the column is read after the turn, as it always was.
+    cursorDrawnColumn_ = place.measure < 0 ? hooks_.playColumn() : place.column;
     barPageStart_ = pageStart_;
     invertBar(cursorDrawnColumn_, barPageStart_);
     barPicture_ = surface_.pictureSerial();
