@@ -20,7 +20,7 @@ class MarkCommands : public EditFixture {
             EXPECT_TRUE(extendScore(ctx));
         }
         for (int m = 0; m < measures; ++m) {
-            const MeasureReading& r = readSong(song).measures[static_cast<std::size_t>(m)];
+            const MeasureReading r = readSong(song).measures[static_cast<std::size_t>(m)];
             write(kMainMelodyLine, r.openBar + 1, static_cast<std::uint8_t>(2 + m % 7));
         }
     }

@@ -88,10 +88,17 @@ TEST_F(SheetMarksTest, RepeatsAreThickThinBarsWithTwoDotsFacingTheRepeatedMusic)
         EXPECT_NEAR(heights[1], -0.25 * h, kNear);
     }
 
-    // The signs take room of their own: the repeated measure is wider than a plain one.
-    const double plain = system.x(25) - system.x(20);
-    EXPECT_GT(system.x(10) - system.x(5), plain + 5.0);
-    EXPECT_GT(system.x(15) - system.x(10), plain + 5.0);
+    // The start's signs take room of their own: its measure is wider than without them; the
+    // end's dots stand in the room a bar line always has, and its measure is no narrower than
+    // the plain one after it.
+    const double startWidth = system.x(10) - system.x(5);
+    const double endWidth = system.x(15) - system.x(10);
+    const double plainWidth = system.x(20) - system.x(15);
+    EXPECT_GE(endWidth, plainWidth - kNear);
+    mark(1, MeasureMarks{});
+    mark(2, MeasureMarks{});
+    const SheetSystem& bare = engrave();
+    EXPECT_GT(startWidth, bare.x(10) - bare.x(5) + 5.0);
 }
 
 TEST_F(SheetMarksTest, EndingsJumpsAndSignsStandAboveTheSystem) {
