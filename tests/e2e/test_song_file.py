@@ -118,15 +118,16 @@ THREE_LINE_RECORDS = [
 
 
 def three_line_song(*, signature=SIGNATURE, last_line_index=2, end_column=8,
-                    stored=(0, 1, 5), cells=None):
+                    stored=(0, 1, 5), cells=None, diao=0x25, tempo=96,
+                    records=THREE_LINE_RECORDS):
     return b"".join([
         header(time=1, title="山歌", comment="民歌改编", last_line_index=last_line_index,
-               end_column=end_column, diao=0x25, tempo=96),
+               end_column=end_column, diao=diao, tempo=tempo),
         string(signature),
         line_map(stored),
         cells if cells is not None else cell_block(end_column + 1, len(stored),
                                                    THREE_LINE_CELLS),
-        line_properties(THREE_LINE_RECORDS),
+        line_properties(records),
     ])
 
 
@@ -227,6 +228,31 @@ class Refusals(WorkDir):
         for what, data in cases.items():
             with self.subTest(what):
                 self.assertRefused(self.write("bad.MUS", data), CANNOT_OPEN)
+
+    def test_header_values_no_lumora_writes(self):
+        """Keys the key dialog gives, tempos 60..200, volumes 0..127; at the bounds the
+        song opens."""
+        def volume(value):
+            return [{**r, "Volume": value} if r["LineHao"] == 3 else r
+                    for r in THREE_LINE_RECORDS]
+        refused = {
+            "key -32768": three_line_song(diao=-32768),
+            "key 0": three_line_song(diao=0),
+            "key 0x28": three_line_song(diao=0x28),
+            "key 0x33": three_line_song(diao=0x33),
+            "tempo -32768": three_line_song(tempo=-32768),
+            "tempo 59": three_line_song(tempo=59),
+            "tempo 201": three_line_song(tempo=201),
+            "volume -1": three_line_song(records=volume(-1)),
+            "volume 128": three_line_song(records=volume(128)),
+        }
+        for what, data in refused.items():
+            with self.subTest(what):
+                self.assertRefused(self.write("bad.MUS", data), CANNOT_OPEN)
+        for data in (three_line_song(diao=0x21, tempo=60, records=volume(0)),
+                     three_line_song(diao=0x27, tempo=200, records=volume(127))):
+            result = run_cli("dump", self.write("edge.MUS", data))
+            self.assertEqual(result.returncode, 0, result.stderr)
 
     def test_missing_file_or_folder(self):
         self.assertRefused(self.path("absent.MUS"), CANNOT_OPEN)
