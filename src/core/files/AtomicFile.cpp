@@ -14,6 +14,7 @@
 #include <optional>
 #include <random>
 #include <string_view>
+#include <utility>
 
 namespace lumora {
 
@@ -49,6 +50,7 @@ class FileDescriptor {
     }
     int get() const { return fd_; }
     explicit operator bool() const { return fd_ >= 0; }
+    int release() { return std::exchange(fd_, -1); }
 
   private:
     int fd_;
@@ -111,31 +113,74 @@ std::optional<std::string> followLinks(std::string path) {
     return std::nullopt;
 }
 
-// Removes a temporary of ours and, for a staging folder, what is in it.
-void removeEntry(int dirFd, const char* name, bool isFolder) {
-    if (isFolder) {
-        const int inner = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (inner >= 0) {
-            DIR* listing = ::fdopendir(inner);
-            if (listing == nullptr) {
-                ::close(inner);
-                return;
-            }
-            while (const dirent* entry = ::readdir(listing)) {
-                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-                    ::unlinkat(::dirfd(listing), entry->d_name, 0);
-                }
-            }
-            ::closedir(listing);
-        }
-        ::unlinkat(dirFd, name, AT_REMOVEDIR);
-    } else {
-        ::unlinkat(dirFd, name, 0);
-    }
+// A staging folder is made with a mode users do not give their folders, and holds a mark
+// whose text names the folder and its inode: neither a user's folder of the same name nor a
+// copy of one of ours passes for ours.
+constexpr mode_t kStagingMode = S_ISVTX | S_IRWXU;
+constexpr char kMarkName[] = ".lumora-staging";
+
+std::string markText(std::string_view name, ino_t inode) {
+    return "Lumora staging folder " + std::string(name) + " " + std::to_string(inode) + "\n";
 }
 
-// Every writer holds a lock on its temporary while it works, so a temporary that can be
-// locked belongs to a writer that was killed.
+bool holdsOurMark(int folderFd, std::string_view name, const struct stat& folder) {
+    const FileDescriptor mark(
+        ::openat(folderFd, kMarkName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!mark || ::fstat(mark.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return false;
+    }
+    const std::string expected = markText(name, folder.st_ino);
+    std::array<char, 256> text{};
+    const ssize_t n = ::read(mark.get(), text.data(), text.size());
+    return n >= 0 && std::string_view(text.data(), static_cast<std::size_t>(n)) == expected;
+}
+
+bool isEmptyFolder(int folderFd) {
+    const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = listFd < 0 ? nullptr : ::fdopendir(listFd);
+    if (listing == nullptr) {
+        if (listFd >= 0) {
+            ::close(listFd);
+        }
+        return false;
+    }
+    bool empty = true;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            empty = false;
+            break;
+        }
+    }
+    ::closedir(listing);
+    return empty;
+}
+
+// Removes the files of a staging folder (open as folderFd, locked) and the folder. What is
+// not a file, were anything such in it, keeps the folder.
+void removeStagingFolder(int dirFd, int folderFd, const char* name) {
+    const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = listFd < 0 ? nullptr : ::fdopendir(listFd);
+    if (listing == nullptr) {
+        if (listFd >= 0) {
+            ::close(listFd);
+        }
+        return;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        if (std::strcmp(entry->d_name, kMarkName) != 0) {
+            ::unlinkat(folderFd, entry->d_name, 0);
+        }
+    }
+    ::closedir(listing);
+    ::unlinkat(folderFd, kMarkName, 0);
+    ::unlinkat(dirFd, name, AT_REMOVEDIR);
+}
+
+// Only staging folders are ever removed, and of them only what a writer of ours left: the
+// folder is ours (owner, mode), no writer holds its lock (every writer holds it while it
+// works), and it carries our mark or, made by a writer killed before it could mark it, is
+// empty. A file or a link, whatever its name, is never ours to remove.
 void removeStaleTemporaries(int dirFd) {
     const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listFd < 0) {
@@ -151,16 +196,14 @@ void removeStaleTemporaries(int dirFd) {
             continue;
         }
         const FileDescriptor fd(
-            ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        if (!fd) {
-            if (errno == ELOOP) {
-                ::unlinkat(dirFd, entry->d_name, 0);
-            }
+            ::openat(dirFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st {};
+        if (!fd || ::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid() ||
+            (st.st_mode & 07777) != kStagingMode || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
             continue;
         }
-        struct stat st {};
-        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(fd.get(), &st) == 0) {
-            removeEntry(dirFd, entry->d_name, S_ISDIR(st.st_mode));
+        if (holdsOurMark(fd.get(), entry->d_name, st) || isEmptyFolder(fd.get())) {
+            removeStagingFolder(dirFd, fd.get(), entry->d_name);
         }
     }
     ::closedir(listing);
@@ -189,52 +232,26 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
     return true;
 }
 
-// A new named temporary in the folder, locked, with the usual permissions.
-int createNamedTemporary(int dirFd, TemporaryNames& names, std::string& name) {
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        name = names.next();
-        const int fd = ::openat(dirFd, name.c_str(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST) {
-                continue;
-            }
-            return -1;
-        }
-        // Another writer's clean-up may have taken the name between its making and the lock.
-        struct stat mine {
-        }, named{};
-        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &mine) == 0 &&
-            ::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            mine.st_ino == named.st_ino && mine.st_dev == named.st_dev) {
-            return fd;
-        }
-        ::close(fd);
+// Gives the unnamed file fd the name in the folder.
+bool linkUnnamed(int fd, int folderFd, const char* name) {
+    if (::linkat(fd, "", folderFd, name, AT_EMPTY_PATH) == 0) {
+        return true;
     }
-    errno = EEXIST;
-    return -1;
+    // Linking by descriptor needs a privilege; /proc's link to it does not.
+    const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
+    return (errno == ENOENT || errno == EPERM) &&
+           ::linkat(AT_FDCWD, procPath.c_str(), folderFd, name, AT_SYMLINK_FOLLOW) == 0;
 }
 
-// Gives the unnamed file fd a temporary name in the folder.
-bool linkUnnamed(int fd, int dirFd, TemporaryNames& names, std::string& name) {
-    const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        name = names.next();
-        if (::linkat(fd, "", dirFd, name.c_str(), AT_EMPTY_PATH) == 0) {
-            return true;
-        }
-        // Linking by descriptor needs a privilege; /proc's link to it does not.
-        if (errno == ENOENT || errno == EPERM) {
-            if (::linkat(AT_FDCWD, procPath.c_str(), dirFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                return true;
-            }
-        }
-        if (errno != EEXIST) {
-            return false;
-        }
+// The name the file being written has in its staging folder; short, whatever the target's.
+constexpr char kStagedName[] = "file";
+
+// Where an error names the staged file, it names the target instead.
+void nameTheTarget(std::string& error, const std::string& stagedPath, const std::string& path) {
+    for (auto at = error.find(stagedPath); at != std::string::npos;
+         at = error.find(stagedPath, at + path.size())) {
+        error.replace(at, stagedPath.size(), path);
     }
-    errno = EEXIST;
-    return false;
 }
 
 bool opensUnnamed(int error) {
@@ -263,22 +280,25 @@ bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
         error = describe("cannot create a file beside", path);
         return false;
     }
-    removeStaleTemporaries(dirFd.get());
-
-    TemporaryNames names;
-    std::string tempName;
+    // The new contents are made in a staging folder of ours beside the target, which a kill
+    // may leave behind but which the next write into the folder knows for ours.
+    StagingFolder staging;
+    if (!staging.create(folderOf(*target), error)) {
+        error = describe("cannot create a file beside", path);
+        return false;
+    }
     int rawFd = -1;
     if (kind == TemporaryKind::Unnamed) {
-        rawFd = ::openat(dirFd.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-        if (rawFd >= 0) {
-            ::flock(rawFd, LOCK_EX);
-        } else if (opensUnnamed(errno)) {
+        rawFd = ::openat(staging.fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (rawFd < 0 && opensUnnamed(errno)) {
             error = describe("cannot create a file beside", path);
             return false;
         }
     }
-    if (rawFd < 0) {
-        rawFd = createNamedTemporary(dirFd.get(), names, tempName);
+    const bool unnamed = rawFd >= 0;
+    if (!unnamed) {
+        rawFd = ::openat(staging.fd(), kStagedName,
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     }
     const FileDescriptor fd(rawFd);
     if (!fd) {
@@ -290,26 +310,21 @@ bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     if (::fstatat(dirFd.get(), targetName.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode)) {
         keepOwnerAndMode(fd.get(), old);
     }
-    bool ok = writeAll(fd.get(), bytes);
-    if (!ok) {
+    if (!writeAll(fd.get(), bytes)) {
         error = describe("cannot write", path);
-    } else if (::fsync(fd.get()) != 0) {
-        ok = false;
+        return false;
+    }
+    if (::fsync(fd.get()) != 0) {
         error = describe("cannot flush", path);
-    } else if (tempName.empty() && !linkUnnamed(fd.get(), dirFd.get(), names, tempName)) {
-        ok = false;
-        tempName.clear();
+        return false;
+    }
+    if (unnamed && !linkUnnamed(fd.get(), staging.fd(), kStagedName)) {
         error = describe("cannot create a file beside", path);
+        return false;
     }
-    // The lock on the temporary is held until it has its final name.
-    if (ok && ::renameat(dirFd.get(), tempName.c_str(), dirFd.get(), targetName.c_str()) != 0) {
-        ok = false;
+    // The staging folder stays locked until the file has its final name.
+    if (::renameat(staging.fd(), kStagedName, dirFd.get(), targetName.c_str()) != 0) {
         error = describe("cannot replace", path);
-    }
-    if (!ok) {
-        if (!tempName.empty()) {
-            ::unlinkat(dirFd.get(), tempName.c_str(), 0);
-        }
         return false;
     }
     syncFolder(dirFd.get());
@@ -318,8 +333,8 @@ bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
 
 StagingFolder::~StagingFolder() {
     if (fd_ >= 0) {
+        removeStagingFolder(parentFd_, fd_, name_.c_str());
         ::close(fd_);
-        removeEntry(parentFd_, name_.c_str(), true);
     }
     if (parentFd_ >= 0) {
         ::close(parentFd_);
@@ -336,20 +351,41 @@ bool StagingFolder::create(const std::string& dir, std::string& error) {
     TemporaryNames names;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         std::string name = names.next();
-        if (::mkdirat(parentFd_, name.c_str(), 0700) != 0) {
+        if (::mkdirat(parentFd_, name.c_str(), kStagingMode) != 0) {
             if (errno == EEXIST) {
                 continue;
             }
             break;
         }
-        const int fd =
-            ::openat(parentFd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
+        FileDescriptor fd(
+            ::openat(parentFd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd) {
             ::unlinkat(parentFd_, name.c_str(), AT_REMOVEDIR);
             break;
         }
-        ::flock(fd, LOCK_EX);
-        fd_ = fd;
+        // Another writer's clean-up may have taken the empty folder between its making and
+        // the lock; the folder is marked only once it is locked, and so never taken again.
+        struct stat mine {
+        }, named{};
+        if (::flock(fd.get(), LOCK_EX) != 0 || ::fstat(fd.get(), &mine) != 0 ||
+            ::fstatat(parentFd_, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            mine.st_ino != named.st_ino || mine.st_dev != named.st_dev) {
+            continue;
+        }
+        // The mode is the mark's first half, whatever the umask took from it.
+        ::fchmod(fd.get(), kStagingMode);
+        const std::string mark = markText(name, mine.st_ino);
+        const FileDescriptor markFd(::openat(
+            fd.get(), kMarkName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!markFd ||
+            !writeAll(markFd.get(),
+                      std::span(reinterpret_cast<const std::uint8_t*>(mark.data()), mark.size()))) {
+            const int reason = errno;
+            removeStagingFolder(parentFd_, fd.get(), name.c_str());
+            errno = reason;
+            break;
+        }
+        fd_ = fd.release();
         name_ = std::move(name);
         path_ = (dir.ends_with('/') ? dir : dir + "/") + name_;
         return true;
@@ -417,17 +453,12 @@ bool writeFileThrough(
         error = describe("cannot create a file beside", path);
         return false;
     }
-    // A short name of its own, whatever the length of the target's.
-    const std::string stagedName = "file";
-    const std::string stagedPath = staging.path() + "/" + stagedName;
+    const std::string stagedPath = staging.path() + "/" + kStagedName;
     if (!write(stagedPath, error)) {
-        for (auto at = error.find(stagedPath); at != std::string::npos;
-             at = error.find(stagedPath, at + path.size())) {
-            error.replace(at, stagedPath.size(), path);
-        }
+        nameTheTarget(error, stagedPath, path);
         return false;
     }
-    return staging.moveInto(stagedName, path, error);
+    return staging.moveInto(kStagedName, path, error);
 }
 
 bool readFilePrefix(const std::string& path, std::size_t maxBytes, std::vector<std::uint8_t>& out,

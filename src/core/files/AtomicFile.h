@@ -12,12 +12,13 @@ namespace lumora {
 enum class TemporaryKind {
     // A file without a name (O_TMPFILE) where the file system has them, else a named one.
     Unnamed,
-    // Always a named file .lumora-XXXXXX.tmp beside the target.
+    // Always a named file, from its first byte.
     Named,
 };
 
 // Writes bytes to path so that path holds either its old contents or all of the new ones: a
-// temporary file in the target's folder is written, flushed to disk and renamed over it.
+// temporary file in a staging folder (below) in the target's folder is written, flushed to
+// disk and renamed over it.
 //
 // What the user named is what gets written: when path is a symbolic link, the file it points
 // to is replaced and the link stays. A file that existed keeps its permissions and, where
@@ -26,9 +27,8 @@ enum class TemporaryKind {
 // several hard links is replaced under the name written to only: its other names keep the
 // old contents, as with any save that renames.
 //
-// A save killed midway leaves nothing that stays: the unnamed file vanishes with the process,
-// and a named temporary (of the pattern .lumora-XXXXXX.tmp) is removed by the next write into
-// the same folder. On failure nothing is left behind and error says why.
+// A save killed midway leaves nothing that stays: its staging folder is removed by the next
+// write into the same folder. On failure nothing is left behind and error says why.
 bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
                          std::string& error, TemporaryKind kind = TemporaryKind::Unnamed);
 
@@ -40,10 +40,12 @@ bool writeFileThrough(
     const std::function<bool(const std::string& stagedPath, std::string& error)>& write,
     std::string& error);
 
-// A private folder (.lumora-XXXXXX.tmp, mode 0700) inside a folder, where a set of files is
-// written before any of them takes the place of a file of the same name. Whatever is still
-// in it when it goes out of scope is removed with it; a killed process's folder is removed by
-// the next write into the same folder.
+// A private folder (.lumora-XXXXXX.tmp, mode 01700, locked while in use, marked as ours)
+// inside a folder, where a set of files is written before any of them takes the place of a
+// file of the same name. Whatever is still in it when it goes out of scope is removed with
+// it; a killed process's folder is removed by the next write into the same folder. Nothing
+// else is ever removed there: not a user's file or folder of the same name pattern, nor a
+// copy of one of ours.
 class StagingFolder {
   public:
     StagingFolder() = default;
@@ -54,6 +56,8 @@ class StagingFolder {
     // Makes the private folder inside dir.
     bool create(const std::string& dir, std::string& error);
     const std::string& path() const { return path_; }
+    // The folder, open, for files made in it by descriptor.
+    int fd() const { return fd_; }
 
     // A new file called name in the private folder holding bytes.
     bool write(const std::string& name, std::span<const std::uint8_t> bytes, std::string& error);

@@ -152,22 +152,60 @@ TEST_P(AtomicFile, HardLinksKeepTheOldContents) {
     EXPECT_EQ(readText(dir / "other.MUS"), "old");
 }
 
-TEST_P(AtomicFile, RemovesWhatKilledWritersLeftButNotWhatLiveOnesHold) {
-    writeText(dir / ".lumora-Ab3xY9.tmp", "killed save");
-    fs::create_directory(dir / ".lumora-Qw12er.tmp");
-    writeText(dir / ".lumora-Qw12er.tmp" / "file.part", "killed render");
-    fs::create_symlink("elsewhere", dir / ".lumora-Zz99zz.tmp");
-    writeText(dir / ".lumora-busy00.tmp", "a save under way");
-    writeText(dir / ".lumora-notes.tmp", "the user's own");
-    const int busy = ::open((dir / ".lumora-busy00.tmp").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(busy, 0);
-    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+// A staging folder as a writer killed while it wrote leaves it.
+void leaveStaleStagingFolder(const fs::path& dir) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        StagingFolder staging;
+        std::string error;
+        const bool made = staging.create(dir.string(), error) &&
+                          staging.write("file.part", bytesOf("killed render"), error);
+        ::_exit(made ? 0 : 1);  // no destructor runs, as under a kill
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
 
-    const bool saved = save(dir / "song.MUS", "new");
-    ::close(busy);
-    ASSERT_TRUE(saved);
+TEST_P(AtomicFile, RemovesWhatKilledWritersLeftAndNothingElse) {
+    // What a user keeps under names of the temporaries' pattern: a folder with a file in it
+    // (also with the staging folders' mode), a file and a link.
+    fs::create_directory(dir / ".lumora-abcdef.tmp");
+    writeText(dir / ".lumora-abcdef.tmp" / "notes.txt", "the user's own");
+    ASSERT_EQ(::mkdir((dir / ".lumora-Strict.tmp").c_str(), 01700), 0);
+    writeText(dir / ".lumora-Strict.tmp" / "notes.txt", "the user's own");
+    writeText(dir / ".lumora-ABCDEF.tmp", "the user's own");
+    fs::create_symlink("elsewhere", dir / ".lumora-Zz99zz.tmp");
+    // What a killed writer left: a marked folder with a part file, and an empty one made
+    // before it could be marked.
+    leaveStaleStagingFolder(dir);
+    ASSERT_EQ(::mkdir((dir / ".lumora-Empty0.tmp").c_str(), 01700), 0);
+    std::set<std::string> stale;
+    for (const std::string& name : entriesOf(dir)) {
+        if (fs::exists(dir / name / ".lumora-staging")) {
+            stale.insert(name);
+        }
+    }
+    ASSERT_EQ(stale.size(), 1u);
+    // A copy of it, mark and all, is not ours; nor is a live writer's folder.
+    fs::copy(dir / *stale.begin(), dir / ".lumora-Copy00.tmp", fs::copy_options::recursive);
+    fs::permissions(dir / ".lumora-Copy00.tmp", static_cast<fs::perms>(01700));
+    StagingFolder live;
+    std::string error;
+    ASSERT_TRUE(live.create(dir.string(), error)) << error;
+    ASSERT_TRUE(live.write("page-001.png", bytesOf("a page"), error)) << error;
+
+    ASSERT_TRUE(save(dir / "song.MUS", "new"));
     EXPECT_EQ(entriesOf(dir),
-              (std::set<std::string>{"song.MUS", ".lumora-busy00.tmp", ".lumora-notes.tmp"}));
+              (std::set<std::string>{"song.MUS", ".lumora-abcdef.tmp", ".lumora-Strict.tmp",
+                                     ".lumora-ABCDEF.tmp", ".lumora-Zz99zz.tmp",
+                                     ".lumora-Copy00.tmp", fs::path(live.path()).filename()}));
+    EXPECT_EQ(readText(dir / ".lumora-abcdef.tmp" / "notes.txt"), "the user's own");
+    EXPECT_EQ(readText(dir / ".lumora-Strict.tmp" / "notes.txt"), "the user's own");
+    EXPECT_EQ(readText(dir / ".lumora-ABCDEF.tmp"), "the user's own");
+    EXPECT_EQ(readText(dir / ".lumora-Copy00.tmp" / "file.part"), "killed render");
+    EXPECT_EQ(readText(fs::path(live.path()) / "page-001.png"), "a page");
 }
 
 TEST_P(AtomicFile, AFailedSaveLeavesTheFolderAsItWas) {
