@@ -2,6 +2,9 @@
 """lumora-cli new and dump against the .MUS song file, byte by byte."""
 
 import os
+import socket
+import stat
+import threading
 
 from lumora_e2e import (CANNOT_OPEN, SAVE_FAILED, SIGNATURE, WRONG_FORMAT, WorkDir, cell_block,
                         expected_line, header, iconv_from_gbk, line_map, line_properties,
@@ -260,6 +263,59 @@ class Refusals(WorkDir):
 
     def test_empty_file(self):
         self.assertRefused(self.write("empty.MUS", b""), CANNOT_OPEN)
+
+
+class StreamTargets(WorkDir):
+    """A device or a pipe named as output is written into, never replaced; a socket is
+    refused."""
+
+    def test_stdout_fifo_and_dev_null(self):
+        song = self.path("a.MUS")
+        self.assertEqual(run_cli("new", "--key", "bE", "-o", song).returncode, 0)
+        midi = self.path("a.mid")
+        self.assertEqual(run_cli("export-midi", song, midi).returncode, 0)
+        expected = {"new": self.read("a.MUS"), "export-midi": self.read("a.mid")}
+
+        # /dev/stdout as a pipe to the reader that started the program.
+        for command, args in (("new", ["--key", "bE", "-o"]), ("export-midi", [song])):
+            with self.subTest(command, target="/dev/stdout"):
+                result = run_cli(command, *args, "/dev/stdout")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout, expected[command])
+
+        fifo = self.path("pipe")
+        os.mkfifo(fifo)
+        for command, args in (("new", ["--key", "bE", "-o"]), ("export-midi", [song])):
+            with self.subTest(command, target="a FIFO"):
+                got = []
+
+                def read_all():
+                    with open(fifo, "rb") as pipe:
+                        got.append(pipe.read())
+                reader = threading.Thread(target=read_all)
+                reader.start()
+                result = run_cli(command, *args, fifo)
+                reader.join(60)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(got, [expected[command]])
+                self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode))
+
+        result = run_cli("export-midi", song, "/dev/null")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTrue(stat.S_ISCHR(os.stat("/dev/null").st_mode))
+        self.assertEqual(sorted(os.listdir(self.dir)), ["a.MUS", "a.mid", "pipe"])
+
+    def test_socket_is_refused(self):
+        song = self.path("a.MUS")
+        self.assertEqual(run_cli("new", "-o", song).returncode, 0)
+        target = self.path("sock")
+        with socket.socket(socket.AF_UNIX) as server:
+            server.bind(target)
+            result = run_cli("export-midi", song, target)
+            self.assertEqual(result.returncode, 1)
+            self.assertIn(f"cannot write {target}: it is a socket, not a file",
+                          result.stderr.decode())
+            self.assertTrue(stat.S_ISSOCK(os.lstat(target).st_mode))
 
 
 class UsageErrors(WorkDir):

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,11 +12,14 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <random>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace lumora {
 
@@ -123,37 +128,56 @@ std::string markText(std::string_view name, ino_t inode) {
     return "Lumora staging folder " + std::string(name) + " " + std::to_string(inode) + "\n";
 }
 
-bool holdsOurMark(int folderFd, std::string_view name, const struct stat& folder) {
+// The mark's text, empty when there is none; nullopt when what bears its name is no file.
+std::optional<std::string> markOf(int folderFd) {
     const FileDescriptor mark(
         ::openat(folderFd, kMarkName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
-    if (!mark || ::fstat(mark.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return false;
+    if (!mark) {
+        return errno == ENOENT ? std::optional<std::string>("") : std::nullopt;
     }
-    const std::string expected = markText(name, folder.st_ino);
+    if (::fstat(mark.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return std::nullopt;
+    }
     std::array<char, 256> text{};
     const ssize_t n = ::read(mark.get(), text.data(), text.size());
-    return n >= 0 && std::string_view(text.data(), static_cast<std::size_t>(n)) == expected;
+    if (n < 0) {
+        return std::nullopt;
+    }
+    return std::string(text.data(), static_cast<std::size_t>(n));
 }
 
-bool isEmptyFolder(int folderFd) {
+// Whether the folder holds anything but the mark.
+bool holdsMoreThanTheMark(int folderFd) {
     const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* listing = listFd < 0 ? nullptr : ::fdopendir(listFd);
     if (listing == nullptr) {
         if (listFd >= 0) {
             ::close(listFd);
         }
-        return false;
+        return true;
     }
-    bool empty = true;
+    bool more = false;
     while (const dirent* entry = ::readdir(listing)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-            empty = false;
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0 &&
+            std::strcmp(entry->d_name, kMarkName) != 0) {
+            more = true;
             break;
         }
     }
     ::closedir(listing);
-    return empty;
+    return more;
+}
+
+// A staging folder of ours carries its whole mark; one whose writer was killed while making
+// it holds nothing but the beginning of the mark, or not even that.
+bool isMarkedOurs(int folderFd, std::string_view name, const struct stat& folder) {
+    const std::optional<std::string> mark = markOf(folderFd);
+    if (!mark) {
+        return false;
+    }
+    const std::string expected = markText(name, folder.st_ino);
+    return *mark == expected || (expected.starts_with(*mark) && !holdsMoreThanTheMark(folderFd));
 }
 
 // Removes the files of a staging folder (open as folderFd, locked) and the folder. What is
@@ -179,8 +203,8 @@ void removeStagingFolder(int dirFd, int folderFd, const char* name) {
 
 // Only staging folders are ever removed, and of them only what a writer of ours left: the
 // folder is ours (owner, mode), no writer holds its lock (every writer holds it while it
-// works), and it carries our mark or, made by a writer killed before it could mark it, is
-// empty. A file or a link, whatever its name, is never ours to remove.
+// works), and it carries our mark or, made by a writer killed before it could mark it, holds
+// nothing else. A file or a link, whatever its name, is never ours to remove.
 void removeStaleTemporaries(int dirFd) {
     const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listFd < 0) {
@@ -202,7 +226,7 @@ void removeStaleTemporaries(int dirFd) {
             (st.st_mode & 07777) != kStagingMode || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
             continue;
         }
-        if (holdsOurMark(fd.get(), entry->d_name, st) || isEmptyFolder(fd.get())) {
+        if (isMarkedOurs(fd.get(), entry->d_name, st)) {
             removeStagingFolder(dirFd, fd.get(), entry->d_name);
         }
     }
@@ -228,6 +252,93 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
             return false;
         }
         bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// What a write to path meets: a file to replace (or nothing yet), a device or a pipe that
+// takes the bytes as they come, or something no file is written to.
+enum class Target { File, Stream, Refused };
+
+Target targetOf(const std::string& path, std::string& error) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
+        return Target::File;
+    }
+    if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
+        return Target::Stream;
+    }
+    error = "cannot write " + path + ": it is " +
+            (S_ISSOCK(st.st_mode) ? "a socket" : "a block device") + ", not a file";
+    return Target::Refused;
+}
+
+// Keeps SIGPIPE from this thread while it lives, so that a reader gone away fails the write
+// (EPIPE) instead of ending the program; a SIGPIPE the write raised is taken back.
+class PipeSignalHeld {
+  public:
+    PipeSignalHeld() {
+        ::sigemptyset(&pipe_);
+        ::sigaddset(&pipe_, SIGPIPE);
+        sigset_t pending;
+        ::sigpending(&pending);
+        held_ = ::sigismember(&pending, SIGPIPE) == 0 &&
+                ::pthread_sigmask(SIG_BLOCK, &pipe_, &before_) == 0 &&
+                ::sigismember(&before_, SIGPIPE) == 0;
+    }
+    PipeSignalHeld(const PipeSignalHeld&) = delete;
+    PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+    ~PipeSignalHeld() {
+        if (!held_) {
+            return;
+        }
+        const struct timespec now {};
+        while (::sigtimedwait(&pipe_, nullptr, &now) == SIGPIPE) {
+        }
+        ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+    }
+
+  private:
+    sigset_t pipe_;
+    sigset_t before_;
+    bool held_ = false;
+};
+
+// Writes bytes, then what is left to read from fromFd (unless -1), into the device or pipe
+// at path, in place, as a shell's redirection would.
+bool writeToStream(const std::string& path, std::span<const std::uint8_t> bytes, int fromFd,
+                   std::string& error) {
+    const FileDescriptor out(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    if (!out || ::fstat(out.get(), &st) != 0) {
+        error = describe("cannot write", path);
+        return false;
+    }
+    if (!S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+        error = "cannot write " + path + ": it is no longer a device or a pipe";
+        return false;
+    }
+    const PipeSignalHeld quiet;
+    if (!writeAll(out.get(), bytes)) {
+        error = describe("cannot write", path);
+        return false;
+    }
+    std::vector<std::uint8_t> chunk(fromFd >= 0 ? 1 << 16 : 0);
+    while (fromFd >= 0) {
+        const ssize_t n = ::read(fromFd, chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            if (n < 0) {
+                error = describe("cannot write", path);
+            }
+            return n == 0;
+        }
+        if (!writeAll(out.get(), std::span(chunk.data(), static_cast<std::size_t>(n)))) {
+            error = describe("cannot write", path);
+            return false;
+        }
     }
     return true;
 }
@@ -268,6 +379,14 @@ void syncFolder(int dirFd) {
 
 bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
                          std::string& error, TemporaryKind kind) {
+    switch (targetOf(path, error)) {
+        case Target::Refused:
+            return false;
+        case Target::Stream:
+            return writeToStream(path, bytes, -1, error);
+        case Target::File:
+            break;
+    }
     const std::optional<std::string> target = followLinks(path);
     if (!target) {
         error = describe("cannot replace", path);
@@ -411,6 +530,21 @@ bool StagingFolder::write(const std::string& name, std::span<const std::uint8_t>
 
 bool StagingFolder::moveInto(const std::string& name, const std::string& target,
                              std::string& error) {
+    switch (targetOf(target, error)) {
+        case Target::Refused:
+            return false;
+        case Target::Stream: {
+            const FileDescriptor staged(
+                ::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+            if (!staged) {
+                error = describe("cannot write", target);
+                return false;
+            }
+            return writeToStream(target, {}, staged.get(), error);
+        }
+        case Target::File:
+            break;
+    }
     const std::optional<std::string> real = followLinks(target);
     if (!real) {
         error = describe("cannot replace", target);
@@ -443,13 +577,28 @@ bool writeFileThrough(
     const std::string& path,
     const std::function<bool(const std::string& stagedPath, std::string& error)>& write,
     std::string& error) {
-    const std::optional<std::string> target = followLinks(path);
-    if (!target) {
-        error = describe("cannot replace", path);
-        return false;
+    std::string folder;
+    switch (targetOf(path, error)) {
+        case Target::Refused:
+            return false;
+        case Target::Stream: {
+            // A device's folder is no place for files; the file is made among temporary ones.
+            const char* temporaries = std::getenv("TMPDIR");
+            folder = temporaries != nullptr && *temporaries != '\0' ? temporaries : "/tmp";
+            break;
+        }
+        case Target::File: {
+            const std::optional<std::string> target = followLinks(path);
+            if (!target) {
+                error = describe("cannot replace", path);
+                return false;
+            }
+            folder = folderOf(*target);
+            break;
+        }
     }
     StagingFolder staging;
-    if (!staging.create(folderOf(*target), error)) {
+    if (!staging.create(folder, error)) {
         error = describe("cannot create a file beside", path);
         return false;
     }

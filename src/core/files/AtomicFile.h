@@ -27,6 +27,10 @@ enum class TemporaryKind {
 // several hard links is replaced under the name written to only: its other names keep the
 // old contents, as with any save that renames.
 //
+// A character device or a pipe (/dev/null, /dev/stdout, a FIFO) is no file to replace: the
+// bytes are written into it as into a stream, and a reader gone away fails the write. A socket
+// or a block device is refused.
+//
 // A save killed midway leaves nothing that stays: its staging folder is removed by the next
 // write into the same folder. On failure nothing is left behind and error says why.
 bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
@@ -34,7 +38,8 @@ bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
 
 // For writers that make their file by name themselves: write is given a path inside a private
 // folder in the target's folder, and what it leaves there takes path's place as in
-// writeFileAtomically. Where write's error names the staged path, it names path instead.
+// writeFileAtomically. Where write's error names the staged path, it names path instead. For
+// a device or a pipe the private folder is made among the temporary files (TMPDIR, /tmp).
 bool writeFileThrough(
     const std::string& path,
     const std::function<bool(const std::string& stagedPath, std::string& error)>& write,
@@ -63,7 +68,8 @@ class StagingFolder {
     bool write(const std::string& name, std::span<const std::uint8_t> bytes, std::string& error);
 
     // Flushes the file called name of the private folder and renames it over target (in the
-    // same file system), following a link and keeping permissions as writeFileAtomically does.
+    // same file system), following a link and keeping permissions as writeFileAtomically does;
+    // into a device or a pipe it is copied.
     bool moveInto(const std::string& name, const std::string& target, std::string& error);
 
   private:
