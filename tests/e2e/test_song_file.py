@@ -313,8 +313,8 @@ class StreamTargets(WorkDir):
             server.bind(target)
             result = run_cli("export-midi", song, target)
             self.assertEqual(result.returncode, 1)
-            self.assertIn(f"cannot write {target}: it is a socket, not a file",
-                          result.stderr.decode())
+            self.assertEqual(result.stderr.decode(), f"lumora-cli export-midi: cannot write "
+                             f"{target}: it is a socket, not a file\n")
             self.assertTrue(stat.S_ISSOCK(os.lstat(target).st_mode))
 
 

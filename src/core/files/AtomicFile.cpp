@@ -357,11 +357,13 @@ bool linkUnnamed(int fd, int folderFd, const char* name) {
 // The name the file being written has in its staging folder; short, whatever the target's.
 constexpr char kStagedName[] = "file";
 
-// Where an error names the staged file, it names the target instead.
+// Where an error names the staged file, or a file of the writer's own beside it (the
+// renderer's NAME.part), it names the target instead: the user knows no other.
 void nameTheTarget(std::string& error, const std::string& stagedPath, const std::string& path) {
     for (auto at = error.find(stagedPath); at != std::string::npos;
          at = error.find(stagedPath, at + path.size())) {
-        error.replace(at, stagedPath.size(), path);
+        const auto end = error.find_first_of(": \n", at + stagedPath.size());
+        error.replace(at, (end == std::string::npos ? error.size() : end) - at, path);
     }
 }
 
@@ -515,14 +517,16 @@ bool StagingFolder::create(const std::string& dir, std::string& error) {
 
 bool StagingFolder::write(const std::string& name, std::span<const std::uint8_t> bytes,
                           std::string& error) {
+    // An error names the file the user will find, not its place in the private folder.
+    const std::string shown = folderOf(path_) + "/" + name;
     const FileDescriptor fd(
         ::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!fd) {
-        error = describe("cannot create", path_ + "/" + name);
+        error = describe("cannot create", shown);
         return false;
     }
     if (!writeAll(fd.get(), bytes)) {
-        error = describe("cannot write", path_ + "/" + name);
+        error = describe("cannot write", shown);
         return false;
     }
     return true;

@@ -325,6 +325,15 @@ TEST_P(AtomicFile, DevicesAndPipesAreWrittenInPlace) {
     EXPECT_EQ(error, "cannot write " + (dir / "pipe").string() + ": Broken pipe");
 }
 
+TEST_F(TempFolder, StagedFilesAreNamedAsTheUserWillFindThem) {
+    StagingFolder staging;
+    std::string error;
+    ASSERT_TRUE(staging.create(dir.string(), error)) << error;
+    ASSERT_TRUE(staging.write("page-001.png", bytesOf("a page"), error)) << error;
+    EXPECT_FALSE(staging.write("page-001.png", bytesOf("again"), error));
+    EXPECT_EQ(error, "cannot create " + (dir / "page-001.png").string() + ": File exists");
+}
+
 TEST_F(TempFolder, SocketsAndBlockDevicesAreRefused) {
     const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(sock, 0);
@@ -381,8 +390,8 @@ TEST_F(WriteThrough, WritersNamingTheirOwnFilesStayInAPrivateFolder) {
         return false;
     };
     EXPECT_FALSE(writeFileThrough((dir / "out.wav").string(), failing, error));
-    EXPECT_EQ(error,
-              "cannot write " + (dir / "out.wav").string() + ".part: No space left on device");
+    // The error names the user's file, not the renderer's part file beside the staged one.
+    EXPECT_EQ(error, "cannot write " + (dir / "out.wav").string() + ": No space left on device");
     EXPECT_EQ(readText(dir / "out.wav"), "RIFF");
     EXPECT_EQ(entriesOf(dir), (std::set<std::string>{"out.wav", "out.wav.part"}));
 
