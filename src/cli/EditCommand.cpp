@@ -243,7 +243,7 @@ Operation parseName(const std::string& value) {
 }
 
 Operation parseVolume(const std::string& value) {
-    return parseLineNumber(value, 0, 127, "a volume",
+    return parseLineNumber(value, 0, kLoudestVolume, "a volume",
                            [](track& t, int v) { t.Volume = static_cast<std::int16_t>(v); });
 }
 
@@ -268,7 +268,7 @@ Operation parseSetKey(const std::string& value) {
 }
 
 Operation parseTempo(const std::string& value) {
-    const int tempo = parseNumber(value, 60, 200, "the tempo");
+    const int tempo = parseNumber(value, kSlowestTempo, kFastestTempo, "the tempo");
     return [tempo](EditSession& s) { s.song.SongHeader.Tempo = static_cast<std::int16_t>(tempo); };
 }
 

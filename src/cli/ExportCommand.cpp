@@ -25,7 +25,7 @@ int exportMidi(const std::string& in, const std::string& out, std::int16_t resum
     MidiExportBuffer buffer = ExportMidi(song, playback, device, ui);
     std::string error;
     if (!SaveMidiFile(out, buffer, error)) {
-        std::cerr << error << '\n';
+        std::cerr << "lumora-cli export-midi: " << error << '\n';
         return kExitFileError;
     }
     return kExitOk;

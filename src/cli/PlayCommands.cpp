@@ -60,7 +60,7 @@ std::string parseOut(const std::string& text, std::string& path) {
     if (text == "record") {
         throw UsageError{"record needs a file name (record:FILE)"};
     }
-    if (!text.empty() && text != "fluidsynth" && text != "alsa" && text != "null") {
+    if (text != "fluidsynth" && text != "alsa" && text != "null") {
         throw UsageError{"unknown output '" + text + "' (fluidsynth, alsa, null, record:FILE)"};
     }
     return text;
@@ -69,8 +69,18 @@ std::string parseOut(const std::string& text, std::string& path) {
 // Seconds of playback: a whole number (decimal or 0x hexadecimal) or a decimal fraction.
 std::chrono::microseconds parseSeconds(const std::string& text) {
     constexpr int kMaxSeconds = 86400;
+    // Fractions are taken too: the range is told as they allow it.
+    const UsageError outOfRange{"--seconds must lie above 0 and up to " +
+                                std::to_string(kMaxSeconds) + ", not " + text};
     if (text.find('.') == std::string::npos) {
-        return std::chrono::seconds(parseNumber(text, 1, kMaxSeconds, "--seconds"));
+        try {
+            return std::chrono::seconds(parseNumber(text, 1, kMaxSeconds, "--seconds"));
+        } catch (const UsageError& e) {
+            if (e.message.find(" must lie in ") != std::string::npos) {
+                throw outOfRange;
+            }
+            throw;
+        }
     }
     double seconds = 0;
     const auto [end, error] =
@@ -79,8 +89,7 @@ std::chrono::microseconds parseSeconds(const std::string& text) {
         throw UsageError{"--seconds must be a number, not '" + text + "'"};
     }
     if (!(seconds > 0 && seconds <= kMaxSeconds)) {
-        throw UsageError{"--seconds must lie above 0 and up to " + std::to_string(kMaxSeconds) +
-                         ", not " + text};
+        throw outOfRange;
     }
     return std::chrono::microseconds(std::llround(seconds * 1e6));
 }
@@ -177,7 +186,12 @@ Run defineRenderWav(CLI::App& command) {
     command.add_option("OUT.wav", o->wav, "the WAV file to write")->required();
     command.add_option("--soundfont", o->render.soundFont, "the SoundFont to play with")
         ->type_name("F")
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->check(checkedBy([](const std::string& path) {
+            if (path.empty()) {
+                throw UsageError{"--soundfont needs a file name"};
+            }
+        }));
     addNumberOption(command, "--rate", o->render.sampleRate, 8000, 96000,
                     "samples per second (44100)");
     return [o] { return renderWavFile(o->in, o->wav, o->render); };

@@ -74,11 +74,14 @@ int main(int argc, char** argv) {
     CLI::App app("Lumora's songs in numbered musical notation from the command line.",
                  "lumora-cli");
     app.require_subcommand(1);
+    // "--help=3" is no request for help but a mistake.
+    app.get_help_ptr()->disable_flag_override();
     app.footer(std::string("Run lumora-cli COMMAND --help for a command's options.\n") + kRules);
     std::vector<std::pair<CLI::App*, Run>> commands;
     for (const CommandEntry& entry : kCommands) {
         CLI::App* command = app.add_subcommand(entry.name, entry.description);
         command->footer(kRules);
+        command->get_help_ptr()->disable_flag_override();
         commands.emplace_back(command, entry.define(*command));
     }
 

@@ -167,6 +167,15 @@ class CommandLine(WorkDir):
         for command in COMMANDS:
             self.assertIn(f"  {command} ".encode(), result.stdout)
 
+    def test_help_with_a_value_and_empty_names_are_usage_errors(self):
+        for command in COMMANDS:
+            with self.subTest(command=command):
+                self.assertUsageError(command, *self.arguments(command), "--help=3")
+        result = run_cli("--help=3")
+        self.assertEqual(result.returncode, 2, result.stderr)
+        self.assertUsageError("play", self.song, "--out", "")
+        self.assertUsageError("render-wav", self.song, self.out, "--soundfont", "")
+
     def test_import_names_the_file_it_cannot_read(self):
         missing = self.path("missing.musicxml")
         noise = self.write("noise.mid", b"MThd\x00\x00")
@@ -226,6 +235,11 @@ class PlaySeconds(WorkDir):
             with self.subTest(seconds=seconds):
                 result = run_cli("play", self.song, "--out", "null", "--seconds", seconds)
                 self.assertEqual(result.returncode, 2, result.stderr.decode(errors="replace"))
+        # Whole numbers are told the range fractions have, for 0.5 is taken.
+        for seconds in ("-1", "0", "86401"):
+            result = run_cli("play", self.song, "--out", "null", "--seconds", seconds)
+            self.assertIn(f"must lie above 0 and up to 86400, not {seconds}".encode(),
+                          result.stderr)
 
 
 if __name__ == "__main__":

@@ -2,6 +2,9 @@
 """lumora-cli new and dump against the .MUS song file, byte by byte."""
 
 import os
+import socket
+import stat
+import threading
 
 from lumora_e2e import (CANNOT_OPEN, SAVE_FAILED, SIGNATURE, WRONG_FORMAT, WorkDir, cell_block,
                         expected_line, header, iconv_from_gbk, line_map, line_properties,
@@ -118,15 +121,16 @@ THREE_LINE_RECORDS = [
 
 
 def three_line_song(*, signature=SIGNATURE, last_line_index=2, end_column=8,
-                    stored=(0, 1, 5), cells=None):
+                    stored=(0, 1, 5), cells=None, diao=0x25, tempo=96,
+                    records=THREE_LINE_RECORDS):
     return b"".join([
         header(time=1, title="山歌", comment="民歌改编", last_line_index=last_line_index,
-               end_column=end_column, diao=0x25, tempo=96),
+               end_column=end_column, diao=diao, tempo=tempo),
         string(signature),
         line_map(stored),
         cells if cells is not None else cell_block(end_column + 1, len(stored),
                                                    THREE_LINE_CELLS),
-        line_properties(THREE_LINE_RECORDS),
+        line_properties(records),
     ])
 
 
@@ -228,12 +232,90 @@ class Refusals(WorkDir):
             with self.subTest(what):
                 self.assertRefused(self.write("bad.MUS", data), CANNOT_OPEN)
 
+    def test_header_values_no_lumora_writes(self):
+        """Keys the key dialog gives, tempos 60..200, volumes 0..127; at the bounds the
+        song opens."""
+        def volume(value):
+            return [{**r, "Volume": value} if r["LineHao"] == 3 else r
+                    for r in THREE_LINE_RECORDS]
+        refused = {
+            "key -32768": three_line_song(diao=-32768),
+            "key 0": three_line_song(diao=0),
+            "key 0x28": three_line_song(diao=0x28),
+            "key 0x33": three_line_song(diao=0x33),
+            "tempo -32768": three_line_song(tempo=-32768),
+            "tempo 59": three_line_song(tempo=59),
+            "tempo 201": three_line_song(tempo=201),
+            "volume -1": three_line_song(records=volume(-1)),
+            "volume 128": three_line_song(records=volume(128)),
+        }
+        for what, data in refused.items():
+            with self.subTest(what):
+                self.assertRefused(self.write("bad.MUS", data), CANNOT_OPEN)
+        for data in (three_line_song(diao=0x21, tempo=60, records=volume(0)),
+                     three_line_song(diao=0x27, tempo=200, records=volume(127))):
+            result = run_cli("dump", self.write("edge.MUS", data))
+            self.assertEqual(result.returncode, 0, result.stderr)
+
     def test_missing_file_or_folder(self):
         self.assertRefused(self.path("absent.MUS"), CANNOT_OPEN)
         self.assertRefused(self.dir, CANNOT_OPEN)
 
     def test_empty_file(self):
         self.assertRefused(self.write("empty.MUS", b""), CANNOT_OPEN)
+
+
+class StreamTargets(WorkDir):
+    """A device or a pipe named as output is written into, never replaced; a socket is
+    refused."""
+
+    def test_stdout_fifo_and_dev_null(self):
+        song = self.path("a.MUS")
+        self.assertEqual(run_cli("new", "--key", "bE", "-o", song).returncode, 0)
+        midi = self.path("a.mid")
+        self.assertEqual(run_cli("export-midi", song, midi).returncode, 0)
+        expected = {"new": self.read("a.MUS"), "export-midi": self.read("a.mid")}
+
+        # /dev/stdout as a pipe to the reader that started the program.
+        for command, args in (("new", ["--key", "bE", "-o"]), ("export-midi", [song])):
+            with self.subTest(command, target="/dev/stdout"):
+                result = run_cli(command, *args, "/dev/stdout")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout, expected[command])
+
+        fifo = self.path("pipe")
+        os.mkfifo(fifo)
+        for command, args in (("new", ["--key", "bE", "-o"]), ("export-midi", [song])):
+            with self.subTest(command, target="a FIFO"):
+                got = []
+
+                def read_all():
+                    with open(fifo, "rb") as pipe:
+                        got.append(pipe.read())
+                reader = threading.Thread(target=read_all)
+                reader.start()
+                result = run_cli(command, *args, fifo)
+                reader.join(60)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(got, [expected[command]])
+                self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode))
+
+        result = run_cli("export-midi", song, "/dev/null")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTrue(stat.S_ISCHR(os.stat("/dev/null").st_mode))
+        self.assertEqual(sorted(os.listdir(self.dir)), ["a.MUS", "a.mid", "pipe"])
+
+    def test_socket_is_refused(self):
+        song = self.path("a.MUS")
+        self.assertEqual(run_cli("new", "-o", song).returncode, 0)
+        target = self.path("sock")
+        with socket.socket(socket.AF_UNIX) as server:
+            server.bind(target)
+            result = run_cli("export-midi", song, target)
+            self.assertEqual(result.returncode, 1)
+            self.assertEqual(result.stderr.decode(), f"lumora-cli export-midi: cannot write "
+                             f"{target}: it is a socket, not a file\n")
+            self.assertTrue(stat.S_ISSOCK(os.lstat(target).st_mode))
 
 
 class UsageErrors(WorkDir):

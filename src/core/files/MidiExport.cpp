@@ -34,6 +34,12 @@ long tickBound(const Song& song, const PlayPlan& plan) {
     return columns * kMostUnitsPerColumn;
 }
 
+// No export outlasts the song played at the slowest tempo a song can have:
+// a song in memory may hold any tempo, and a WAV grows with its length.
+int exportTempo(std::int16_t tempo) {
+    return std::max(tempo, kSlowestTempo);
+}
+
 void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) {
         out.push_back(static_cast<std::uint8_t>((v >> shift) & 0xFF));
@@ -43,8 +49,8 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 }  // namespace
 
 void WriteMidiHeader(MidiExportBuffer& buffer, std::int16_t tempo) {
-    // Microseconds per quarter note; a tempo the header could not hold is taken as the slowest.
-    const double perQuarter = 60'000'000.0 / std::max<int>(tempo, 4);
+    // Microseconds per quarter note; a tempo below the slider's is taken as its slowest.
+    const double perQuarter = 60'000'000.0 / exportTempo(tempo);
     const auto v = static_cast<std::uint32_t>(perQuarter);
     const auto t1 = static_cast<std::uint8_t>(v / 65536);
     const auto t2 = static_cast<std::uint8_t>((v - 65536u * t1) / 256);
@@ -90,7 +96,7 @@ MidiExportBuffer ExportMidi(Song& song, PlaybackState& playback, MidiOut& out, U
 }
 
 std::vector<TimedMessage> exportedMessages(const MidiExportBuffer& buffer, std::int16_t tempo) {
-    const double microsPerTick = 60'000'000.0 / std::max<int>(tempo, 4) / 96.0;
+    const double microsPerTick = 60'000'000.0 / exportTempo(tempo) / 96.0;
     const std::vector<std::uint8_t>& b = buffer.MidiBuffer;
     std::vector<TimedMessage> messages;
     long ticks = 0;

@@ -7,6 +7,7 @@
 #include "model/CellTime.h"
 #include "model/LineKinds.h"
 #include "model/SongHeader.h"
+#include "model/Track.h"
 #include "rhythm/DrumPatterns.h"
 #include "score/MeasureMarks.h"
 
@@ -102,6 +103,11 @@ std::string barsFault(const SongFileContents& contents, int line) {
         }
     }
     return {};
+}
+
+// A key the key dialog can give: a letter A..G with no accidental, a sharp or a flat.
+bool isDialogKey(std::int16_t diao) {
+    return diao >= 0 && diao / 16 <= 2 && diao % 16 >= 1 && diao % 16 <= 7;
 }
 
 bool lineIsEmpty(const CellGrid& grid, int line) {
@@ -202,6 +208,15 @@ std::string songFileFault(const SongFileContents& contents) {
         measureUnits(header.TimeSignature) == 0) {
         return "the header is out of range";
     }
+    // Nothing in Lumora gives other keys, tempos or volumes; the pictures, the
+    // players and the exports need not guess what such values mean.
+    if (!isDialogKey(header.Diao)) {
+        return "the key is none the key dialog gives";
+    }
+    if (header.Tempo < kSlowestTempo || header.Tempo > kFastestTempo) {
+        return "the tempo lies outside " + std::to_string(kSlowestTempo) + ".." +
+               std::to_string(kFastestTempo);
+    }
     if (contents.grid.hasMarks()) {
         if (std::string fault = marksFault(contents.grid, header.EndColumn, header.TimeSignature);
             !fault.empty()) {
@@ -212,6 +227,9 @@ std::string songFileFault(const SongFileContents& contents) {
         const LineRecord& record = contents.lines[static_cast<std::size_t>(line)];
         if (!kindFitsLine(line, record.shuxing)) {
             return lineText(line) + " has a kind it cannot have";
+        }
+        if (record.Volume < 0 || record.Volume > kLoudestVolume) {
+            return lineText(line) + " has a volume outside 0.." + std::to_string(kLoudestVolume);
         }
         const LineRole role = lineRole(record.shuxing);
         if (role != LineRole::Lyrics && !record.geci.empty()) {

@@ -21,6 +21,8 @@ std::string tripletFault(const CellGrid& grid, int line, int end);
 
 // Why what a song file holds could not have been written by Lumora, or empty
 // when it could. A song passes when:
+// - its key is one the key dialog gives, its tempo lies in the tempo slider's
+//   range and every line's volume in the volume slider's;
 // - line 0 is "和声", line 1 "主旋律", lines 2..20 "旋律", "打击乐器", "歌词"
 //   or empty; lyrics text stands only on lyrics lines;
 // - a line without a kind holds no cells;

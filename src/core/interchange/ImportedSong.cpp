@@ -29,8 +29,6 @@ namespace {
 
 constexpr int kBeat = 96;
 constexpr int kGrid = 12;  // a thirty-second note
-constexpr int kMinTempo = 60;
-constexpr int kMaxTempo = 200;
 constexpr int kMaxOctaveDots = 3;
 constexpr int kMaxExtraParts = 18;
 // Far beyond the end of any song the grid holds (2000 measures of 4/4); a
@@ -742,7 +740,7 @@ ImportOutcome buildImportedSong(const ImportedMusic& music, Song& song, UiHost& 
                           .Diao = diao},
             quiet);
     EditContext ctx{built, playback, quiet};
-    const int tempo = std::clamp(music.tempo, kMinTempo, kMaxTempo);
+    const int tempo = std::clamp(music.tempo, int{kSlowestTempo}, int{kFastestTempo});
     if (tempo != music.tempo) {
         outcome.warnings.push_back("速度每分钟" + std::to_string(music.tempo) + "拍超出范围，改为" +
                                    std::to_string(tempo) + "拍。");

@@ -164,7 +164,12 @@ bool unzippedScore(std::span<const std::uint8_t> bytes, std::string& score, std:
     const ZipArchive archive(zip_open_from_source(source, ZIP_RDONLY, &zipError));
     if (!archive) {
         zip_source_free(source);
-        error = std::string("不是可以读取的 .mxl 文件：") + zip_error_strerror(&zipError);
+        // An archive in memory has no file to miss: libzip answers so when an entry of the
+        // directory gives a size of 0xFFFFFFFF (look in the ZIP64 record) and no such record.
+        error = std::string("不是可以读取的 .mxl 文件：") +
+                (zip_error_code_zip(&zipError) == ZIP_ER_NOENT
+                     ? "an entry claims a ZIP64 size but holds no ZIP64 record"
+                     : zip_error_strerror(&zipError));
         zip_error_fini(&zipError);
         return false;
     }

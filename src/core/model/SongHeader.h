@@ -11,6 +11,9 @@ inline constexpr std::int16_t kTime24 = 2;
 
 inline constexpr std::int16_t kDefaultDiao = 3;  // 1=C
 inline constexpr std::int16_t kDefaultTempo = 120;
+// The tempo slider's range: no song is given a tempo outside it.
+inline constexpr std::int16_t kSlowestTempo = 60;
+inline constexpr std::int16_t kFastestTempo = 200;
 inline constexpr char kUntitledTitle[] = "无标题";
 
 // The song-level record; the fields stand in the order the song file stores them.

@@ -8,6 +8,9 @@
 
 namespace lumora {
 
+// The top of the property grid's volume slider; a line's volume lies in 0..127.
+inline constexpr std::int16_t kLoudestVolume = 127;
+
 struct Song;
 struct PlaybackState;
 struct EditContext;

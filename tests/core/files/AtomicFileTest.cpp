@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +23,7 @@
 #include <set>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace lumora {
 
@@ -152,22 +157,60 @@ TEST_P(AtomicFile, HardLinksKeepTheOldContents) {
     EXPECT_EQ(readText(dir / "other.MUS"), "old");
 }
 
-TEST_P(AtomicFile, RemovesWhatKilledWritersLeftButNotWhatLiveOnesHold) {
-    writeText(dir / ".lumora-Ab3xY9.tmp", "killed save");
-    fs::create_directory(dir / ".lumora-Qw12er.tmp");
-    writeText(dir / ".lumora-Qw12er.tmp" / "file.part", "killed render");
-    fs::create_symlink("elsewhere", dir / ".lumora-Zz99zz.tmp");
-    writeText(dir / ".lumora-busy00.tmp", "a save under way");
-    writeText(dir / ".lumora-notes.tmp", "the user's own");
-    const int busy = ::open((dir / ".lumora-busy00.tmp").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(busy, 0);
-    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+// A staging folder as a writer killed while it wrote leaves it.
+void leaveStaleStagingFolder(const fs::path& dir) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        StagingFolder staging;
+        std::string error;
+        const bool made = staging.create(dir.string(), error) &&
+                          staging.write("file.part", bytesOf("killed render"), error);
+        ::_exit(made ? 0 : 1);  // no destructor runs, as under a kill
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
 
-    const bool saved = save(dir / "song.MUS", "new");
-    ::close(busy);
-    ASSERT_TRUE(saved);
+TEST_P(AtomicFile, RemovesWhatKilledWritersLeftAndNothingElse) {
+    // What a user keeps under names of the temporaries' pattern: a folder with a file in it
+    // (also with the staging folders' mode), a file and a link.
+    fs::create_directory(dir / ".lumora-abcdef.tmp");
+    writeText(dir / ".lumora-abcdef.tmp" / "notes.txt", "the user's own");
+    ASSERT_EQ(::mkdir((dir / ".lumora-Strict.tmp").c_str(), 01700), 0);
+    writeText(dir / ".lumora-Strict.tmp" / "notes.txt", "the user's own");
+    writeText(dir / ".lumora-ABCDEF.tmp", "the user's own");
+    fs::create_symlink("elsewhere", dir / ".lumora-Zz99zz.tmp");
+    // What a killed writer left: a marked folder with a part file, and an empty one made
+    // before it could be marked.
+    leaveStaleStagingFolder(dir);
+    ASSERT_EQ(::mkdir((dir / ".lumora-Empty0.tmp").c_str(), 01700), 0);
+    std::set<std::string> stale;
+    for (const std::string& name : entriesOf(dir)) {
+        if (fs::exists(dir / name / ".lumora-staging")) {
+            stale.insert(name);
+        }
+    }
+    ASSERT_EQ(stale.size(), 1u);
+    // A copy of it, mark and all, is not ours; nor is a live writer's folder.
+    fs::copy(dir / *stale.begin(), dir / ".lumora-Copy00.tmp", fs::copy_options::recursive);
+    fs::permissions(dir / ".lumora-Copy00.tmp", static_cast<fs::perms>(01700));
+    StagingFolder live;
+    std::string error;
+    ASSERT_TRUE(live.create(dir.string(), error)) << error;
+    ASSERT_TRUE(live.write("page-001.png", bytesOf("a page"), error)) << error;
+
+    ASSERT_TRUE(save(dir / "song.MUS", "new"));
     EXPECT_EQ(entriesOf(dir),
-              (std::set<std::string>{"song.MUS", ".lumora-busy00.tmp", ".lumora-notes.tmp"}));
+              (std::set<std::string>{"song.MUS", ".lumora-abcdef.tmp", ".lumora-Strict.tmp",
+                                     ".lumora-ABCDEF.tmp", ".lumora-Zz99zz.tmp",
+                                     ".lumora-Copy00.tmp", fs::path(live.path()).filename()}));
+    EXPECT_EQ(readText(dir / ".lumora-abcdef.tmp" / "notes.txt"), "the user's own");
+    EXPECT_EQ(readText(dir / ".lumora-Strict.tmp" / "notes.txt"), "the user's own");
+    EXPECT_EQ(readText(dir / ".lumora-ABCDEF.tmp"), "the user's own");
+    EXPECT_EQ(readText(dir / ".lumora-Copy00.tmp" / "file.part"), "killed render");
+    EXPECT_EQ(readText(fs::path(live.path()) / "page-001.png"), "a page");
 }
 
 TEST_P(AtomicFile, AFailedSaveLeavesTheFolderAsItWas) {
@@ -232,6 +275,91 @@ INSTANTIATE_TEST_SUITE_P(Temporaries, AtomicFile,
 
 using WriteThrough = TempFolder;
 
+// What a reader of the FIFO at path receives until the writer closes it.
+std::string readPipe(const fs::path& path) {
+    std::string got;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return "cannot open";
+    }
+    std::array<char, 4096> buffer{};
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer.data(), buffer.size())) > 0) {
+        got.append(buffer.data(), static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return got;
+}
+
+// A device or a pipe named as output is written into as it stands, never replaced; a socket
+// or a block device is no output at all.
+TEST_P(AtomicFile, DevicesAndPipesAreWrittenInPlace) {
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    fs::create_symlink("pipe", dir / "out.mid");
+    for (const char* name : {"pipe", "out.mid"}) {
+        std::string got;
+        std::thread reader([&] { got = readPipe(dir / "pipe"); });
+        std::string error;
+        EXPECT_TRUE(writeFileAtomically((dir / name).string(), bytesOf(std::string(100000, 's')),
+                                        error, GetParam()))
+            << error;
+        reader.join();
+        EXPECT_EQ(got, std::string(100000, 's')) << name;
+    }
+    EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+    EXPECT_EQ(entriesOf(dir), (std::set<std::string>{"pipe", "out.mid"}));
+
+    // As root, a replaced /dev/null would be a file of ours from now on.
+    std::string error;
+    EXPECT_TRUE(writeFileAtomically("/dev/null", bytesOf("song"), error, GetParam())) << error;
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+    // A reader that goes away fails the write; it does not end the program.
+    std::thread quitter([&] {
+        const int fd = ::open((dir / "pipe").c_str(), O_RDONLY | O_CLOEXEC);
+        ::close(fd);
+    });
+    EXPECT_FALSE(writeFileAtomically((dir / "pipe").string(), bytesOf(std::string(1 << 20, 'x')),
+                                     error, GetParam()));
+    quitter.join();
+    EXPECT_EQ(error, "cannot write " + (dir / "pipe").string() + ": Broken pipe");
+}
+
+TEST_F(TempFolder, StagedFilesAreNamedAsTheUserWillFindThem) {
+    StagingFolder staging;
+    std::string error;
+    ASSERT_TRUE(staging.create(dir.string(), error)) << error;
+    ASSERT_TRUE(staging.write("page-001.png", bytesOf("a page"), error)) << error;
+    EXPECT_FALSE(staging.write("page-001.png", bytesOf("again"), error));
+    EXPECT_EQ(error, "cannot create " + (dir / "page-001.png").string() + ": File exists");
+}
+
+TEST_F(TempFolder, SocketsAndBlockDevicesAreRefused) {
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (dir / "sock").string();
+    ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    std::vector<std::pair<fs::path, std::string>> targets = {{dir / "sock", "a socket"}};
+    // Making a block device's node takes a privilege the tests may lack.
+    if (::mknod((dir / "disk").c_str(), S_IFBLK | 0600, ::makedev(7, 250)) == 0) {
+        targets.emplace_back(dir / "disk", "a block device");
+    }
+    for (const auto& [target, what] : targets) {
+        std::string error;
+        EXPECT_FALSE(writeFileAtomically(target.string(), bytesOf("song"), error));
+        EXPECT_EQ(error, "cannot write " + target.string() + ": it is " + what + ", not a file");
+        EXPECT_FALSE(writeFileThrough(
+            target.string(), [](const std::string&, std::string&) { return true; }, error));
+        EXPECT_EQ(error, "cannot write " + target.string() + ": it is " + what + ", not a file");
+        EXPECT_FALSE(fs::is_regular_file(target)) << what;
+    }
+    ::close(sock);
+}
+
 // render-wav writes its file by name as NAME.part and renames it; a link of that name beside
 // the target must not be followed, and a failed render leaves nothing.
 TEST_F(WriteThrough, WritersNamingTheirOwnFilesStayInAPrivateFolder) {
@@ -262,10 +390,19 @@ TEST_F(WriteThrough, WritersNamingTheirOwnFilesStayInAPrivateFolder) {
         return false;
     };
     EXPECT_FALSE(writeFileThrough((dir / "out.wav").string(), failing, error));
-    EXPECT_EQ(error,
-              "cannot write " + (dir / "out.wav").string() + ".part: No space left on device");
+    // The error names the user's file, not the renderer's part file beside the staged one.
+    EXPECT_EQ(error, "cannot write " + (dir / "out.wav").string() + ": No space left on device");
     EXPECT_EQ(readText(dir / "out.wav"), "RIFF");
     EXPECT_EQ(entriesOf(dir), (std::set<std::string>{"out.wav", "out.wav.part"}));
+
+    // Into a pipe: the file made among the temporaries, then sent through it.
+    ASSERT_EQ(::mkfifo((dir / "pipe.wav").c_str(), 0600), 0);
+    std::string got;
+    std::thread reader([&] { got = readPipe(dir / "pipe.wav"); });
+    EXPECT_TRUE(writeFileThrough((dir / "pipe.wav").string(), renderLike, error)) << error;
+    reader.join();
+    EXPECT_EQ(got, "RIFF");
+    EXPECT_TRUE(fs::is_fifo(dir / "pipe.wav"));
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ struct RawSongFile {
     std::int16_t lineHaoOf5 = 5;
     std::int16_t programOf5 = 33;
     std::uint8_t channelOf5 = 5;
+    std::int16_t volumeOf5 = 100;
     std::string nameOf5 = "\xB8\xE8";  // 歌 in GBK
     // 和声, 主旋律 and 旋律 in GBK.
     std::array<std::string, 21> kinds{"\xBA\xCD\xC9\xF9", "\xD6\xF7\xD0\xFD\xC2\xC9", "", "", "",
@@ -96,7 +97,7 @@ struct RawSongFile {
         u32(0);
         for (int i = 0; i < 21; ++i) {
             u16(static_cast<std::uint16_t>(i == 5 ? lineHaoOf5 : i));
-            u16(100);
+            u16(static_cast<std::uint16_t>(i == 5 ? volumeOf5 : 100));
             u16(static_cast<std::uint16_t>(i == 5 ? programOf5 : 0));
             str(kinds[static_cast<std::size_t>(i)]);
             str("");
@@ -200,6 +201,53 @@ TEST_F(SongFileOpen, DamagedFilesAreRefusedWhole) {
         spoil(file);
         write(file.bytes());
         expectRefused("不能打开文件。", what);
+    }
+}
+
+// The keys the key dialog gives, the tempo slider's range and the volume slider's.
+TEST_F(SongFileOpen, HeaderValuesNoLumoraWritesAreRefused) {
+    const std::pair<const char*, std::function<void(RawSongFile&)>> refused[] = {
+        {"key 0", [](RawSongFile& f) { f.diao = 0; }},
+        {"key 8", [](RawSongFile& f) { f.diao = 8; }},
+        {"key 16, a sharp without a letter", [](RawSongFile& f) { f.diao = 16; }},
+        {"key 24", [](RawSongFile& f) { f.diao = 24; }},
+        {"key 40", [](RawSongFile& f) { f.diao = 40; }},
+        {"key 51, a third accidental", [](RawSongFile& f) { f.diao = 51; }},
+        {"key -29", [](RawSongFile& f) { f.diao = -29; }},
+        {"key -32768", [](RawSongFile& f) { f.diao = -32768; }},
+        {"tempo 59", [](RawSongFile& f) { f.tempo = 59; }},
+        {"tempo 4", [](RawSongFile& f) { f.tempo = 4; }},
+        {"tempo 0", [](RawSongFile& f) { f.tempo = 0; }},
+        {"tempo -32768", [](RawSongFile& f) { f.tempo = -32768; }},
+        {"tempo 201", [](RawSongFile& f) { f.tempo = 201; }},
+        {"tempo 32767", [](RawSongFile& f) { f.tempo = 32767; }},
+        {"volume -1", [](RawSongFile& f) { f.volumeOf5 = -1; }},
+        {"volume 128", [](RawSongFile& f) { f.volumeOf5 = 128; }},
+        {"volume -32768", [](RawSongFile& f) { f.volumeOf5 = -32768; }},
+    };
+    for (const auto& [what, spoil] : refused) {
+        RawSongFile file;
+        spoil(file);
+        write(file.bytes());
+        expectRefused("不能打开文件。", what);
+    }
+
+    for (const std::int16_t diao : {1, 7, 17, 23, 33, 39}) {
+        for (const auto& [tempo, volume] :
+             {std::pair<std::int16_t, std::int16_t>{60, 0}, {200, 127}}) {
+            RawSongFile file;
+            file.diao = diao;
+            file.tempo = tempo;
+            file.volumeOf5 = volume;
+            write(file.bytes());
+            Song song = test::startUpSong();
+            RecordingUiHost ui;
+            const FileOutcome outcome = OpenSong(song, path, ui);
+            ASSERT_TRUE(outcome.ok) << diao << " " << tempo << ": " << outcome.detail;
+            EXPECT_EQ(song.SongHeader.Diao, diao);
+            EXPECT_EQ(song.SongHeader.Tempo, tempo);
+            EXPECT_EQ(song.Tracks[5].Volume, volume);
+        }
     }
 }
 

@@ -569,6 +569,10 @@ TEST(MusicXmlReader, DamagedFilesAreRefusedWithAReason) {
     for (std::size_t i = 0; i < 4; ++i) {
         bomb[central + 24 + i] = i == 3 ? '\x40' : '\0';
     }
+    // Claim ZIP64 sizes for s.xml without a ZIP64 record.
+    std::string zip64 =
+        zipOf({{"META-INF/container.xml", containerFor("s.xml")}, {"s.xml", kScore}}, true);
+    std::fill_n(zip64.begin() + static_cast<std::ptrdiff_t>(central) + 20, 8, '\xFF');
     struct Case {
         std::string name;
         std::string bytes;
@@ -588,6 +592,7 @@ TEST(MusicXmlReader, DamagedFilesAreRefusedWithAReason) {
         {"container is no XML", zipOf({{"META-INF/container.xml", "<container"}}),
          "container.xml 不是 XML"},
         {"zip bomb claim", bomb, "大于 64 MB"},
+        {"ZIP64 size without its record", zip64, "claims a ZIP64 size"},
         {"senza misura",
          onePart({"<attributes><divisions>1</divisions><time><senza-misura/></time></attributes>" +
                   note("C4", 4)}),

@@ -52,13 +52,29 @@ TEST_F(Export, TwoNotesOneBeatApart) {
 
 TEST_F(Export, TempoEvent) {
     const std::pair<int, std::vector<std::uint8_t>> cases[] = {
-        {120, {0x07, 0xA1, 0x20}}, {100, {0x09, 0x27, 0xC0}}, {70, {0x0D, 0x14, 0x36}}};
+        {120, {0x07, 0xA1, 0x20}}, {100, {0x09, 0x27, 0xC0}},   {70, {0x0D, 0x14, 0x36}},
+        {60, {0x0F, 0x42, 0x40}},  {59, {0x0F, 0x42, 0x40}},    {4, {0x0F, 0x42, 0x40}},
+        {0, {0x0F, 0x42, 0x40}},   {-32768, {0x0F, 0x42, 0x40}}};
     for (const auto& [tempo, bytes] : cases) {
         song.SongHeader.Tempo = static_cast<std::int16_t>(tempo);
         const auto file = exportFile();
         EXPECT_EQ(bytesAt(file, 22 + 4, 3), bytes) << tempo;
         EXPECT_EQ(song.SongHeader.Tempo, tempo);
     }
+}
+
+TEST_F(Export, NoSoundOutlastsTheSongAtTheSlowestTempo) {
+    write(1, 1, 2);
+    write(1, 3, 3);
+    const MidiExportBuffer buffer = ExportMidi(song, playback, out, ui);
+    const std::vector<TimedMessage> slowest = exportedMessages(buffer, 60);
+    ASSERT_FALSE(slowest.empty());
+    // The last message comes two beats in: two seconds at 60.
+    EXPECT_EQ(slowest.back().micros, 2'000'000);
+    for (const std::int16_t tempo : {59, 4, 1, 0, -32768}) {
+        EXPECT_EQ(exportedMessages(buffer, tempo), slowest) << tempo;
+    }
+    EXPECT_EQ(exportedMessages(buffer, 120).back().micros, 1'000'000);
 }
 
 struct Event {
