@@ -22,6 +22,13 @@ COLUMN = 12  # pixels of one score column with the score font
 ROW = 70  # pixels of one view row (LineHeight, 1050 twips)
 UNTITLED_CAPTION = "Lumora---无标题.MUS"
 
+# Where a session keeps the screens it takes for a look: the test's build folder, which ctest
+# names in LUMORA_ARTIFACT_DIR; run by hand, the repository's build/e2e-artifacts, never the
+# folder the session happens to be started from.
+ARTIFACT_DIR = os.environ.get("LUMORA_ARTIFACT_DIR") or os.path.join(
+    os.path.dirname(os.path.abspath(__file__)), "..", "..", "build", "e2e-artifacts")
+os.makedirs(ARTIFACT_DIR, exist_ok=True)
+
 # A window appears, is painted, a dialog opens: on a loaded machine under AddressSanitizer
 # that can take many seconds.
 WAIT = 60

@@ -23,13 +23,13 @@ import unittest
 
 import xwd_image
 from lumora_e2e import wait_until
-from lumora_gui import (COLUMN, ROW, UNTITLED_CAPTION, WAIT, click, end_program, grab, key,
-                        programs_from_argv, region, screen, start_program, wait_for_caption,
-                        wait_for_change, wait_for_surface, wait_for_window, xdotool)
+from lumora_gui import (ARTIFACT_DIR, COLUMN, ROW, UNTITLED_CAPTION, WAIT, click, end_program,
+                        grab, key, programs_from_argv, region, screen, start_program,
+                        wait_for_caption, wait_for_change, wait_for_surface, wait_for_window,
+                        xdotool)
 
 LUMORA = ""
 CLI = ""
-ARTIFACT_DIR = os.getcwd()
 SAVE_DIALOG = "将歌曲存为..."
 BAR = 12
 MEASURES = 8

@@ -11,13 +11,12 @@ import subprocess
 import tempfile
 import unittest
 
-from lumora_gui import (COLUMN, ROW, UNTITLED_CAPTION, WAIT, click, end_program, grab, key,
-                        programs_from_argv, screen, start_program, wait_for_caption,
+from lumora_gui import (ARTIFACT_DIR, COLUMN, ROW, UNTITLED_CAPTION, WAIT, click, end_program,
+                        grab, key, programs_from_argv, screen, start_program, wait_for_caption,
                         wait_for_change, wait_for_surface, wait_for_window, xdotool)
 
 LUMORA = ""
 CLI = ""
-ARTIFACT_DIR = os.getcwd()
 SAVE_DIALOG = "将歌曲存为..."
 
 

@@ -19,13 +19,12 @@ import wave
 
 import xwd_image
 from lumora_e2e import wait_until
-from lumora_gui import (COLUMN, ROW, WAIT, click, difference, end_program, grab, key,
+from lumora_gui import (ARTIFACT_DIR, COLUMN, ROW, WAIT, click, difference, end_program, grab, key,
                         programs_from_argv, screen, start_program, wait_for_file_change,
                         wait_for_surface, wait_for_window, xdotool)
 
 LUMORA = ""
 CLI = ""
-ARTIFACT_DIR = os.getcwd()
 
 MEASURES = 30
 PAGE = 50  # columns from one page of the playback view to the next

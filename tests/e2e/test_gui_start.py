@@ -10,11 +10,10 @@ import tempfile
 import unittest
 
 import xwd_image
-from lumora_gui import (UNTITLED_CAPTION, end_program, quit_program, screen, start_program,
-                        wait_for_surface, wait_for_window, window_name)
+from lumora_gui import (ARTIFACT_DIR, UNTITLED_CAPTION, end_program, quit_program, screen,
+                        start_program, wait_for_surface, wait_for_window, window_name)
 
 LUMORA = ""
-ARTIFACT_DIR = os.getcwd()
 
 
 class StartAndQuit(unittest.TestCase):
