@@ -474,27 +474,25 @@ Run defineEdit(CLI::App& command) {
         ->type_name("OUT.MUS")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
         ->required();
-    for (const ValueOperation& operation : kValueOperations) {
+    // Every value is parsed once when the command line is read, so that a bad one is a usage error.
+    const auto addOperation = [&](const char* name, const char* help, const char* value,
+                                  std::function<Operation(const std::string&)> parse) {
         CLI::Option* option =
-            command.add_option(operation.name)
-                ->description(operation.help)
-                ->type_name(operation.value)
+            command.add_option(name)
+                ->description(help)
+                ->type_name(value)
                 ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-                ->check(checkedBy(
-                    [parse = operation.parse](const std::string& value) { parse(value); }));
-        o->withValue.emplace(option, operation.parse);
+                ->check(checkedBy([parse](const std::string& text) { parse(text); }));
+        o->withValue.emplace(option, std::move(parse));
+    };
+    for (const ValueOperation& operation : kValueOperations) {
+        addOperation(operation.name, operation.help, operation.value, operation.parse);
     }
     for (const MarkOption& mark : markOptions()) {
-        CLI::Option* option = command.add_option(mark.name)
-                                  ->description(mark.help)
-                                  ->type_name(mark.value)
-                                  ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-                                  ->check(checkedBy([parse = mark.parse](const std::string& value) {
-                                      parse(value);
-                                  }));
-        o->withValue.emplace(option, [parse = mark.parse](const std::string& value) -> Operation {
-            return [run = parse(value)](EditSession& s) { run(s.ctx); };
-        });
+        addOperation(mark.name, mark.help, mark.value,
+                     [parse = mark.parse](const std::string& value) -> Operation {
+                         return [run = parse(value)](EditSession& s) { run(s.ctx); };
+                     });
     }
     for (const PlainOperation& operation : kPlainOperations) {
         CLI::Option* option =

@@ -23,58 +23,22 @@ constexpr std::array<MarkEntryInfo, 19> kEntries = {{
     {MarkEntry::RepeatEnd, "反复结束 :‖", true},
     {MarkEntry::RepeatBoth, "反复结束并开始 :‖:", true},
     {MarkEntry::RepeatThrice, "反复三遍 :‖ ×3", true},
-    {MarkEntry::Ending1, "第一结尾 1.", false},
-    {MarkEntry::Ending2, "第二结尾 2.", false},
-    {MarkEntry::Ending3, "第三结尾 3.", false},
+    {MarkEntry::Ending1, "第一结尾 1.", false, JumpKind::None, 1},
+    {MarkEntry::Ending2, "第二结尾 2.", false, JumpKind::None, 2},
+    {MarkEntry::Ending3, "第三结尾 3.", false, JumpKind::None, 3},
     {MarkEntry::Segno, "Segno 记号", true},
     {MarkEntry::Coda, "Coda 记号", true},
-    {MarkEntry::ToCoda, "To Coda", true},
-    {MarkEntry::Fine, "Fine", true},
-    {MarkEntry::DaCapo, "D.C.", true},
-    {MarkEntry::DaCapoAlFine, "D.C. al Fine", true},
-    {MarkEntry::DaCapoAlCoda, "D.C. al Coda", true},
-    {MarkEntry::DalSegno, "D.S.", true},
-    {MarkEntry::DalSegnoAlFine, "D.S. al Fine", true},
-    {MarkEntry::DalSegnoAlCoda, "D.S. al Coda", true},
+    {MarkEntry::ToCoda, "To Coda", true, JumpKind::ToCoda},
+    {MarkEntry::Fine, "Fine", true, JumpKind::Fine},
+    {MarkEntry::DaCapo, "D.C.", true, JumpKind::DaCapo},
+    {MarkEntry::DaCapoAlFine, "D.C. al Fine", true, JumpKind::DaCapoAlFine},
+    {MarkEntry::DaCapoAlCoda, "D.C. al Coda", true, JumpKind::DaCapoAlCoda},
+    {MarkEntry::DalSegno, "D.S.", true, JumpKind::DalSegno},
+    {MarkEntry::DalSegnoAlFine, "D.S. al Fine", true, JumpKind::DalSegnoAlFine},
+    {MarkEntry::DalSegnoAlCoda, "D.S. al Coda", true, JumpKind::DalSegnoAlCoda},
     {MarkEntry::DoubleBar, "双纵线 ‖", true},
     {MarkEntry::FinalBar, "终止线", true},
 }};
-
-std::optional<JumpKind> jumpOf(MarkEntry e) {
-    switch (e) {
-        case MarkEntry::ToCoda:
-            return JumpKind::ToCoda;
-        case MarkEntry::Fine:
-            return JumpKind::Fine;
-        case MarkEntry::DaCapo:
-            return JumpKind::DaCapo;
-        case MarkEntry::DaCapoAlFine:
-            return JumpKind::DaCapoAlFine;
-        case MarkEntry::DaCapoAlCoda:
-            return JumpKind::DaCapoAlCoda;
-        case MarkEntry::DalSegno:
-            return JumpKind::DalSegno;
-        case MarkEntry::DalSegnoAlFine:
-            return JumpKind::DalSegnoAlFine;
-        case MarkEntry::DalSegnoAlCoda:
-            return JumpKind::DalSegnoAlCoda;
-        default:
-            return std::nullopt;
-    }
-}
-
-int endingOf(MarkEntry e) {
-    switch (e) {
-        case MarkEntry::Ending1:
-            return 1;
-        case MarkEntry::Ending2:
-            return 2;
-        case MarkEntry::Ending3:
-            return 3;
-        default:
-            return 0;
-    }
-}
 
 std::uint8_t endingBit(int n) {
     return static_cast<std::uint8_t>(1 << (n - 1));
@@ -99,15 +63,17 @@ const MarkEntryInfo& markEntryInfo(MarkEntry entry) {
     return kEntries.front();
 }
 
-bool hasMark(const Song& song, int first, int last, MarkEntry entry) {
-    const SongReading r = readSong(song);
+namespace {
+
+bool hasMarkIn(const SongReading& r, int first, int last, MarkEntry entry) {
     if (!inSong(r, first, last)) {
         return false;
     }
     const auto& m = r.measures;
     const MeasureMarks& a = m[static_cast<std::size_t>(first)].marks;
     const MeasureMarks& z = m[static_cast<std::size_t>(last)].marks;
-    if (const int n = endingOf(entry); n != 0) {
+    const MarkEntryInfo& info = markEntryInfo(entry);
+    if (const int n = info.ending; n != 0) {
         for (int i = first; i <= last; ++i) {
             if (!m[static_cast<std::size_t>(i)].marks.inEnding(n)) {
                 return false;
@@ -115,8 +81,8 @@ bool hasMark(const Song& song, int first, int last, MarkEntry entry) {
         }
         return true;
     }
-    if (const auto jump = jumpOf(entry)) {
-        return z.jump == *jump;
+    if (info.jump != JumpKind::None) {
+        return z.jump == info.jump;
     }
     switch (entry) {
         case MarkEntry::RepeatStart:
@@ -143,13 +109,20 @@ bool hasMark(const Song& song, int first, int last, MarkEntry entry) {
     }
 }
 
+}  // namespace
+
+bool hasMark(const Song& song, int first, int last, MarkEntry entry) {
+    return hasMarkIn(readSong(song), first, last, entry);
+}
+
 bool toggleMark(EditContext& ctx, int first, int last, MarkEntry entry) {
     Song& song = ctx.song;
     const SongReading r = readSong(song);
     if (!inSong(r, first, last)) {
         return false;
     }
-    const bool on = !hasMark(song, first, last, entry);
+    const bool on = !hasMarkIn(r, first, last, entry);
+    const MarkEntryInfo& info = markEntryInfo(entry);
     CellGrid& grid = song.ScoreGrid;
     const auto edit = [&](int index, auto change) {
         const int bar = r.measures[static_cast<std::size_t>(index)].closeBar;
@@ -157,15 +130,15 @@ bool toggleMark(EditContext& ctx, int first, int last, MarkEntry entry) {
         change(marks);
         writeMeasureMarks(grid, bar, marks);
     };
-    if (const int n = endingOf(entry); n != 0) {
+    if (const int n = info.ending; n != 0) {
         for (int i = first; i <= last; ++i) {
             edit(i, [&](MeasureMarks& m) {
                 m.endings = static_cast<std::uint8_t>(on ? m.endings | endingBit(n)
                                                          : m.endings & ~endingBit(n));
             });
         }
-    } else if (const auto jump = jumpOf(entry)) {
-        edit(last, [&](MeasureMarks& m) { m.jump = on ? *jump : JumpKind::None; });
+    } else if (info.jump != JumpKind::None) {
+        edit(last, [&](MeasureMarks& m) { m.jump = on ? info.jump : JumpKind::None; });
     } else {
         switch (entry) {
             case MarkEntry::RepeatStart:

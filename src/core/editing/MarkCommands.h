@@ -40,8 +40,10 @@ enum class MarkEntry {
 
 struct MarkEntryInfo {
     MarkEntry entry;
-    std::string_view text;  // as the menu and the status bar show it
-    bool atBar;             // belongs to a bar line (offered by a right click on one)
+    std::string_view text;           // as the menu and the status bar show it
+    bool atBar;                      // belongs to a bar line (offered by a right click on one)
+    JumpKind jump = JumpKind::None;  // the jump the entry writes, if it is one
+    int ending = 0;                  // the ending it puts measures under, if it is one
 };
 
 std::span<const MarkEntryInfo> markEntries();
