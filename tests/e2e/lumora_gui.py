@@ -224,3 +224,18 @@ def quit_program(window, program):
     xdotool("windowfocus", "--sync", window)
     key("ctrl+x")
     return program.wait(timeout=WAIT)
+
+
+SAVE_DIALOG = "将歌曲存为..."
+
+
+def save_untitled(window, path):
+    """Ctrl+S on an untitled song: the save dialog is given path, and the caption is seen to
+    name the file once the song is written."""
+    xdotool("windowfocus", "--sync", window)
+    key("ctrl+s")
+    dialog = wait_for_window(SAVE_DIALOG)
+    xdotool("windowfocus", "--sync", dialog)
+    xdotool("type", "--delay", "30", path)
+    key("Return")
+    wait_for_caption(window, "Lumora---" + path)

@@ -12,12 +12,12 @@ import unittest
 
 from lumora_e2e import wait_until
 from lumora_gui import (ARTIFACT_DIR, COLUMN, ROW, UNTITLED_CAPTION, WAIT, click, end_program,
-                        grab, key, programs_from_argv, screen, start_program, wait_for_caption,
-                        wait_for_change, wait_for_surface, wait_for_window, xdotool)
+                        grab, key, programs_from_argv, save_untitled, screen, start_program,
+                        wait_for_caption, wait_for_change, wait_for_surface, wait_for_window,
+                        xdotool)
 
 LUMORA = ""
 CLI = ""
-SAVE_DIALOG = "将歌曲存为..."
 
 
 class EditingSession(unittest.TestCase):
@@ -97,14 +97,7 @@ class EditingSession(unittest.TestCase):
         wait_for_change(view_rows(3, 4), before, "the drum line of 自动配置打击乐器")
 
         saved = os.path.join(self.dir, "song.MUS")
-        xdotool("windowfocus", "--sync", window)
-        key("ctrl+s")
-        dialog = wait_for_window(SAVE_DIALOG)
-        xdotool("windowfocus", "--sync", dialog)
-        xdotool("type", "--delay", "30", saved)
-        key("Return")
-        # The caption names the file once the song is written.
-        wait_for_caption(window, "Lumora---" + saved)
+        save_untitled(window, saved)
         screen(os.path.join(ARTIFACT_DIR, "gui_editing.png"))
         self.assertTrue(os.path.exists(saved), "Ctrl+S wrote no file")
 

@@ -24,13 +24,12 @@ import unittest
 import xwd_image
 from lumora_e2e import wait_until
 from lumora_gui import (ARTIFACT_DIR, COLUMN, ROW, UNTITLED_CAPTION, WAIT, click, end_program,
-                        grab, key, programs_from_argv, region, screen, start_program,
-                        wait_for_caption, wait_for_change, wait_for_surface, wait_for_window,
-                        xdotool)
+                        grab, key, programs_from_argv, region, save_untitled, screen,
+                        start_program, wait_for_caption, wait_for_change, wait_for_surface,
+                        wait_for_window, xdotool)
 
 LUMORA = ""
 CLI = ""
-SAVE_DIALOG = "将歌曲存为..."
 BAR = 12
 MEASURES = 8
 WIDTH = 9  # columns from one bar to the next in a 4/4 measure of quarters
@@ -123,13 +122,7 @@ class MarksSession(unittest.TestCase):
                 self.mark(entry)
 
         saved = os.path.join(self.dir, "repeat.MUS")
-        xdotool("windowfocus", "--sync", window)
-        key("ctrl+s")
-        dialog = wait_for_window(SAVE_DIALOG)
-        xdotool("windowfocus", "--sync", dialog)
-        xdotool("type", "--delay", "30", saved)
-        key("Return")
-        wait_for_caption(window, "Lumora---" + saved)
+        save_untitled(window, saved)
         song = json.loads(self.cli("dump", saved))
         self.assertEqual(song["structure"]["playOrder"], [1, 2, 3, 4, 5, 6, 7, 2, 3, 4, 5, 6, 8])
         bars = [c[0] for c in song["lines"][1]["cells"] if c[1] == BAR]

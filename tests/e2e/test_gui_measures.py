@@ -12,12 +12,12 @@ import tempfile
 import unittest
 
 from lumora_gui import (ARTIFACT_DIR, COLUMN, ROW, UNTITLED_CAPTION, WAIT, click, end_program,
-                        grab, key, programs_from_argv, screen, start_program, wait_for_caption,
-                        wait_for_change, wait_for_surface, wait_for_window, xdotool)
+                        grab, key, programs_from_argv, save_untitled, screen, start_program,
+                        wait_for_caption, wait_for_change, wait_for_surface, wait_for_window,
+                        xdotool)
 
 LUMORA = ""
 CLI = ""
-SAVE_DIALOG = "将歌曲存为..."
 
 
 class MeasuresSession(unittest.TestCase):
@@ -47,13 +47,7 @@ class MeasuresSession(unittest.TestCase):
 
     def save(self, window, name):
         saved = os.path.join(self.dir, name)
-        xdotool("windowfocus", "--sync", window)
-        key("ctrl+s")
-        dialog = wait_for_window(SAVE_DIALOG)
-        xdotool("windowfocus", "--sync", dialog)
-        xdotool("type", "--delay", "30", saved)
-        key("Return")
-        wait_for_caption(window, "Lumora---" + saved)
+        save_untitled(window, saved)
         dumped = subprocess.run([CLI, "dump", saved], capture_output=True, timeout=60)
         self.assertEqual(dumped.returncode, 0, dumped.stderr.decode(errors="replace"))
         lines = json.loads(dumped.stdout.decode("utf-8"))["lines"]
