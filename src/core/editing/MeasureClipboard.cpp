@@ -293,7 +293,11 @@ std::optional<MeasureBlock> decodeMeasureBlock(std::string_view bytes) {
                 block.cells[i].marks[m] = marks[m * cellCount + i];
             }
         }
-        if (!marksOnClosingBars(block)) {
+        // A block without marks is always written as version 1.
+        const bool marked = std::any_of(block.cells.begin(), block.cells.end(), [](const Cell& c) {
+            return c.marks != decltype(c.marks){};
+        });
+        if (!marked || !marksOnClosingBars(block)) {
             return std::nullopt;
         }
     }

@@ -108,6 +108,10 @@ TEST(MeasureClipboard, DamagedPayloadsDecodeToNothing) {
         {"other magic", patched(0, "LUMX")},
         {"version 2", patched(4, std::string("\x02\x00", 2))},
         {"version 0", patched(4, std::string("\x00\x00", 2))},
+        {"version 2 whose marks are all blank",
+         patched(4, std::string("\x02\x00", 2)) +
+             std::string(static_cast<std::size_t>(twoMeasures().width) * kLines * kMarkPlanes,
+                         '\0')},
         {"unknown time signature", patched(6, std::string("\x03\x00", 2))},
         {"cut inside the cells", good.substr(0, 40)},
         {"cut inside the lyrics", good.substr(0, good.size() - 3)},
