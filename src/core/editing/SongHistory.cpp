@@ -108,6 +108,16 @@ std::size_t headerHeap(const SongHeaderRecord& h) {
     return stringHeap(h.Title) + stringHeap(h.Comment);
 }
 
+std::size_t extrasHeap(const SongExtras& e) {
+    std::size_t bytes = stringHeap(e.names.title) + stringHeap(e.info.subtitle) +
+                        stringHeap(e.info.words) + stringHeap(e.info.music) +
+                        stringHeap(e.info.arranger);
+    for (const std::string& name : e.names.lines) {
+        bytes += stringHeap(name);
+    }
+    return bytes;
+}
+
 }  // namespace
 
 // How a sequence (a plane of the grid, a line's lyrics) went from `before` to
@@ -284,6 +294,7 @@ struct SongHistory::Step {
     std::vector<PropsChange> props;
     std::vector<LyricsChange> lyrics;
     std::optional<std::array<std::string, 2>> title;
+    std::optional<std::array<SongExtras, 2>> extras;
     std::uint64_t beforeState = 0;
     std::uint64_t afterState = 0;
     std::size_t heapBytes = 0;
@@ -306,6 +317,9 @@ struct SongHistory::Step {
         }
         if (title) {
             bytes += stringHeap((*title)[0]) + stringHeap((*title)[1]);
+        }
+        if (extras) {
+            bytes += extrasHeap((*extras)[0]) + extrasHeap((*extras)[1]);
         }
         return bytes;
     }
@@ -373,6 +387,10 @@ bool SongHistory::record(const Song& song, std::string_view titleText) {
     changed = changed || !step.props.empty() || !step.lyrics.empty();
     if (titleText != title_) {
         step.title = std::array<std::string, 2>{title_, std::string(titleText)};
+        changed = true;
+    }
+    if (song.Extras != extras_) {
+        step.extras = std::array<SongExtras, 2>{extras_, song.Extras};
         changed = true;
     }
     if (!changed) {
@@ -456,6 +474,7 @@ std::size_t SongHistory::memoryBytes() const {
 void SongHistory::copyToShadow(const Song& song, std::string_view titleText) {
     grid_ = song.ScoreGrid;
     header_ = song.SongHeader;
+    extras_ = song.Extras;
     for (std::size_t i = 0; i < kLines; ++i) {
         const track& t = song.Tracks[i];
         props_[i] = LineProps{t.LineHao, t.Volume, t.yueqi_bianhao, t.Chanel, t.shuxing, t.name};
@@ -467,6 +486,7 @@ void SongHistory::copyToShadow(const Song& song, std::string_view titleText) {
 void SongHistory::copyFromShadow(Song& song, std::string& titleText) const {
     song.ScoreGrid = grid_;
     song.SongHeader = header_;
+    song.Extras = extras_;
     for (std::size_t i = 0; i < kLines; ++i) {
         track& t = song.Tracks[i];
         const LineProps& p = props_[i];
@@ -501,11 +521,14 @@ void SongHistory::applyToShadow(const Step& step, bool forward) {
     if (step.title) {
         title_ = (*step.title)[side];
     }
+    if (step.extras) {
+        extras_ = (*step.extras)[side];
+    }
 }
 
 std::size_t SongHistory::shadowBytes() const {
-    std::size_t bytes =
-        CellGrid::kByteCount + kBlockOverhead + headerHeap(header_) + stringHeap(title_);
+    std::size_t bytes = CellGrid::kByteCount + kBlockOverhead + headerHeap(header_) +
+                        stringHeap(title_) + extrasHeap(extras_);
     for (std::size_t i = 0; i < kLines; ++i) {
         bytes +=
             stringHeap(props_[i].shuxing) + stringHeap(props_[i].name) + stringHeap(lyrics_[i]);

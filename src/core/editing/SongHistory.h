@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/CellGrid.h"
+#include "model/SongExtras.h"
 #include "model/SongHeader.h"
 
 namespace lumora {
@@ -92,6 +93,7 @@ class SongHistory {
     std::array<LineProps, kLines> props_;
     std::array<std::u32string, kLines> lyrics_;
     std::string title_;
+    SongExtras extras_;
 
     std::vector<Step> steps_;
     std::size_t done_ = 0;  // steps_[0, done_) can be undone, the others redone

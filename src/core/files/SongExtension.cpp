@@ -1,6 +1,7 @@
 #include "files/SongExtension.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 
 #include "files/ByteIO.h"
@@ -13,13 +14,11 @@ namespace lumora {
 namespace {
 
 constexpr std::string_view kMagic = "LumoraX1";
-constexpr std::uint16_t kMeasureMarksTag = 1;
 constexpr std::size_t kHeaderBytes = 8 + 2 + 4;
 constexpr std::size_t kMarkEntryBytes = 2 + 4;
 
-}  // namespace
-
-std::vector<std::uint8_t> encodeSongExtension(const Song& song) {
+// The marks of every marked measure, or nothing when no measure has any.
+std::vector<std::uint8_t> encodeMeasureMarks(const Song& song) {
     if (!song.ScoreGrid.hasMarks()) {
         return {};
     }
@@ -41,20 +40,65 @@ std::vector<std::uint8_t> encodeSongExtension(const Song& song) {
     if (count == 0) {
         return {};
     }
-    const std::vector<std::uint8_t> entries = marks.take();
     ByteWriter w;
-    w.raw(kMagic);
-    w.u16(kExtensionVersion);
-    w.u32(static_cast<std::uint32_t>(2 + 4 + 4 + entries.size()));
-    w.u16(kMeasureMarksTag);
-    w.u32(static_cast<std::uint32_t>(4 + entries.size()));
     w.u32(count);
+    const std::vector<std::uint8_t> entries = marks.take();
     w.raw(std::string_view(reinterpret_cast<const char*>(entries.data()), entries.size()));
     return w.take();
 }
 
+// Empty when the section reads well, else why not.
+const char* decodeMeasureMarks(std::span<const std::uint8_t> body, CellGrid& grid) {
+    ByteReader s(body);
+    const std::uint32_t count = s.u32();
+    if (s.failed() || s.remaining() != static_cast<std::size_t>(count) * kMarkEntryBytes) {
+        return "the measure marks do not fill their section";
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint16_t col = s.u16();
+        MarkBytes b;
+        b.flags = s.u8();
+        b.jump = s.u8();
+        b.endings = s.u8();
+        b.length = s.u8();
+        if (col < 1 || col > kLastColumn || b.empty()) {
+            return "a measure mark stands outside the score";
+        }
+        if (!markBytesAt(grid, col).empty()) {
+            return "a bar carries its marks twice";
+        }
+        setMarkBytes(grid, col, b);
+    }
+    return "";
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encodeSongExtension(const Song& song) {
+    ByteWriter sections;
+    const auto add = [&](ExtensionSection tag, const std::vector<std::uint8_t>& body) {
+        if (body.empty()) {
+            return;
+        }
+        sections.u16(static_cast<std::uint16_t>(tag));
+        sections.u32(static_cast<std::uint32_t>(body.size()));
+        sections.raw(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+    };
+    add(ExtensionSection::MeasureMarks, encodeMeasureMarks(song));
+    const std::vector<std::uint8_t> payload = sections.take();
+    if (payload.empty()) {
+        return {};
+    }
+    ByteWriter w;
+    w.raw(kMagic);
+    w.u16(kExtensionVersion);
+    w.u32(static_cast<std::uint32_t>(payload.size()));
+    w.raw(std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()));
+    return w.take();
+}
+
 ExtensionResult decodeSongExtension(std::span<const std::uint8_t> rest, CellGrid& grid,
-                                    std::string& detail) {
+                                    SongExtras& extras, std::string& detail) {
     if (rest.size() < kMagic.size() ||
         !std::equal(kMagic.begin(), kMagic.end(), rest.begin(),
                     [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
@@ -78,7 +122,7 @@ ExtensionResult decodeSongExtension(std::span<const std::uint8_t> rest, CellGrid
         return damaged("the extension block's length does not match the file");
     }
     ByteReader p(payload);
-    bool sawMarks = false;
+    std::array<bool, 16> seen{};
     while (p.remaining() > 0) {
         const std::uint16_t tag = p.u16();
         const std::uint32_t size = p.u32();
@@ -86,34 +130,25 @@ ExtensionResult decodeSongExtension(std::span<const std::uint8_t> rest, CellGrid
         if (p.failed()) {
             return damaged("a section of the extension block is cut short");
         }
-        if (tag != kMeasureMarksTag) {
-            continue;
-        }
-        if (sawMarks) {
-            return damaged("the measure marks stand twice in the extension block");
-        }
-        sawMarks = true;
-        ByteReader s(body);
-        const std::uint32_t count = s.u32();
-        if (s.failed() || s.remaining() != static_cast<std::size_t>(count) * kMarkEntryBytes) {
-            return damaged("the measure marks do not fill their section");
-        }
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const std::uint16_t col = s.u16();
-            MarkBytes b;
-            b.flags = s.u8();
-            b.jump = s.u8();
-            b.endings = s.u8();
-            b.length = s.u8();
-            if (col < 1 || col > kLastColumn || b.empty()) {
-                return damaged("a measure mark stands outside the score");
+        if (tag < seen.size()) {
+            if (seen[tag]) {
+                return damaged("a section stands twice in the extension block");
             }
-            if (!markBytesAt(grid, col).empty()) {
-                return damaged("a bar carries its marks twice");
-            }
-            setMarkBytes(grid, col, b);
+            seen[tag] = true;
+        }
+        const char* fault = "";
+        switch (static_cast<ExtensionSection>(tag)) {
+            case ExtensionSection::MeasureMarks:
+                fault = decodeMeasureMarks(body, grid);
+                break;
+            default:
+                break;  // a section a later Lumora added: passed over
+        }
+        if (*fault != '\0') {
+            return damaged(fault);
         }
     }
+    (void)extras;
     return ExtensionResult::Read;
 }
 

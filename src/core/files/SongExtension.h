@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/CellGrid.h"
+#include "model/SongExtras.h"
 
 namespace lumora {
 
@@ -22,6 +23,14 @@ struct Song;
 // left unread as a whole.
 inline constexpr std::uint16_t kExtensionVersion = 1;
 
+// The sections' tags. A section whose data is empty is not written.
+enum class ExtensionSection : std::uint16_t {
+    MeasureMarks = 1,
+    Names = 2,      // full texts of names the record keeps in a GBK form
+    SongInfo = 3,   // subtitle and credits
+    Syllables = 4,  // lyrics syllables longer than the record can hold
+};
+
 // The block for the song, or nothing when the song needs none.
 std::vector<std::uint8_t> encodeSongExtension(const Song& song);
 
@@ -31,8 +40,9 @@ enum class ExtensionResult {
     Damaged,  // a block follows but does not hold together
 };
 
-// Reads the bytes after the record; marks go into the grid's mark planes.
+// Reads the bytes after the record; marks go into the grid's mark planes, the
+// song-level sections into extras.
 ExtensionResult decodeSongExtension(std::span<const std::uint8_t> rest, CellGrid& grid,
-                                    std::string& detail);
+                                    SongExtras& extras, std::string& detail);
 
 }  // namespace lumora

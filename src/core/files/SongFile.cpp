@@ -280,7 +280,7 @@ DecodedSong decodeSongFile(std::span<const std::uint8_t> bytes) {
     }
 
     std::string extensionFault;
-    if (decodeSongExtension(r.span(r.remaining()), out.grid, extensionFault) ==
+    if (decodeSongExtension(r.span(r.remaining()), out.grid, out.extras, extensionFault) ==
         ExtensionResult::Damaged) {
         return unreadable(std::move(extensionFault));
     }
@@ -309,6 +309,7 @@ DecodedSong decodeSongFile(std::span<const std::uint8_t> bytes) {
 
 void applySongFile(Song& song, SongFileContents&& contents) {
     song.ScoreGrid = std::move(contents.grid);
+    song.Extras = std::move(contents.extras);
     song.SongHeader = std::move(contents.header);
     for (std::size_t i = 0; i < song.Tracks.size(); ++i) {
         track& t = song.Tracks[i];

@@ -30,6 +30,7 @@ struct LineRecord {
 struct SongFileContents {
     SongHeaderRecord header;
     CellGrid grid;
+    SongExtras extras;
     std::array<LineRecord, kLines> lines;
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/CellGrid.h"
+#include "model/SongExtras.h"
 #include "model/SongHeader.h"
 #include "model/Track.h"
 
@@ -17,6 +18,7 @@ inline constexpr char kUntitledFileName[] = "无标题.MUS";
 struct Song {
     CellGrid ScoreGrid;
     SongHeaderRecord SongHeader;
+    SongExtras Extras;  // what the extension block of the file keeps
     std::array<track, kLines> Tracks;
     std::array<std::int16_t, kLines> ScanColumn{};
     std::string CurrentFileName = kUntitledFileName;

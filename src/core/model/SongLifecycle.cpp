@@ -52,6 +52,7 @@ void setUpLines(Song& song) {
 void InitSong(Song& song, UiHost& ui) {
     tables();
     song.ScoreGrid.clear();
+    song.Extras = {};
     resetHeader(song.SongHeader, kUntitledTitle, kTime44, kDefaultDiao);
     song.SongHeader.LastLineIndex = 0;
     setUpLines(song);
@@ -60,6 +61,7 @@ void InitSong(Song& song, UiHost& ui) {
 
 void NewSong(Song& song, const NewSongChoice& choice, UiHost& ui) {
     song.ScoreGrid.clear();
+    song.Extras = {};
     // LastLineIndex keeps its value until the song is written.
     resetHeader(song.SongHeader, choice.title, choice.JiePai, choice.Diao);
     setUpLines(song);
