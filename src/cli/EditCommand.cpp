@@ -13,6 +13,7 @@
 #include "arrangement/ArrangementStyle.h"
 #include "cli/CliUiHost.h"
 #include "cli/Command.h"
+#include "cli/LyricsOperations.h"
 #include "cli/MarkOperations.h"
 #include "editing/ApplyTool.h"
 #include "editing/EditContext.h"
@@ -487,6 +488,12 @@ Run defineEdit(CLI::App& command) {
     };
     for (const ValueOperation& operation : kValueOperations) {
         addOperation(operation.name, operation.help, operation.value, operation.parse);
+    }
+    for (const MarkOption& mark : lyricsOptions()) {
+        addOperation(mark.name, mark.help, mark.value,
+                     [parse = mark.parse](const std::string& value) -> Operation {
+                         return [run = parse(value)](EditSession& s) { run(s.ctx); };
+                     });
     }
     for (const MarkOption& mark : markOptions()) {
         addOperation(mark.name, mark.help, mark.value,

@@ -110,16 +110,28 @@ Json songToJson(const Song& song) {
                 cells.push_back({col, song.ScoreGrid.note(col, i), song.ScoreGrid.attr(col, i)});
             }
         }
-        lines.push_back({
-            {"LineHao", t.LineHao},
-            {"Volume", t.Volume},
-            {"yueqi_bianhao", t.yueqi_bianhao},
-            {"shuxing", t.shuxing},
-            {"geci", toUtf8(t.geci)},
-            {"Chanel", t.Chanel},
-            {"name", t.name},
-            {"cells", std::move(cells)},
-        });
+        Json line = {
+            {"LineHao", t.LineHao}, {"Volume", t.Volume},        {"yueqi_bianhao", t.yueqi_bianhao},
+            {"shuxing", t.shuxing}, {"geci", toUtf8(t.geci)},    {"Chanel", t.Chanel},
+            {"name", t.name},       {"cells", std::move(cells)},
+        };
+        // Flowed syllables are shown only for lines that have them.
+        const LineSyllables& syllables = song.Extras.syllables[static_cast<std::size_t>(i)];
+        if (!syllables.empty()) {
+            Json words = Json::array();
+            for (const auto& [col, syllable] : syllables) {
+                Json word = {{"column", col}, {"text", syllable.text}};
+                if (syllable.hyphen) {
+                    word["hyphen"] = true;
+                }
+                if (syllable.extend) {
+                    word["extend"] = true;
+                }
+                words.push_back(std::move(word));
+            }
+            line["syllables"] = std::move(words);
+        }
+        lines.push_back(std::move(line));
     }
     Json out = {{"header", std::move(header)}, {"lines", std::move(lines)}};
     addStructure(song, out);

@@ -21,6 +21,7 @@ bool setLineKind(EditContext& ctx, int line, std::string_view kind) {
     Song& song = ctx.song;
     track& t = song.Tracks[static_cast<std::size_t>(line)];
     t.shuxing = kind;
+    song.Extras.syllables[static_cast<std::size_t>(line)].clear();
     if (kind == kKindLyrics) {
         t.geci = FullWidthSpaces(song.SongHeader.EndColumn + 1);
     }

@@ -79,6 +79,10 @@ void closeLyricBox(Song& song, const LyricBox& box, std::u32string_view text, Ui
     result += FullWidthSpaces(box.width - static_cast<int>(typed.size()));
     result += part(geci, static_cast<std::size_t>(box.MeasureEnd) + 1, std::u32string::npos);
     geci = std::move(result);
+    // What was typed over the measure replaces the flowed words there.
+    LineSyllables& syllables = song.Extras.syllables[static_cast<std::size_t>(box.line)];
+    syllables.erase(syllables.lower_bound(box.firstColumn()),
+                    syllables.upper_bound(box.MeasureEnd));
     ui.redraw();
 }
 

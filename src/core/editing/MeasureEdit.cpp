@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "editing/EditContext.h"
+#include "editing/LyricsFlowCommand.h"
 #include "editing/MeasureLayout.h"
 #include "editing/NoteWriter.h"
 #include "model/LineKinds.h"
@@ -103,6 +104,7 @@ void removeColumns(Song& song, int from, int width) {
         padLyrics(geci, end);
         geci.erase(static_cast<std::size_t>(from), static_cast<std::size_t>(width));
     }
+    moveSyllables(song.Extras, from + width, -width);
     song.SongHeader.EndColumn = static_cast<std::int16_t>(end - width);
 }
 
@@ -124,6 +126,15 @@ void insertColumns(Song& song, int at, const MeasureBlock& block) {
         padLyrics(geci, end);
         geci.insert(static_cast<std::size_t>(at),
                     lyricsSlice(block.lyrics[static_cast<std::size_t>(line)], 0, block.width));
+    }
+    moveSyllables(song.Extras, at, block.width);
+    for (int line = 0; line < kLines; ++line) {
+        if (roleOf(song, line) != LineRole::Lyrics) {
+            continue;
+        }
+        for (const auto& [col, syllable] : block.syllables[static_cast<std::size_t>(line)]) {
+            song.Extras.syllables[static_cast<std::size_t>(line)][at + col] = syllable;
+        }
     }
     song.SongHeader.EndColumn = static_cast<std::int16_t>(end + block.width);
 }
@@ -267,6 +278,10 @@ std::optional<MeasureBlock> copyMeasures(const Song& song, MeasureRange range) {
         if (roleOf(song, line) == LineRole::Lyrics) {
             block.lyrics[static_cast<std::size_t>(line)] =
                 lyricsSlice(song.Tracks[static_cast<std::size_t>(line)].geci, from, block.width);
+            const LineSyllables& syllables = song.Extras.syllables[static_cast<std::size_t>(line)];
+            for (auto it = syllables.lower_bound(from); it != syllables.upper_bound(to); ++it) {
+                block.syllables[static_cast<std::size_t>(line)][it->first - from] = it->second;
+            }
         }
         block.beatLines[static_cast<std::size_t>(line)] = isBeatLine(song, line);
     }

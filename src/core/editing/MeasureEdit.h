@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/CellGrid.h"
+#include "model/SongExtras.h"
 #include "model/SongHeader.h"
 
 namespace lumora {
@@ -51,6 +52,10 @@ struct MeasureBlock {
     // last one beat each. Pasted onto a line of the other kind (a song whose
     // lines are set up otherwise), such a line's measures come in empty.
     std::array<bool, kLines> beatLines{};
+    // The flowed syllables of the block's lyrics lines, by column in the block.
+    // Kept while the block stays in this program; the clipboard's bytes leave
+    // them out (the lyrics' characters go along).
+    std::array<LineSyllables, kLines> syllables;
 
     Cell cell(int col, int line) const {
         return cells[static_cast<std::size_t>(col) * kLines + static_cast<std::size_t>(line)];

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "editing/EditContext.h"
+#include "editing/LyricsFlowCommand.h"
+#include "editing/SyllableFollow.h"
 #include "model/CellTime.h"
 #include "model/LineKinds.h"
 #include "model/Song.h"
@@ -223,6 +225,7 @@ LayoutResult commitLayout(EditContext& ctx, const LayoutPlan& plan, int B, int N
     }
 
     CellGrid& grid = song.ScoreGrid;
+    const MeasureWords words = MeasureWords::lift(song, B, N);
     // The closing bar and everything after it move by the change of width.
     const int tail = std::max(0, oldEnd - (N + 1));
     grid.moveColumns(N + 1, N + 1 + D, tail);
@@ -243,6 +246,8 @@ LayoutResult commitLayout(EditContext& ctx, const LayoutPlan& plan, int B, int N
         song.ScanColumn[i] = static_cast<std::int16_t>(std::min(plan.scanEnd[i], kLastColumn));
         ctx.playback.TrackPlayState[i] = -1;
     }
+    moveSyllables(song.Extras, N + 1, D);
+    words.putBack(song, B, B + W - 1);
     return LayoutResult::Done;
 }
 

@@ -115,6 +115,13 @@ std::size_t extrasHeap(const SongExtras& e) {
     for (const std::string& name : e.names.lines) {
         bytes += stringHeap(name);
     }
+    // A map node holds its key, the syllable and the tree's links.
+    for (const LineSyllables& line : e.syllables) {
+        for (const auto& [col, syllable] : line) {
+            bytes += sizeof(col) + sizeof(syllable) + 4 * sizeof(void*) + kBlockOverhead +
+                     stringHeap(syllable.text);
+        }
+    }
     return bytes;
 }
 

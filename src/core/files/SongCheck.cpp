@@ -235,6 +235,11 @@ std::string songFileFault(const SongFileContents& contents) {
         if (role != LineRole::Lyrics && !record.geci.empty()) {
             return lineText(line) + " holds lyrics but is no lyrics line";
         }
+        const LineSyllables& syllables = contents.extras.syllables[static_cast<std::size_t>(line)];
+        if (!syllables.empty() &&
+            (role != LineRole::Lyrics || syllables.rbegin()->first >= header.EndColumn)) {
+            return lineText(line) + " holds a syllable where none can stand";
+        }
         if (role == LineRole::Unused) {
             if (!lineIsEmpty(contents.grid, line)) {
                 return lineText(line) + " holds cells but has no kind";

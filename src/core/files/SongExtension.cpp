@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "files/ByteIO.h"
+#include "files/SyllablesSection.h"
 #include "model/Song.h"
 #include "score/MeasureMarks.h"
 #include "score/SongReading.h"
@@ -85,6 +86,7 @@ std::vector<std::uint8_t> encodeSongExtension(const Song& song) {
         sections.raw(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
     };
     add(ExtensionSection::MeasureMarks, encodeMeasureMarks(song));
+    add(ExtensionSection::Syllables, encodeSyllables(song.Extras));
     const std::vector<std::uint8_t> payload = sections.take();
     if (payload.empty()) {
         return {};
@@ -141,6 +143,9 @@ ExtensionResult decodeSongExtension(std::span<const std::uint8_t> rest, CellGrid
             case ExtensionSection::MeasureMarks:
                 fault = decodeMeasureMarks(body, grid);
                 break;
+            case ExtensionSection::Syllables:
+                fault = decodeSyllables(body, extras);
+                break;
             default:
                 break;  // a section a later Lumora added: passed over
         }
@@ -148,7 +153,6 @@ ExtensionResult decodeSongExtension(std::span<const std::uint8_t> rest, CellGrid
             return damaged(fault);
         }
     }
-    (void)extras;
     return ExtensionResult::Read;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <string>
 
 #include "model/CellGrid.h"
@@ -45,11 +46,36 @@ struct SongInfo {
     bool operator==(const SongInfo&) const = default;
 };
 
+// A word or part of a word sung on one note, as a verse typed into the lyrics
+// flow gave it. The lyrics line's text keeps one character per column for
+// older readers; a syllable keeps the whole text and how it joins the next.
+struct Syllable {
+    std::string text;     // UTF-8, empty for a note held over from the syllable before
+    bool hyphen = false;  // the word goes on with the next syllable
+    bool extend = false;  // held over the next note (an extender line follows)
+
+    bool operator==(const Syllable&) const = default;
+};
+
+// The flowed syllables of each lyrics line by the column of their note. A
+// syllable follows its note when the melody is edited; characters typed
+// column by column into the lyric box have no entry and stay in their columns.
+using LineSyllables = std::map<int, Syllable>;
+
 struct SongExtras {
     SongNames names;
     SongInfo info;
+    std::array<LineSyllables, kLines> syllables;
 
-    bool empty() const { return names.empty() && info.empty(); }
+    bool hasSyllables() const {
+        for (const LineSyllables& line : syllables) {
+            if (!line.empty()) {
+                return true;
+            }
+        }
+        return false;
+    }
+    bool empty() const { return names.empty() && info.empty() && !hasSyllables(); }
     bool operator==(const SongExtras&) const = default;
 };
 

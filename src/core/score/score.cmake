@@ -1,5 +1,6 @@
 # The song read as music: measures with their marks, notes per line, and the play order.
 target_sources(lumora_core PRIVATE
+  score/LyricsFlow.cpp
   score/MeasureMarks.cpp
   score/PlayOrder.cpp
   score/SongReading.cpp

@@ -1,0 +1,99 @@
+#include "editing/LyricsFlowCommand.h"
+
+#include <string>
+
+#include "editing/EditContext.h"
+#include "editing/MeasureLayout.h"
+#include "files/GbkCodec.h"
+#include "model/LineKinds.h"
+#include "model/Song.h"
+#include "model/UiHost.h"
+#include "model/Utf8.h"
+#include "score/LyricsFlow.h"
+
+namespace lumora {
+
+namespace {
+
+constexpr char32_t kFiller = U'\u3000';
+constexpr char32_t kNoGbkForm = U'\uFF1F';  // a full-width question mark
+
+// The character the lyrics line's text keeps for a syllable: its first one,
+// full-width as the lyric box writes letters, and one GBK can hold.
+char32_t columnCharacter(const Syllable& syllable, GbkEncoder& gbk) {
+    const std::u32string text = fromUtf8(syllable.text).value_or(std::u32string());
+    if (text.empty()) {
+        return kFiller;
+    }
+    char32_t c = text.front();
+    if (c > U' ' && c < 0x7F) {
+        c += 0xFEE0;
+    }
+    return gbk.encode(toUtf8(std::u32string(1, c))) ? c : kNoGbkForm;
+}
+
+}  // namespace
+
+std::string tooManySyllablesMessage(int missingNotes) {
+    return "歌词比音符多了 " + std::to_string(missingNotes) + " 个字，没有填写。";
+}
+
+bool flowLyrics(EditContext& ctx, int line, int fromColumn, std::u32string_view text) {
+    Song& song = ctx.song;
+    if (!isLine(line) ||
+        lineRole(song.Tracks[static_cast<std::size_t>(line)].shuxing) != LineRole::Lyrics) {
+        ctx.ui.showMessage(kFlowLineMessage, kEditorTitle);
+        return false;
+    }
+    const std::vector<VerseStep> steps = splitVerse(text);
+    const VersePlacement placement = placeVerse(song, line, fromColumn, steps);
+    if (placement.missingNotes > 0) {
+        ctx.ui.showMessage(tooManySyllablesMessage(placement.missingNotes), kEditorTitle);
+        return false;
+    }
+    if (placement.firstColumn < 0) {
+        return false;  // nothing typed
+    }
+    std::u32string& geci = song.Tracks[static_cast<std::size_t>(line)].geci;
+    const auto end = static_cast<std::size_t>(song.SongHeader.EndColumn) + 1;
+    if (geci.size() < end) {
+        geci += FullWidthSpaces(static_cast<int>(end - geci.size()));
+    }
+    LineSyllables& syllables = song.Extras.syllables[static_cast<std::size_t>(line)];
+    syllables.erase(syllables.lower_bound(placement.firstColumn),
+                    syllables.upper_bound(placement.lastColumn));
+    for (int col = placement.firstColumn; col <= placement.lastColumn; ++col) {
+        geci[static_cast<std::size_t>(col)] = kFiller;
+    }
+    GbkEncoder gbk;
+    for (const auto& [col, syllable] : placement.words) {
+        geci[static_cast<std::size_t>(col)] = columnCharacter(syllable, gbk);
+        syllables[col] = syllable;
+    }
+    ctx.ui.redraw();
+    return true;
+}
+
+void moveSyllables(SongExtras& extras, int from, int delta) {
+    if (delta == 0) {
+        return;
+    }
+    for (LineSyllables& line : extras.syllables) {
+        if (line.empty()) {
+            continue;
+        }
+        LineSyllables moved(line.begin(), line.lower_bound(delta < 0 ? from + delta : from));
+        for (auto it = line.lower_bound(from); it != line.end(); ++it) {
+            moved.emplace(it->first + delta, std::move(it->second));
+        }
+        line = std::move(moved);
+    }
+}
+
+void eraseSyllables(SongExtras& extras, int first, int last) {
+    for (LineSyllables& line : extras.syllables) {
+        line.erase(line.lower_bound(first), line.upper_bound(last));
+    }
+}
+
+}  // namespace lumora

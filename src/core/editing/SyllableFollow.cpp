@@ -1,0 +1,137 @@
+#include "editing/SyllableFollow.h"
+
+#include <algorithm>
+
+#include "model/Song.h"
+#include "score/LyricsFlow.h"
+
+namespace lumora {
+
+namespace {
+
+constexpr char32_t kFiller = U'\u3000';
+constexpr std::uint8_t kCodeFirstDegree = 2;
+constexpr std::uint8_t kCodeLastDegree = 8;
+constexpr std::uint8_t kOctaveBits = 0xF0;
+
+// The notes of a melody line in columns first..last that start a sound, each
+// with its degree and octave.
+std::vector<std::pair<int, std::uint16_t>> sungNotes(const CellGrid& grid, int line, int first,
+                                                     int last) {
+    std::vector<std::pair<int, std::uint16_t>> notes;
+    bool tiedOn = false;
+    std::uint16_t previous = 0;
+    for (int col = std::max(first, 0); col <= std::min(last, kLastColumn); ++col) {
+        const Cell cell = grid.cell(col, line);
+        const std::uint8_t code = cellCode(cell.note);
+        if (code < kCodeFirstDegree || code > kCodeLastDegree) {
+            if (code == kCodeRest) {
+                tiedOn = false;
+            }
+            continue;
+        }
+        const auto pitch = static_cast<std::uint16_t>(code | ((cell.attr & kOctaveBits) << 8));
+        if (!(tiedOn && pitch == previous)) {
+            notes.emplace_back(col, pitch);
+        }
+        tiedOn = (cell.note & kFlagTie) != 0;
+        previous = pitch;
+    }
+    return notes;
+}
+
+// For each note before, the index of the note after it stands for, or -1:
+// the fewest notes written, deleted or changed that turn one into the other.
+std::vector<int> matchNotes(const std::vector<std::pair<int, std::uint16_t>>& before,
+                            const std::vector<std::pair<int, std::uint16_t>>& after) {
+    const std::size_t n = before.size();
+    const std::size_t m = after.size();
+    std::vector<int> cost((n + 1) * (m + 1));
+    const auto at = [&](std::size_t i, std::size_t j) -> int& { return cost[i * (m + 1) + j]; };
+    for (std::size_t i = 0; i <= n; ++i) {
+        for (std::size_t j = 0; j <= m; ++j) {
+            if (i == 0 || j == 0) {
+                at(i, j) = static_cast<int>(i + j);
+                continue;
+            }
+            const int change = before[i - 1].second == after[j - 1].second ? 0 : 1;
+            at(i, j) = std::min({at(i - 1, j - 1) + change, at(i - 1, j) + 1, at(i, j - 1) + 1});
+        }
+    }
+    std::vector<int> match(n, -1);
+    std::size_t i = n;
+    std::size_t j = m;
+    while (i > 0 && j > 0) {
+        const int change = before[i - 1].second == after[j - 1].second ? 0 : 1;
+        if (at(i, j) == at(i - 1, j - 1) + change) {
+            match[i - 1] = static_cast<int>(j - 1);
+            --i;
+            --j;
+        } else if (at(i, j) == at(i - 1, j) + 1) {
+            --i;
+        } else {
+            --j;
+        }
+    }
+    return match;
+}
+
+}  // namespace
+
+MeasureWords MeasureWords::lift(Song& song, int first, int last) {
+    MeasureWords lifted;
+    for (int line = 0; line < kLines; ++line) {
+        LineSyllables& syllables = song.Extras.syllables[static_cast<std::size_t>(line)];
+        const auto from = syllables.lower_bound(first);
+        const auto to = syllables.upper_bound(last);
+        if (from == to) {
+            continue;
+        }
+        LineWords words;
+        words.line = line;
+        words.melody = melodyLineOf(song, line);
+        words.notes = sungNotes(song.ScoreGrid, words.melody, first, last);
+        const std::u32string& geci = song.Tracks[static_cast<std::size_t>(line)].geci;
+        for (auto it = from; it != to; ++it) {
+            const auto col = static_cast<std::size_t>(it->first);
+            words.words.push_back({it->first, col < geci.size() ? geci[col] : kFiller, it->second});
+        }
+        syllables.erase(from, to);
+        lifted.lines_.push_back(std::move(words));
+    }
+    return lifted;
+}
+
+void MeasureWords::putBack(Song& song, int first, int last) const {
+    for (const LineWords& words : lines_) {
+        const auto notes = sungNotes(song.ScoreGrid, words.melody, first, last);
+        const std::vector<int> match = matchNotes(words.notes, notes);
+        std::u32string& geci = song.Tracks[static_cast<std::size_t>(words.line)].geci;
+        // The characters stayed in their columns while the measure was laid out.
+        for (const Word& word : words.words) {
+            const auto col = static_cast<std::size_t>(word.column);
+            if (word.column <= last && col < geci.size()) {
+                geci[col] = kFiller;
+            }
+        }
+        LineSyllables& syllables = song.Extras.syllables[static_cast<std::size_t>(words.line)];
+        for (const Word& word : words.words) {
+            const auto note = std::find_if(words.notes.begin(), words.notes.end(),
+                                           [&](const auto& n) { return n.first == word.column; });
+            if (note == words.notes.end()) {
+                continue;
+            }
+            const int now = match[static_cast<std::size_t>(note - words.notes.begin())];
+            if (now < 0) {
+                continue;
+            }
+            const int col = notes[static_cast<std::size_t>(now)].first;
+            if (static_cast<std::size_t>(col) < geci.size()) {
+                geci[static_cast<std::size_t>(col)] = word.shown;
+            }
+            syllables[col] = word.syllable;
+        }
+    }
+}
+
+}  // namespace lumora
