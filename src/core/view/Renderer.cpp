@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "editing/ApplyTool.h"
 #include "editing/LyricsLine.h"
@@ -13,6 +15,7 @@
 #include "model/Song.h"
 #include "model/Utf8.h"
 #include "score/SongReading.h"
+#include "view/LyricWords.h"
 #include "view/ScorePaint.h"
 #include "view/ViewGeometry.h"
 #include "view/Zoom.h"
@@ -66,6 +69,22 @@ void paintLyricsRow(const ScorePaint& paint, int row, int line) {
         }
         shown += c < 0 ? kFullWidthSpace : geci[static_cast<std::size_t>(c)];
     }
+    // Flowed syllables longer than their column's character, or joined to the next by a
+    // hyphen, are written whole from their column on.
+    std::vector<std::pair<int, std::string>> whole;
+    const LineSyllables& syllables = paint.song.Extras.syllables[static_cast<std::size_t>(line)];
+    for (auto it = syllables.lower_bound(view.F);
+         it != syllables.end() && it->first < view.F + count; ++it) {
+        const auto k = static_cast<std::size_t>(it->first - view.F);
+        if (k >= shown.size()) {
+            break;
+        }
+        if (it->second.hyphen || it->second.text != toUtf8(std::u32string(1, shown[k]))) {
+            shown[k] = kFullWidthSpace;
+            whole.emplace_back(it->first - view.F,
+                               it->second.text + (it->second.hyphen ? kHyphenText : ""));
+        }
+    }
     Canvas& canvas = paint.canvas;
     canvas.setFontSize(canvas.fontSize() / 2.0);
     if (!shown.empty()) {
@@ -73,6 +92,9 @@ void paintLyricsRow(const ScorePaint& paint, int row, int line) {
         const int y = layout.TopMargin +
                       roundPixel((row * layout.LineHeight + layout.DigitHeight * 0.5) / 15.0);
         canvas.text(0, y, toUtf8(shown));
+        for (const auto& [k, text] : whole) {
+            canvas.text(roundPixel(k * layout.ColumnWidth / 15.0), y, text);
+        }
     }
     canvas.setFontSize(canvas.fontSize() * 2.0);
 }

@@ -11,7 +11,9 @@
 #include "model/LineKinds.h"
 #include "model/Song.h"
 #include "model/Utf8.h"
+#include "score/LyricsFlow.h"
 #include "score/SongReading.h"
+#include "view/LyricWords.h"
 #include "view/MarkSigns.h"
 
 namespace lumora {
@@ -208,11 +210,62 @@ double addHeading(const Song& song, const SheetMetrics& metrics, const SheetPape
     return std::max(y, creditY - 1.3 * kCreditPoints) + 0.4 * kHeadingPoints;
 }
 
+// The hyphens between the flowed syllables of a lyrics row, the extender lines of held ones
+// and the verse number before the verse's first syllable.
+void addSyllableJoins(const Song& song, const SheetMetrics& metrics, const SheetRow& row,
+                      const std::vector<int>& verses, SheetSystem& system) {
+    const LineSyllables& syllables = song.Extras.syllables[static_cast<std::size_t>(row.line)];
+    const auto inSystem = [&](int col) {
+        return col >= system.firstColumn && col < system.lastColumn;
+    };
+    const auto halfWidth = [&](const Syllable& s) {
+        return metrics.width(s.text, kLyricFont) / 2.0;
+    };
+    const double hyphenWidth = metrics.width(kHyphenText, kLyricFont);
+    const double systemRight = system.x(system.lastColumn);
+    std::vector<int> notes;
+    for (auto it = syllables.begin(); it != syllables.end(); ++it) {
+        const auto [col, syllable] = *it;
+        const auto next = std::next(it);
+        if (it == syllables.begin() && verses[static_cast<std::size_t>(row.line)] > 0 &&
+            inSystem(col)) {
+            const std::string label = verseLabel(verses[static_cast<std::size_t>(row.line)]);
+            system.texts.push_back({system.x(col) - halfWidth(syllable) - hyphenWidth -
+                                        metrics.width(label, kLyricFont),
+                                    row.baseline, kLyricFont, label});
+        }
+        const bool here = inSystem(col);
+        const bool nextHere = next != syllables.end() && inSystem(next->first);
+        if (syllable.hyphen && (here || nextHere)) {
+            // Midway between the words; at the system's edge when the word goes on in the next.
+            const double left =
+                here ? system.x(col) + halfWidth(syllable) : system.x(system.firstColumn);
+            const double right =
+                nextHere ? system.x(next->first) - halfWidth(next->second) : systemRight;
+            system.texts.push_back(
+                {(left + right - hyphenWidth) / 2.0, row.baseline, kLyricFont, kHyphenText});
+        }
+        if (syllable.extend && here) {
+            if (notes.empty()) {
+                notes = sungNoteColumns(song, readSong(song), melodyLineOf(song, row.line));
+            }
+            const int end = extenderEnd(syllables, notes, col);
+            if (end > col) {
+                const double left = system.x(col) + halfWidth(syllable) + hyphenWidth / 2.0;
+                const double right = inSystem(end) ? system.x(end) + hyphenWidth : systemRight;
+                if (right > left) {
+                    system.rules.push_back({left, right, row.baseline});
+                }
+            }
+        }
+    }
+}
+
 // Part names, the bar number, chords, lyrics and drum patterns of a system.
 void addSystemTexts(const Song& song, const SheetMetrics& metrics,
                     const std::vector<MeasureSpacing>& measures, std::size_t first,
                     std::size_t last, const std::vector<std::string>& labels, double labelX,
-                    SheetSystem& system) {
+                    const std::vector<int>& verses, SheetSystem& system) {
     const double h = digitHeightOf(metrics);
     const double digitHalf = metrics.width("0", kDigitFont) / 2.0;
     const auto& drumNames = tables().DrumPatternNames;
@@ -244,16 +297,16 @@ void addSystemTexts(const Song& song, const SheetMetrics& metrics,
                 break;
             case SheetRowKind::Lyrics: {
                 // The word over a closing bar line opens the next system.
-                const std::u32string& geci = song.Tracks[static_cast<std::size_t>(row.line)].geci;
                 for (int col = system.firstColumn; col < system.lastColumn; ++col) {
-                    if (col >= static_cast<int>(geci.size()) ||
-                        blank(geci[static_cast<std::size_t>(col)])) {
-                        continue;
+                    const std::string word = lyricWordAt(song, row.line, col);
+                    if (!word.empty()) {
+                        system.texts.push_back(
+                            {system.x(col) - metrics.width(word, kLyricFont) / 2.0, row.baseline,
+                             kLyricFont, word});
                     }
-                    const std::string word =
-                        toUtf8(std::u32string(1, geci[static_cast<std::size_t>(col)]));
-                    system.texts.push_back({system.x(col) - metrics.width(word, kLyricFont) / 2.0,
-                                            row.baseline, kLyricFont, word});
+                }
+                if (!song.Extras.syllables[static_cast<std::size_t>(row.line)].empty()) {
+                    addSyllableJoins(song, metrics, row, verses, system);
                 }
                 break;
             }
@@ -467,6 +520,7 @@ SheetLayout layoutSheet(const Song& song, const SheetMetrics& metrics, const She
         marks.push_back(m.marks);
     }
     const std::vector<VoltaRun> runs = voltaRuns(marks);
+    const std::vector<int> verses = verseNumbers(song);
 
     std::vector<std::string> names;
     std::vector<std::string> shortNames;
@@ -506,7 +560,7 @@ SheetLayout layoutSheet(const Song& song, const SheetMetrics& metrics, const She
         system.rows = systemRows(song, lines, metrics, system.firstColumn, system.lastColumn);
         addSystemMarks(metrics, measures, runs, first, last, system);
         addSystemTexts(song, metrics, measures, first, last, opening ? names : shortNames,
-                       paper.marginLeft, system);
+                       paper.marginLeft, verses, system);
 
         // A system taller than a page goes on a page of its own and runs over the foot.
         const double height = system.bottom() - system.top();

@@ -51,6 +51,13 @@ struct SheetSign {
     double height = 0.0;
 };
 
+// A thin line under the words: the extender of a syllable held over more notes.
+struct SheetRule {
+    double left = 0.0;
+    double right = 0.0;
+    double y = 0.0;
+};
+
 // The measures of one line of music across the page, justified between the margins.
 struct SheetSystem {
     std::size_t firstMeasure = 0;  // from 0, in the song's measures
@@ -64,6 +71,7 @@ struct SheetSystem {
     std::vector<SheetText> texts;
     std::vector<SheetVolta> voltas;
     std::vector<SheetSign> signs;
+    std::vector<SheetRule> rules;
     double marksRoom = 0.0;  // above the rows, for the brackets, jumps and signs
 
     double x(int column) const { return columnX[static_cast<std::size_t>(column - firstColumn)]; }

@@ -21,6 +21,7 @@ using sheet::kThickBarWidth;
 
 constexpr int kQuarter = 96;
 constexpr double kVoltaThickness = 0.6;  // points
+constexpr double kRuleThickness = 0.5;   // an extender line, points
 
 bool noteOrRest(std::uint8_t code) {
     return code >= 1 && code <= 8;
@@ -385,6 +386,9 @@ void paintSheetPage(const Song& song, const SheetMetrics& metrics, const SheetLa
         }
         for (const SheetSign& sign : system.signs) {
             paintSign(sign, canvas);
+        }
+        for (const SheetRule& rule : system.rules) {
+            canvas.fillRect(rule.left, rule.y, rule.right - rule.left, kRuleThickness);
         }
     }
 }

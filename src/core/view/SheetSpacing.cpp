@@ -10,6 +10,7 @@
 #include "model/Song.h"
 #include "model/Utf8.h"
 #include "score/SongReading.h"
+#include "view/LyricWords.h"
 #include "view/SheetStyle.h"
 
 namespace lumora {
@@ -160,17 +161,19 @@ void melodyInk(const Song& song, int line, int col, const SheetMetrics& metrics,
 }
 
 void lyricInk(const Song& song, int line, int col, const SheetMetrics& metrics, SpacingSlot& slot) {
-    const std::u32string& geci = song.Tracks[static_cast<std::size_t>(line)].geci;
-    if (col >= static_cast<int>(geci.size())) {
+    const std::string word = lyricWordAt(song, line, col);
+    if (word.empty()) {
         return;
     }
-    const char32_t c = geci[static_cast<std::size_t>(col)];
-    if (c == U' ' || c == U'\u3000' || c == 0) {
-        return;
-    }
-    const double half = metrics.width(toUtf8(std::u32string(1, c)), sheet::kLyricFont) / 2.0;
+    const double half = metrics.width(word, sheet::kLyricFont) / 2.0;
     slot.left = std::max(slot.left, half);
-    slot.right = std::max(slot.right, half);
+    // A hyphen to the next syllable needs its own room beside the word.
+    const auto& syllables = song.Extras.syllables[static_cast<std::size_t>(line)];
+    const auto it = syllables.find(col);
+    const double hyphen = it != syllables.end() && it->second.hyphen
+                              ? 2.0 * metrics.width(kHyphenText, sheet::kLyricFont)
+                              : 0.0;
+    slot.right = std::max(slot.right, half + hyphen);
 }
 
 // The chords where the harmony changes: a chord code that differs from the last one shown.
