@@ -19,12 +19,14 @@
 #include "editing/LineProperties.h"
 #include "editing/LyricsLine.h"
 #include "editing/MeasureEdit.h"
+#include "editing/TextEntry.h"
 #include "files/SongFileIO.h"
 #include "harmony/Accompaniment.h"
 #include "model/LineKinds.h"
 #include "model/SongLifecycle.h"
 #include "model/Utf8.h"
 #include "playback/PlaybackState.h"
+#include "score/SongReading.h"
 
 namespace lumora::cli {
 
@@ -378,6 +380,32 @@ Operation parseDeleteMeasures(const std::string& arg) {
     };
 }
 
+// M:TEXT, M numbered as the status bar shows measures (a pickup is 0).
+Operation parseJianpu(const std::string& arg) {
+    const auto f = splitFields(arg, 2);
+    const int number =
+        parseNumber(f[0], 0, kColumns, "a measure number (a pickup is 0, then from 1)");
+    parseText(f[1]);
+    return [number, text = f[1]](EditSession& s) {
+        const SongReading r = readSong(s.song);
+        const int first = r.measures.empty() ? 1 : r.measures.front().number;
+        const int index = number - first;
+        const auto count = static_cast<int>(r.measures.size());
+        if (index < 0 || index > count) {
+            warn("no measure " + std::to_string(number) + " to write from: the song has " +
+                 (count == 0 ? std::string("no measures")
+                             : "measures " + std::to_string(first) + ".." +
+                                   std::to_string(first + count - 1)));
+            return;
+        }
+        const TextPreview written = writeJianpuText(s.ctx, kMainMelodyLine, index, text);
+        if (!written.ok()) {
+            // Told as the entry line tells it, and nothing written.
+            std::cerr << written.error << '\n';
+        }
+    };
+}
+
 // Operations that take a value, by name, with the form of the value and what they do.
 struct ValueOperation {
     const char* name;
@@ -413,6 +441,10 @@ constexpr auto kValueOperations = std::to_array<ValueOperation>({
     {"--style", "ID",
      "arrange the song in a style: POP1 POP2 Rock1 Rock2 Rock3 Jazz1 Jazz2 Country1 (any case)",
      parseStyle},
+    {"--text", "M:TEXT",
+     "write jianpu TEXT (as copied measures read: 1 2 3_ 4_ | 5 - - - |) into the main melody "
+     "from measure M (as shown: a pickup is 0) on; past the end measures are added",
+     parseJianpu},
     {"--copy", "M1:M2",
      "copy measures M1..M2 (from 1; 'end' is the last measure) for --paste-before", parseCopy},
     {"--paste-before", "M",
