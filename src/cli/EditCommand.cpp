@@ -126,7 +126,7 @@ Operation parseKeys(const std::string& arg) {
     for (std::string word; words >> word;) {
         const EditKey key = editKeyFromName(word);
         if (key == EditKey::Other) {
-            throw UsageError{"unknown key '" + word + "' (Esc Q Space 0-9 D E F)"};
+            throw UsageError{"unknown key '" + word + "' (Esc Q Space 0-9 D E F . - T)"};
         }
         keys.push_back(key);
     }
@@ -417,7 +417,8 @@ struct ValueOperation {
 constexpr auto kValueOperations = std::to_array<ValueOperation>({
     {"--write", "LINE:COL:NOTE:ATTR", "write a character through the note writer", parseWrite},
     {"--cursor", "LINE:COL", "put the edit cursor on a cell", parseCursor},
-    {"--keys", "\"K K ...\"", "press keys: Esc Q Space 0-9 D E F", parseKeys},
+    {"--keys", "\"K K ...\"", "press keys: Esc Q Space 0-9 D E F . (dot) - (dash) T (triplets)",
+     parseKeys},
     {"--tool", "NAME",
      "click a toolbar button: Kong Rubber Y0..Y7 Y# Yb YHuanYuan YFuDian YFuHeng YYueQi YSuDu "
      "YYinLiang Y8Du Y3LianYin YLianYin KongDian X1Dian..X3Dian S1Dian..S3Dian Time0..Time3",
