@@ -50,6 +50,12 @@ EditKey editKeyOf(const QKeyEvent& event) {
             return EditKey::E;
         case Qt::Key_F:
             return EditKey::F;
+        case Qt::Key_Period:
+            return EditKey::Dot;
+        case Qt::Key_Minus:
+            return EditKey::Dash;
+        case Qt::Key_T:
+            return EditKey::Triplet;
         default:
             return EditKey::Other;
     }
