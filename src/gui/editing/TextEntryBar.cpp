@@ -19,6 +19,7 @@ TextEntryBar::TextEntryBar(QWidget* parent) : QToolBar(QStringLiteral("TextEntry
     line = new QLineEdit(this);
     line->setObjectName(QStringLiteral("TextEntryLine"));
     line->setMinimumWidth(kLineWidth);
+    line->setMaximumWidth(kLineWidth * 3 / 2);
     line->setClearButtonEnabled(true);
     line->setPlaceholderText(QStringLiteral("例如 3356 1'1'65 | 5 6 5 -，按 Enter 写入"));
     line->installEventFilter(this);
