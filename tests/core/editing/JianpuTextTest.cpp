@@ -12,6 +12,8 @@
 #include "editing/MeasureClipboard.h"
 #include "editing/MeasureEdit.h"
 #include "editing/TextEntry.h"
+#include "model/CellTime.h"
+#include "model/Utf8.h"
 
 namespace lumora {
 namespace {
@@ -388,6 +390,54 @@ TEST_F(TextEntryTest, RandomMeasuresSurviveTheirText) {
             ASSERT_EQ(song.ScoreGrid, made.ScoreGrid) << "measure " << m << " '" << text << "'";
         }
     }
+}
+
+// Random texts of the notation's characters: whatever the reader accepts fills
+// its measures exactly, and the note writer writes it as read, so that a text
+// the entry bar shows as right is never refused on Enter.
+TEST_F(TextEntryTest, WhatTheReaderAcceptsIsWrittenAsRead) {
+    // Digits more often than the rest, so that whole measures come up.
+    const std::u32string alphabet = U"01234567123456712345671234567'',,___..--~#b\u266E3[]|   ";
+    std::mt19937 random(2024u);
+    int accepted = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::u32string typed;
+        const int length = std::uniform_int_distribution<int>(1, 20)(random);
+        for (int k = 0; k < length; ++k) {
+            typed += alphabet[std::uniform_int_distribution<std::size_t>(
+                0, alphabet.size() - 1)(random)];
+        }
+        const std::string text = toUtf8(typed);
+        for (std::int16_t time : {kTime44, kTime24}) {
+            const int full = measureUnits(time);
+            const JianpuTextReading reading = readJianpuText(text, TextPlace{kNoLengths, full, 1});
+            if (!reading.ok()) {
+                continue;
+            }
+            ++accepted;
+            for (const TextMeasure& m : reading.measures) {
+                const auto count = static_cast<int>(m.cells.size());
+                int sum = 0;
+                for (int k = 0; k < count; ++k) {
+                    sum += melodyCellTime(
+                        [&](int c) {
+                            return c >= 0 && c < count ? m.cells[static_cast<std::size_t>(c)]
+                                                       : Cell{};
+                        },
+                        k);
+                }
+                ASSERT_EQ(sum, full) << text;
+            }
+            Song fresh = freshSong(time);
+            RecordingUiHost quiet;
+            EditContext freshCtx{fresh, playback, quiet};
+            const TextPreview written = writeJianpuText(freshCtx, kMainMelodyLine, 0, text);
+            ASSERT_TRUE(written.ok()) << text << ": " << written.error;
+            ASSERT_TRUE(quiet.messages.empty()) << text;
+            ASSERT_TRUE(test::scoreIsWhole(fresh)) << text;
+        }
+    }
+    EXPECT_GT(accepted, 100);
 }
 
 }  // namespace
