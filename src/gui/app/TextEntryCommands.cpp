@@ -151,7 +151,13 @@ bool MainWindow::writeTypedText(const QString& text) {
     }
     const ScrollPosition scroll = scrollPosition();
     const TextPlaceOnScreen at = placeAtCursor(song_, editState_, scroll);
-    TextPreview written;
+    TextPreview written =
+        live_->withSong([&] { return previewJianpuText(song_, at.index, text.toStdString()); });
+    if (!written.ok()) {
+        textEntry->open(text);
+        textEntry->showFault(QString::fromStdString(written.error));
+        return false;
+    }
     stopPlaybackForNewSong();
     changeSong([&] {
         EditContext ctx{song_, playback_, *ui_};
