@@ -321,11 +321,11 @@ class Reader {
 
 std::string beatsText(int units) {
     const int whole = units / kBeat;
-    const int part = units % kBeat;
-    if (part == 0) {
+    const int rest = units % kBeat;
+    if (rest == 0) {
         return countText(whole) + "拍";
     }
-    if (part == kBeat / 2) {
+    if (rest == kBeat / 2) {
         return whole == 0 ? "半拍" : countText(whole) + "拍半";
     }
     const int g = std::gcd(units, kBeat);
