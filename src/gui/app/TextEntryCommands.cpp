@@ -25,7 +25,11 @@
 #include "gui/app/MainWindow.h"
 #include "gui/editing/TextEntryBar.h"
 #include "gui/view/DrawingSurface.h"
+#include "gui/view/QtCanvas.h"
+#include "model/UiHost.h"
 #include "playback/LivePlayback.h"
+#include "playback/PlaybackState.h"
+#include "view/Renderer.h"
 #include "view/ViewGeometry.h"
 
 namespace lumora::gui {
@@ -127,19 +131,55 @@ TextPlaceOnScreen placeAtCursor(const Song& song, const EditState& state,
 
 }  // namespace
 
+namespace {
+
+constexpr int kPictureHeight = 44;  // pixels of the bar's picture of the written measures
+
+// The line's row of the written measures, drawn from a copy of the song that
+// has the text written in: the picture the score will show.
+QImage writtenMeasures(const Song& written, const ViewLayout& layout, int line, int index,
+                       int count) {
+    const std::vector<std::int16_t> bars = barColumns(written);
+    if (index + count >= static_cast<int>(bars.size())) {
+        return {};
+    }
+    ViewPort view;
+    view.F = bars[static_cast<std::size_t>(index)];
+    view.V = static_cast<std::int16_t>(line <= 1 ? 0 : line - 2);
+    view.LastViewColumn =
+        static_cast<std::int16_t>(bars[static_cast<std::size_t>(index + count)] - view.F + 1);
+    view.LastViewRow = 2;
+    const int row = line <= 1 ? line : 2;
+    const int columnPixels = layout.ColumnWidth / kTwipsPerPixel;
+    const int rowPixels = layout.LineHeight / kTwipsPerPixel;
+    QtCanvas canvas(QSize(columnPixels * (view.LastViewColumn + 1), rowPixels * 3));
+    MPaintAll(written, layout, view, canvas);
+    const QImage measures =
+        canvas.image().copy(0, row * rowPixels, canvas.image().width(), rowPixels);
+    return measures.scaledToHeight(kPictureHeight, Qt::SmoothTransformation);
+}
+
+}  // namespace
+
 void MainWindow::previewTypedText(const QString& text) {
     if (text.trimmed().isEmpty()) {
         textEntry->showFault(QString());
         return;
     }
+    // Written into a copy, so that the note writer's own refusals show here too.
     const ScrollPosition scroll = scrollPosition();
-    const TextPreview preview = live_->withSong([&] {
-        const TextPlaceOnScreen at = placeAtCursor(song_, editState_, scroll);
-        return previewJianpuText(song_, at.index, text.toStdString());
-    });
+    const TextPlaceOnScreen at =
+        live_->withSong([&] { return placeAtCursor(song_, editState_, scroll); });
+    Song trial = live_->withSong([&] { return song_; });
+    PlaybackState trialPlayback;
+    RecordingUiHost quiet;
+    EditContext ctx{trial, trialPlayback, quiet};
+    const TextPreview preview = writeJianpuText(ctx, at.line, at.index, text.toStdString());
     if (preview.ok()) {
+        const int count = preview.lastNumber - preview.firstNumber + 1;
         textEntry->showWrite(preview.firstNumber, preview.lastNumber,
-                             QString::fromStdString(preview.text));
+                             QString::fromStdString(preview.text),
+                             writtenMeasures(trial, layout_, at.line, at.index, count));
     } else {
         textEntry->showFault(QString::fromStdString(preview.error));
     }

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 
 namespace lumora::gui {
 
@@ -28,6 +29,11 @@ TextEntryBar::TextEntryBar(QWidget* parent) : QToolBar(QStringLiteral("TextEntry
     preview->setObjectName(QStringLiteral("TextEntryPreview"));
     preview->setTextFormat(Qt::PlainText);
     addWidget(preview);
+    picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("TextEntryPicture"));
+    picture->setFrameShape(QFrame::StyledPanel);
+    addWidget(picture);
+    picture->hide();
     connect(line, &QLineEdit::textChanged, this, &TextEntryBar::edited);
     connect(line, &QLineEdit::returnPressed, this, [this] { emit writeRequested(line->text()); });
     hide();
@@ -43,18 +49,23 @@ void TextEntryBar::open(const QString& text) {
     line->setFocus(Qt::ShortcutFocusReason);
 }
 
-void TextEntryBar::showWrite(int firstNumber, int lastNumber, const QString& text) {
-    const QString measures =
+void TextEntryBar::showWrite(int firstNumber, int lastNumber, const QString& text,
+                             const QImage& measures) {
+    const QString numbers =
         firstNumber == lastNumber
             ? QStringLiteral("第 %1 小节：").arg(firstNumber)
             : QStringLiteral("第 %1–%2 小节：").arg(firstNumber).arg(lastNumber);
     preview->setStyleSheet(QString());
-    preview->setText(measures + text);
+    preview->setText(numbers + text);
+    picture->setPixmap(QPixmap::fromImage(measures));
+    picture->setVisible(!measures.isNull());
 }
 
 void TextEntryBar::showFault(const QString& fault) {
     preview->setStyleSheet(QStringLiteral("color: #c00000;"));
     preview->setText(fault);
+    picture->clear();
+    picture->hide();
 }
 
 bool TextEntryBar::eventFilter(QObject* watched, QEvent* event) {

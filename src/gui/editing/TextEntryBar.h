@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QToolBar>
 
@@ -18,12 +19,14 @@ class TextEntryBar : public QToolBar {
 
     // Shows the bar with the text to type on and the keys in its line.
     void open(const QString& text);
-    // What the text will write: "第 3–4 小节：1 2 3 4 | 5 - - - |", or the fault in red.
-    void showWrite(int firstNumber, int lastNumber, const QString& text);
+    // What the text will write: "第 3–4 小节：1 2 3 4 | 5 - - - |" and the
+    // measures drawn as the score will show them; or the fault in red.
+    void showWrite(int firstNumber, int lastNumber, const QString& text, const QImage& measures);
     void showFault(const QString& fault);
 
     QLineEdit* line = nullptr;
     QLabel* preview = nullptr;
+    QLabel* picture = nullptr;
 
   signals:
     void edited(const QString& text);

@@ -31,6 +31,19 @@ class TextEntryTest : public QObject, public WindowFixture {
         const auto block = lumora::copyMeasures(song(), {1, count});
         return block ? lumora::jianpuText(*block) : std::string();
     }
+    // Columns of the picture that hold a dark pixel.
+    static int inkColumns(const QImage& image) {
+        int columns = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            for (int y = 0; y < image.height(); ++y) {
+                if (qGray(image.pixel(x, y)) < 100) {
+                    ++columns;
+                    break;
+                }
+            }
+        }
+        return columns;
+    }
     void typeInBar(const QString& text) {
         bar().line->clear();
         QTest::keyClicks(bar().line, text);
@@ -54,6 +67,12 @@ class TextEntryTest : public QObject, public WindowFixture {
         QTest::keyClicks(bar().line, QStringLiteral("---"));
         QCOMPARE(preview(), QStringLiteral("第 1–2 小节：1 2 3 4 | 5 - - - |"));
         QCOMPARE(lumora::measureCount(song()), 0);
+        // Beside it the measures as the score will draw them: digits and bar lines in ink.
+        QVERIFY(bar().picture->isVisible());
+        QVERIFY(inkColumns(bar().picture->pixmap().toImage()) > 20);
+        QTest::keyClicks(bar().line, QStringLiteral("-"));
+        QVERIFY(!bar().picture->isVisible());
+        QTest::keyClick(bar().line, Qt::Key_Backspace);
 
         QTest::keyClick(bar().line, Qt::Key_Return);
         QCOMPARE(melodyText(), std::string("1 2 3 4 | 5 - - - |"));
