@@ -16,7 +16,6 @@
 #include "gui/app/MainWindow.h"
 #include "gui/editing/LyricEditBox.h"
 #include "gui/editing/NoteToolBars.h"
-#include "gui/editing/TextEntryBar.h"
 #include "gui/editing/ToolCursor.h"
 #include "gui/view/DrawingSurface.h"
 #include "gui/view/PlaybackView.h"
@@ -318,10 +317,7 @@ void MainWindow::showEditCursor() {
     }
     showSelectionBand();
     updateStatusBar();
-    // What typed text would write depends on the cursor's measure.
-    if (textEntry != nullptr && textEntry->isVisible()) {
-        previewTypedText(textEntry->line->text());
-    }
+    followCursorInTextEntry();
 }
 
 // The box covers the measure's own columns, at half the score's font size,

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "editing/ApplyTool.h"
@@ -250,6 +251,8 @@ class MainWindow : public QMainWindow {
     // one step. False, with the fault in the bar, when nothing was written.
     void previewTypedText(const QString& text);
     bool writeTypedText(const QString& text);
+    // What typed text would write depends on the cursor's line and measure.
+    void followCursorInTextEntry();
     void closeTempoBox(bool apply);
     void layoutControls();
 
@@ -349,7 +352,8 @@ class MainWindow : public QMainWindow {
     ViewPort viewPort() const;
     std::unique_ptr<PlaybackView> playView_;
     AboutWindow* about_ = nullptr;
-    WavExportJob* wavExport_ = nullptr;  // a child of the window, while it runs
+    WavExportJob* wavExport_ = nullptr;           // a child of the window, while it runs
+    std::pair<int, int> typedTextPlace_{-1, -1};  // line and measure the entry bar shows
 };
 
 }  // namespace lumora::gui

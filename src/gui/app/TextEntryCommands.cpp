@@ -25,6 +25,7 @@
 #include "gui/app/MainWindow.h"
 #include "gui/editing/TextEntryBar.h"
 #include "gui/view/DrawingSurface.h"
+#include "gui/view/PlaybackView.h"
 #include "gui/view/QtCanvas.h"
 #include "model/UiHost.h"
 #include "playback/LivePlayback.h"
@@ -170,6 +171,7 @@ void MainWindow::previewTypedText(const QString& text) {
     const ScrollPosition scroll = scrollPosition();
     const TextPlaceOnScreen at =
         live_->withSong([&] { return placeAtCursor(song_, editState_, scroll); });
+    typedTextPlace_ = {at.line, at.index};
     Song trial = live_->withSong([&] { return song_; });
     PlaybackState trialPlayback;
     RecordingUiHost quiet;
@@ -182,6 +184,18 @@ void MainWindow::previewTypedText(const QString& text) {
                              writtenMeasures(trial, layout_, at.line, at.index, count));
     } else {
         textEntry->showFault(QString::fromStdString(preview.error));
+    }
+}
+
+void MainWindow::followCursorInTextEntry() {
+    if (textEntry == nullptr || !textEntry->isVisible() || (playView_ && playView_->active())) {
+        return;
+    }
+    const ScrollPosition scroll = scrollPosition();
+    const TextPlaceOnScreen at =
+        live_->withSong([&] { return placeAtCursor(song_, editState_, scroll); });
+    if (typedTextPlace_ != std::pair{at.line, at.index}) {
+        previewTypedText(textEntry->line->text());
     }
 }
 

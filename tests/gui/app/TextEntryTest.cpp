@@ -109,6 +109,16 @@ class TextEntryTest : public QObject, public WindowFixture {
         QVERIFY(window->EDITWINDOW->hasFocus());
     }
 
+    void theBarFollowsTheCursorsMeasure() {
+        action("简谱输入栏")->trigger();
+        typeInBar(QStringLiteral("1234 5671'"));
+        QTest::keyClick(bar().line, Qt::Key_Return);
+        typeInBar(QStringLiteral("3356"));
+        QCOMPARE(preview(), QStringLiteral("第 3 小节：3 3 5 6 |"));
+        clickCell(12, 1);
+        QCOMPARE(preview(), QStringLiteral("第 2 小节：3 3 5 6 |"));
+    }
+
     void pastedTextIsWrittenAsTyped() {
         QVERIFY(!action("粘贴")->isEnabled());
         QGuiApplication::clipboard()->setText(QStringLiteral("5 3 2 1\n| 1 - - - |"));
