@@ -20,12 +20,14 @@
 #include "editing/LineProperties.h"
 #include "editing/LyricsLine.h"
 #include "editing/MeasureEdit.h"
+#include "editing/TextEntry.h"
 #include "files/SongFileIO.h"
 #include "harmony/Accompaniment.h"
 #include "model/LineKinds.h"
 #include "model/SongLifecycle.h"
 #include "model/Utf8.h"
 #include "playback/PlaybackState.h"
+#include "score/SongReading.h"
 
 namespace lumora::cli {
 
@@ -125,7 +127,7 @@ Operation parseKeys(const std::string& arg) {
     for (std::string word; words >> word;) {
         const EditKey key = editKeyFromName(word);
         if (key == EditKey::Other) {
-            throw UsageError{"unknown key '" + word + "' (Esc Q Space 0-9 D E F)"};
+            throw UsageError{"unknown key '" + word + "' (Esc Q Space 0-9 D E F . - T)"};
         }
         keys.push_back(key);
     }
@@ -379,6 +381,32 @@ Operation parseDeleteMeasures(const std::string& arg) {
     };
 }
 
+// M:TEXT, M numbered as the status bar shows measures (a pickup is 0).
+Operation parseJianpu(const std::string& arg) {
+    const auto f = splitFields(arg, 2);
+    const int number =
+        parseNumber(f[0], 0, kColumns, "a measure number (a pickup is 0, then from 1)");
+    parseText(f[1]);
+    return [number, text = f[1]](EditSession& s) {
+        const SongReading r = readSong(s.song);
+        const int first = r.measures.empty() ? 1 : r.measures.front().number;
+        const int index = number - first;
+        const auto count = static_cast<int>(r.measures.size());
+        if (index < 0 || index > count) {
+            warn("no measure " + std::to_string(number) + " to write from: the song has " +
+                 (count == 0 ? std::string("no measures")
+                             : "measures " + std::to_string(first) + ".." +
+                                   std::to_string(first + count - 1)));
+            return;
+        }
+        const TextPreview written = writeJianpuText(s.ctx, kMainMelodyLine, index, text);
+        if (!written.ok()) {
+            // Told as the entry line tells it, and nothing written.
+            std::cerr << written.error << '\n';
+        }
+    };
+}
+
 // Operations that take a value, by name, with the form of the value and what they do.
 struct ValueOperation {
     const char* name;
@@ -390,7 +418,8 @@ struct ValueOperation {
 constexpr auto kValueOperations = std::to_array<ValueOperation>({
     {"--write", "LINE:COL:NOTE:ATTR", "write a character through the note writer", parseWrite},
     {"--cursor", "LINE:COL", "put the edit cursor on a cell", parseCursor},
-    {"--keys", "\"K K ...\"", "press keys: Esc Q Space 0-9 D E F", parseKeys},
+    {"--keys", "\"K K ...\"", "press keys: Esc Q Space 0-9 D E F . (dot) - (dash) T (triplets)",
+     parseKeys},
     {"--tool", "NAME",
      "click a toolbar button: Kong Rubber Y0..Y7 Y# Yb YHuanYuan YFuDian YFuHeng YYueQi YSuDu "
      "YYinLiang Y8Du Y3LianYin YLianYin KongDian X1Dian..X3Dian S1Dian..S3Dian Time0..Time3",
@@ -414,6 +443,10 @@ constexpr auto kValueOperations = std::to_array<ValueOperation>({
     {"--style", "ID",
      "arrange the song in a style: POP1 POP2 Rock1 Rock2 Rock3 Jazz1 Jazz2 Country1 (any case)",
      parseStyle},
+    {"--text", "M:TEXT",
+     "write jianpu TEXT (as copied measures read: 1 2 3_ 4_ | 5 - - - |) into the main melody "
+     "from measure M (as shown: a pickup is 0) on; past the end measures are added",
+     parseJianpu},
     {"--copy", "M1:M2",
      "copy measures M1..M2 (from 1; 'end' is the last measure) for --paste-before", parseCopy},
     {"--paste-before", "M",

@@ -92,8 +92,16 @@ void ApplyTool(EditContext& ctx, EditState& state, const ScrollPosition& scroll)
 }
 
 void pressKey(EditContext& ctx, EditState& state, const ScrollPosition& scroll, EditKey key) {
-    if (key == EditKey::Space) {
-        ApplyTool(ctx, state, scroll);
+    if (key == EditKey::Space || key == EditKey::Dot || key == EditKey::Dash) {
+        // The dot and the dash keys write their character without values and
+        // leave the tool as it was.
+        EditState applied = state;
+        if (key != EditKey::Space) {
+            applied.ToolState = key == EditKey::Dot ? kCodeDot : kCodeDash;
+            applied.TimeCode = 0;
+            applied.OctaveShift = 0;
+        }
+        ApplyTool(ctx, applied, scroll);
         ++state.CursorColumn;
     }
     applyKeyToState(state, key);

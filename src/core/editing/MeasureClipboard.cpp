@@ -110,7 +110,8 @@ class JianpuWriter {
         } else if (code == kCodeDash) {
             start("-");
         } else if (code == kCodeDot) {
-            if (tokens_.empty()) {
+            // Accidentals written before a dot stay before it.
+            if (tokens_.empty() || !accidentals_.empty()) {
                 start(".");
             } else {
                 tokens_.back() += '.';

@@ -78,6 +78,12 @@ EditKey editKeyFromName(std::string_view name) {
     if (name == "Space") {
         return EditKey::Space;
     }
+    if (name == ".") {
+        return EditKey::Dot;
+    }
+    if (name == "-") {
+        return EditKey::Dash;
+    }
     if (name.size() == 1) {
         const char c = name[0];
         if (c >= '0' && c <= '9') {
@@ -96,6 +102,9 @@ EditKey editKeyFromName(std::string_view name) {
             case 'F':
             case 'f':
                 return EditKey::F;
+            case 'T':
+            case 't':
+                return EditKey::Triplet;
             default:
                 break;
         }
@@ -103,11 +112,24 @@ EditKey editKeyFromName(std::string_view name) {
     return EditKey::Other;
 }
 
+void setKeepTimeValue(EditState& state, bool keep) {
+    state.KeepTimeValue = keep;
+    state.HeldTimeCode = keep ? state.TimeCode : 0;
+    state.HeldOctaveShift = keep ? state.OctaveShift : 0;
+}
+
 void applyKeyToState(EditState& state, EditKey key) {
     auto chooseTool = [&](std::int16_t tool) {
         state.ToolState = tool;
         state.TimeCode = 0;
         state.OctaveShift = 0;
+    };
+    // What the user chose last is held only while 保持时值 is on.
+    auto hold = [&] {
+        if (state.KeepTimeValue) {
+            state.HeldTimeCode = state.TimeCode;
+            state.HeldOctaveShift = state.OctaveShift;
+        }
     };
     switch (key) {
         case EditKey::Esc:
@@ -121,23 +143,35 @@ void applyKeyToState(EditState& state, EditKey key) {
                 state.OctaveShift = 0;
             }
             state.OctaveShift = state.OctaveShift == -3 ? 0 : state.OctaveShift - 1;
+            hold();
             break;
         case EditKey::E:
             if (state.OctaveShift < 0) {
                 state.OctaveShift = 0;
             }
             state.OctaveShift = state.OctaveShift == 3 ? 0 : state.OctaveShift + 1;
+            hold();
             break;
         case EditKey::F:
             state.TimeCode = state.TimeCode == 3 ? 0 : state.TimeCode + 1;
+            hold();
+            break;
+        case EditKey::Triplet:
+            state.TripletMode = state.TripletMode != 0 ? 0 : -1;
             break;
         case EditKey::Space:
+        case EditKey::Dot:
+        case EditKey::Dash:
         case EditKey::Other:
             break;
         default: {
             // Digits 0..7 choose the rest and the degrees, 8 and 9 sharp and flat.
             const int digit = static_cast<int>(key) - static_cast<int>(EditKey::Digit0);
             chooseTool(static_cast<std::int16_t>(digit + 1));
+            if (state.KeepTimeValue && digit <= 7) {
+                state.TimeCode = state.HeldTimeCode;
+                state.OctaveShift = state.HeldOctaveShift;
+            }
             break;
         }
     }
@@ -177,6 +211,9 @@ bool clickToolDian(EditState& state, std::string_view key) {
         if (state.ToolState == 1) {
             state.OctaveShift = 0;
         }
+        if (state.KeepTimeValue) {
+            state.HeldOctaveShift = state.OctaveShift;
+        }
         return true;
     }
     return false;
@@ -191,6 +228,9 @@ bool clickToolTime(EditState& state, int button) {
     }
     state.TimeCode =
         isNoteOrRest(state.ToolState) ? static_cast<std::int16_t>(button - kFirstTimeButton) : 0;
+    if (state.KeepTimeValue) {
+        state.HeldTimeCode = state.TimeCode;
+    }
     return true;
 }
 

@@ -18,6 +18,11 @@ struct EditState {
     std::int16_t TripletMode = 0;        // -1 while notes are written as triplet groups
     std::int16_t CursorColumn = 0;       // counted from the first visible column
     std::int16_t CursorRow = 0;          // row on the drawing surface
+    // 保持时值: the digit keys keep the underlines and octave dots chosen last
+    // (with F, D and E or the toolbars) instead of starting from none.
+    bool KeepTimeValue = false;
+    std::int16_t HeldTimeCode = 0;
+    std::int16_t HeldOctaveShift = 0;
 
     friend bool operator==(const EditState&, const EditState&) = default;
 };
@@ -44,10 +49,17 @@ enum class EditKey {
     D,
     E,
     F,
+    Dot,      // "." writes an augmentation dot at the cursor and moves on, like Space
+    Dash,     // "-" the same with a dash
+    Triplet,  // T toggles triplet mode, as the 三连音 button does, keeping the values
     Other
 };
 
-// The key's name as lumora-cli takes it ("Esc", "Q", "Space", "0".."9", "D", "E", "F").
+// Starts keeping the values (保持时值) from those chosen now, or stops.
+void setKeepTimeValue(EditState& state, bool keep);
+
+// The key's name as lumora-cli takes it ("Esc", "Q", "Space", "0".."9", "D", "E", "F",
+// ".", "-", "T").
 EditKey editKeyFromName(std::string_view name);
 
 // Changes the tool state for a key other than Space, then applies the rule

@@ -50,6 +50,12 @@ EditKey editKeyOf(const QKeyEvent& event) {
             return EditKey::E;
         case Qt::Key_F:
             return EditKey::F;
+        case Qt::Key_Period:
+            return EditKey::Dot;
+        case Qt::Key_Minus:
+            return EditKey::Dash;
+        case Qt::Key_T:
+            return EditKey::Triplet;
         default:
             return EditKey::Other;
     }
@@ -311,6 +317,7 @@ void MainWindow::showEditCursor() {
     }
     showSelectionBand();
     updateStatusBar();
+    followCursorInTextEntry();
 }
 
 // The box covers the measure's own columns, at half the score's font size,

@@ -104,6 +104,7 @@ MainWindow::MainWindow(std::unique_ptr<WindowServices> services, std::unique_ptr
     createNoteToolBars();
     createScoreArea();
     createDialogs();
+    createTextEntry();
     createStatusBar();
     // The toolbars and one page of the score stay usable.
     setMinimumSize(kMinimumWindowWidth, kMinimumWindowHeight);

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "editing/ApplyTool.h"
@@ -32,6 +33,7 @@ class QMenu;
 class QPushButton;
 class QScrollBar;
 class QSlider;
+class QSpinBox;
 class QToolBar;
 
 namespace lumora {
@@ -58,6 +60,7 @@ class PlaybackView;
 class PropertyGridEditors;
 class PropertyGrid;
 class ScoreArea;
+class TextEntryBar;
 class WavExportJob;
 
 // mainform: the one main window. It owns the open song, its playback and the
@@ -145,6 +148,9 @@ class MainWindow : public QMainWindow {
     select_yueqi_form* instrumentDialog = nullptr;
     tongdaoSelect* channelDialog = nullptr;
     PropertyGridEditors* gridEditors = nullptr;
+    // Jianpu typed as text, and the tempo typed as a number.
+    TextEntryBar* textEntry = nullptr;
+    QSpinBox* SuDu_Box = nullptr;
 
   public slots:
     // 文件
@@ -184,6 +190,12 @@ class MainWindow : public QMainWindow {
     void copyCommand();
     void pasteCommand();
     void insertMeasureCommand();
+    // 简谱输入栏: the text entry bar at the edit cursor.
+    void textEntryCommand();
+    // 保持时值
+    void keepTimeValueCommand(bool on);
+    // The tempo label: a number box over it.
+    void openTempoBox();
     void deleteMeasuresCommand();
     // 记号: toggles the entry's mark on the selection or the cursor's measure.
     void markCommand(MarkEntry entry);
@@ -234,6 +246,14 @@ class MainWindow : public QMainWindow {
     void createNoteToolBars();
     void createScoreArea();
     void createDialogs();
+    void createTextEntry();
+    // Typed jianpu at the edit cursor: what it would write, and the write as
+    // one step. False, with the fault in the bar, when nothing was written.
+    void previewTypedText(const QString& text);
+    bool writeTypedText(const QString& text);
+    // What typed text would write depends on the cursor's line and measure.
+    void followCursorInTextEntry();
+    void closeTempoBox(bool apply);
     void layoutControls();
 
     void showSongHeader();
@@ -332,7 +352,8 @@ class MainWindow : public QMainWindow {
     ViewPort viewPort() const;
     std::unique_ptr<PlaybackView> playView_;
     AboutWindow* about_ = nullptr;
-    WavExportJob* wavExport_ = nullptr;  // a child of the window, while it runs
+    WavExportJob* wavExport_ = nullptr;           // a child of the window, while it runs
+    std::pair<int, int> typedTextPlace_{-1, -1};  // line and measure the entry bar shows
 };
 
 }  // namespace lumora::gui

@@ -116,9 +116,12 @@ void MainWindow::putOnClipboard(const MeasureBlock& block) {
     updatePasteActions();
 }
 
-// 粘贴 is there only while the clipboard holds measures we can read.
+// 粘贴 is there while the clipboard holds measures we can read, or text to
+// write as typed jianpu.
 void MainWindow::updatePasteActions() {
-    const bool pasteable = clipboardBlock().has_value();
+    const QMimeData* data = clipboard()->mimeData();
+    const bool pasteable = clipboardBlock().has_value() || (data != nullptr && data->hasText() &&
+                                                            !data->text().trimmed().isEmpty());
     for (const QString& name : {QStringLiteral("粘贴"), QStringLiteral("MainToolBar:粘贴")}) {
         if (QAction* paste = action(name)) {
             paste->setEnabled(pasteable);
@@ -167,6 +170,11 @@ void MainWindow::cutCommand() {
 void MainWindow::pasteCommand() {
     const std::optional<MeasureBlock> block = clipboardBlock();
     if (!block) {
+        // Text is written as if typed in the entry bar, which shows it with the fault if any.
+        const QMimeData* data = clipboard()->mimeData();
+        if (data != nullptr && data->hasText()) {
+            writeTypedText(data->text().simplified());
+        }
         return;
     }
     const std::optional<MeasureRange> selected = selection_;

@@ -13,6 +13,7 @@ set(LUMORA_GUI_APP_SOURCES
   app/SongCommands.cpp
   app/StatusBar.cpp
   app/StyleCommands.cpp
+  app/TextEntryCommands.cpp
   app/WavExportCommand.cpp
   app/WavExportJob.cpp
   app/WindowServices.cpp

@@ -195,12 +195,14 @@ class MeasureEditingTest : public QObject, public WindowFixture {
         QVERIFY(window->isVisible());
     }
 
-    void foreignOrOtherTimeClipboardsPasteNothing() {
-        QGuiApplication::clipboard()->setText(QStringLiteral("1 2 3 4 |"));
-        QVERIFY(!action("粘贴")->isEnabled());
-        clickCell(2, 1);
+    void foreignTextIsTypedAndOtherTimeClipboardsPasteNothing() {
+        // Text from elsewhere is written into the cursor's measure as typed jianpu.
+        QGuiApplication::clipboard()->setText(QStringLiteral("5 2 3 4 |"));
+        QVERIFY(action("粘贴")->isEnabled());
+        clickCell(11, 1);
         action("粘贴")->trigger();
         QCOMPARE(measures(), 3);
+        QCOMPARE(openingNotes(), (std::vector<int>{2, 6, 4}));
 
         lumora::Song other;
         lumora::RecordingUiHost ui;

@@ -1,0 +1,1 @@
+lumora_core_test(jianpu_text_test editing/JianpuTextTest.cpp editing/TypingKeysTest.cpp)
