@@ -1,17 +1,27 @@
-// 歌曲信息... in the 文件 menu: the dialog shows the song's title, subtitle and credits, and
-// 确认 writes them into the song as one undo step.
+// The sheet's entries of the 文件 menu: 歌曲信息... shows the song's title, subtitle and
+// credits, and 确认 writes them into the song as one undo step; 打印... and 存为 PDF 文件...
+// offer the song's lines with the generated ones unchecked.
 #include <QAction>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <tuple>
 
 #include "WindowFixture.h"
+#include "arrangement/ArrangementStyle.h"
+#include "editing/EditContext.h"
 #include "gui/app/MusicInfoForm.h"
+#include "harmony/Accompaniment.h"
 #include "harmony/DialogDriver.h"
+#include "model/LineKinds.h"
+#include "model/UiHost.h"
 
 using lumora::SongInfo;
 
-class SongInfoTest : public QObject, public WindowFixture {
+class SheetMenuTest : public QObject, public WindowFixture {
     Q_OBJECT
 
   private:
@@ -83,7 +93,62 @@ class SongInfoTest : public QObject, public WindowFixture {
         QCOMPARE(window->action(QStringLiteral("撤销"))->isEnabled(), couldUndo);
         QVERIFY(!window->isModified());
     }
+
+    void theSheetDialogsOfferTheLinesWithGeneratedOnesOff() {
+        // A melody, drums on line 3, the automatic bass on line 4 and a style's strings on 5.
+        lumora::RecordingUiHost ui;
+        lumora::EditContext ctx{song(), window->playback(), ui};
+        lumora::Song& s = song();
+        s.Tracks[1].writeYin(ctx, static_cast<std::int16_t>(s.SongHeader.EndColumn + 1), 0, 0);
+        s.Tracks[1].writeYin(ctx, 1, 6, 0);
+        s.Tracks[3].shuxing = lumora::kKindDrums;
+        s.ScoreGrid.attr(1, 3) = 5;
+        for (const auto& [line, name, program] : {std::tuple{4, lumora::kBassLineName, 33},
+                                                  std::tuple{5, lumora::kStyleLineName, 48}}) {
+            lumora::track& t = s.Tracks[static_cast<std::size_t>(line)];
+            t.shuxing = lumora::kKindMelody;
+            t.name = name;
+            t.yueqi_bianhao = static_cast<std::int16_t>(program);
+            s.ScoreGrid.note(1, line) = 4;
+        }
+
+        QTemporaryDir dir;
+        const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
+        services->printPath = printed;
+        services->paths = {dir.filePath(QStringLiteral("saved.pdf"))};
+        services->keepOfferedChoice = true;
+        window->action(QStringLiteral("打印..."))->trigger();
+        window->action(QStringLiteral("存为 PDF 文件..."))->trigger();
+        QCOMPARE(services->offeredChoices.size(), std::size_t{2});
+        for (const lumora::SheetChoice& offered : services->offeredChoices) {
+            QStringList shown;
+            QStringList hidden;
+            for (const lumora::SheetLineChoice& line : offered.lines) {
+                (line.shownByDefault ? shown : hidden) << QString::fromStdString(line.name);
+            }
+            QCOMPARE(shown, QStringList({"主旋律"}));
+            QCOMPARE(hidden, QStringList({"打击乐器", "低音", "弦乐"}));
+        }
+
+        // Confirmed as offered, the sheets leave the unchecked lines out.
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        if (pdftotext.isEmpty()) {
+            QSKIP("pdftotext (poppler-utils) is needed to read the printed sheet");
+        }
+        for (const QString& pdf : {printed, dir.filePath(QStringLiteral("saved.pdf"))}) {
+            QProcess reader;
+            reader.start(pdftotext, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf,
+                                     QStringLiteral("-")});
+            QVERIFY(reader.waitForFinished(30000));
+            const QString text = QString::fromUtf8(reader.readAllStandardOutput());
+            QVERIFY2(text.contains(QStringLiteral("主旋律")), qPrintable(text));
+            for (const char* left :
+                 {"低音", "弦乐", "打击乐器", "自动配置低声部", "配器风格声部"}) {
+                QVERIFY2(!text.contains(QString::fromUtf8(left)), left);
+            }
+        }
+    }
 };
 
-QTEST_MAIN(SongInfoTest)
-#include "SongInfoTest.moc"
+QTEST_MAIN(SheetMenuTest)
+#include "SheetMenuTest.moc"
