@@ -109,6 +109,14 @@ TEST_F(SheetOptionsTest, OnlyTheChosenLinesArePrinted) {
         }
         EXPECT_EQ(labels, named);
     }
+    // Every box unchecked: a page with the heading and no music.
+    SheetOptions none;
+    none.lines = std::vector<int>{};
+    const SheetLayout empty = layout(none);
+    ASSERT_EQ(empty.pages.size(), 1u);
+    EXPECT_TRUE(empty.pages[0].systems.empty());
+    EXPECT_FALSE(empty.pages[0].texts.empty());
+
     // Unset, the sheet shows what it showed before: no drums, the generated lines with notes.
     EXPECT_EQ(rowLines(*systemsOf(layout())[0]), (std::vector<int>{0, 1, 2, 4, 5}));
 }
