@@ -45,7 +45,10 @@ QListWidget* linesList(QWidget* parent, const SheetChoice& choice, QCheckBox* dr
         item->setData(kLineRole, line.line);
         item->setData(kKindRole, static_cast<int>(line.kind));
     }
-    list->setMaximumHeight(list->sizeHintForRow(0) * 6 + 2 * list->frameWidth());
+    // Every line in view up to eight, a scroll bar beyond.
+    constexpr int kRowsInView = 8;
+    const int rows = std::clamp(list->count(), 1, kRowsInView);
+    list->setFixedHeight(list->sizeHintForRow(0) * rows + 2 * list->frameWidth());
     QObject::connect(drums, &QCheckBox::toggled, list, [list](bool on) {
         for (int i = 0; i < list->count(); ++i) {
             QListWidgetItem* item = list->item(i);
