@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -31,11 +32,11 @@ struct SongInfoField {
     const char* name;
     std::string SongInfo::*text;
 };
-inline constexpr SongInfoField kSongInfoFields[] = {
+inline constexpr std::array<SongInfoField, 4> kSongInfoFields = {{
     {"subtitle", &SongInfo::subtitle},
     {"words credit", &SongInfo::words},
     {"music credit", &SongInfo::music},
     {"arranger credit", &SongInfo::arranger},
-};
+}};
 
 }  // namespace lumora

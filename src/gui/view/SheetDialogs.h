@@ -2,6 +2,7 @@
 
 #include <QPageSize>
 #include <QString>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -39,7 +40,7 @@ inline constexpr char kLinesLabel[] = "打印的行：";
 inline constexpr char kMeasuresLabel[] = "每行小节数：";
 inline constexpr char kAutomaticText[] = "自动";
 inline constexpr char kDigitSizeLabel[] = "数字大小：";
-inline constexpr char kDigitSizeTexts[3][4] = {"小", "中", "大"};
+inline constexpr std::array<const char*, 3> kDigitSizeTexts = {"小", "中", "大"};
 
 // The sheet's choices added to a print dialog, on a tab of its own; read back with
 // readPrintChoice after the dialog was confirmed.
