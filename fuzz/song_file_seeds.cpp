@@ -162,6 +162,14 @@ Song songWithAllLines() {
 }
 
 // Every measure mark and a pickup, so that the extension block is seeded too.
+// A subtitle and credits in the extension block, the arranger left out.
+Song songWithInfo() {
+    Song song = newSong("茉莉花", kTime24, kDefaultDiao);
+    appendRestMeasures(song, 2);
+    song.Extras.info = {"江苏民歌", "佚名", "何仿 ♭", ""};
+    return song;
+}
+
 Song songWithMarks() {
     Song song = newSong("反复", kTime34, kDefaultDiao);
     PlaybackState playback;
@@ -313,6 +321,7 @@ int main(int argc, char** argv) {
         {"lines-0-1-5.MUS", songWithLinesZeroOneFive()},
         {"all-lines.MUS", songWithAllLines()},
         {"marks.MUS", songWithMarks()},
+        {"song-info.MUS", songWithInfo()},
     };
     bool ok = true;
     for (const Seed& seed : seeds) {

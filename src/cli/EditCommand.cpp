@@ -22,6 +22,7 @@
 #include "editing/MeasureEdit.h"
 #include "editing/TextEntry.h"
 #include "files/SongFileIO.h"
+#include "files/SongInfoSection.h"
 #include "harmony/Accompaniment.h"
 #include "model/LineKinds.h"
 #include "model/SongLifecycle.h"
@@ -265,6 +266,15 @@ Operation parseTitle(const std::string& value) {
     return [title = value](EditSession& s) { s.song.SongHeader.Title = title; };
 }
 
+// An empty text clears the credit.
+template <std::string SongInfo::*Text>
+Operation parseInfo(const std::string& value) {
+    if (std::string fault = songInfoTextFault(value); !fault.empty()) {
+        throw UsageError{"'" + value + "' " + fault};
+    }
+    return [value](EditSession& s) { s.song.Extras.info.*Text = value; };
+}
+
 Operation parseSetKey(const std::string& value) {
     const std::uint8_t diao = parseKeyName(value);
     return [diao](EditSession& s) { changeSongKey(s.ctx, diao); };
@@ -438,6 +448,11 @@ constexpr auto kValueOperations = std::to_array<ValueOperation>({
     {"--instrument", "LINE:N", "set a line's instrument (0..127)", parseInstrument},
     {"--channel", "LINE:N", "set a line's MIDI channel (0..15)", parseChannel},
     {"--title", "TEXT", "set the song's title", parseTitle},
+    {"--subtitle", "TEXT", "set the subtitle, printed under the title",
+     parseInfo<&SongInfo::subtitle>},
+    {"--words", "TEXT", "set who wrote the words", parseInfo<&SongInfo::words>},
+    {"--music", "TEXT", "set who wrote the music", parseInfo<&SongInfo::music>},
+    {"--arranger", "TEXT", "set who arranged the song", parseInfo<&SongInfo::arranger>},
     {"--tempo", "N", "set the tempo (60..200)", parseTempo},
     {"--set-key", "K", "change the key (chords move with the key)", parseSetKey},
     {"--style", "ID",

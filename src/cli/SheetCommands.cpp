@@ -14,6 +14,7 @@
 #include "cli/CliUiHost.h"
 #include "cli/Command.h"
 #include "gui/view/SheetOutput.h"
+#include "model/CellGrid.h"
 #include "model/Song.h"
 
 namespace lumora::cli {
@@ -53,11 +54,42 @@ bool offscreen(Work&& work) {
     return work();
 }
 
+// "0,1,2": the lines to print, each 0..20.
+std::vector<int> parseLines(const std::string& text) {
+    std::vector<int> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        const int line =
+            parseNumber(text.substr(start, comma - start), 0, kLines - 1, "a line number");
+        if (std::find(lines.begin(), lines.end(), line) == lines.end()) {
+            lines.push_back(line);
+        }
+        start = comma + 1;
+    }
+    return lines;
+}
+
+DigitSize parseDigitSize(const std::string& text) {
+    if (text == "small") {
+        return DigitSize::Small;
+    }
+    if (text == "normal") {
+        return DigitSize::Normal;
+    }
+    if (text == "large") {
+        return DigitSize::Large;
+    }
+    throw UsageError{"--digit-size must be small, normal or large, not '" + text + "'"};
+}
+
 struct SheetCommandOptions {
     std::string in;
     std::string out;
     std::string page = "A4";
     int dpi = kDefaultDpi;
+    std::string lines;
+    std::string digitSize = "normal";
     SheetOptions sheet;
 };
 
@@ -73,10 +105,26 @@ std::shared_ptr<SheetCommandOptions> defineSheetOptions(CLI::App& command,
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
         ->check(checkedBy(parsePage));
     command.add_flag("--with-drums", o->sheet.withDrums, "print the drum lines too");
-    command.add_option("--words", o->sheet.wordsBy, "who wrote the words, shown under the title")
+    command
+        .add_option("--words", o->sheet.wordsBy, "who wrote the words, in place of the song's own")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    command.add_option("--music", o->sheet.musicBy, "who wrote the music, shown under the title")
+    command
+        .add_option("--music", o->sheet.musicBy, "who wrote the music, in place of the song's own")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    command
+        .add_option("--lines", o->lines,
+                    "print only these lines (drum lines among them), e.g. 0,1,2; by default the "
+                    "lines with something to read")
+        ->type_name("N,N,...")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->check(checkedBy(parseLines));
+    addNumberOption(command, "--measures-per-system", o->sheet.measuresPerSystem,
+                    kMinMeasuresPerSystem, kMaxMeasuresPerSystem,
+                    "measures on each line of music (as many as fit by default)");
+    command.add_option("--digit-size", o->digitSize, "how large the music is printed (normal)")
+        ->type_name("small|normal|large")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->check(checkedBy(parseDigitSize));
     return o;
 }
 
@@ -84,6 +132,10 @@ SheetRequest sheetRequest(const SheetCommandOptions& parsed) {
     SheetRequest request;
     request.pageSize = parsePage(parsed.page);
     request.options = parsed.sheet;
+    if (!parsed.lines.empty()) {
+        request.options.lines = parseLines(parsed.lines);
+    }
+    request.options.digitSize = parseDigitSize(parsed.digitSize);
     return request;
 }
 

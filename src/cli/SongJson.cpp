@@ -134,6 +134,18 @@ Json songToJson(const Song& song) {
         lines.push_back(std::move(line));
     }
     Json out = {{"header", std::move(header)}, {"lines", std::move(lines)}};
+    // The song information only when there is some, each text only when set.
+    if (const SongInfo& info = song.Extras.info; !info.empty()) {
+        Json shown = Json::object();
+        for (const auto& [key, text] :
+             {std::pair{"subtitle", &info.subtitle}, std::pair{"words", &info.words},
+              std::pair{"music", &info.music}, std::pair{"arranger", &info.arranger}}) {
+            if (!text->empty()) {
+                shown[key] = *text;
+            }
+        }
+        out["info"] = std::move(shown);
+    }
     addStructure(song, out);
     return out;
 }

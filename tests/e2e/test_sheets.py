@@ -133,9 +133,12 @@ class Sheets(WorkDir):
         for words in LYRICS:
             for word in words.replace("\u3000", ""):
                 self.assertIn(word, self.text)
-        # Every chord of the chord line by its name, as the tables name it.
+        # Every chord of the chord line by its name as chord symbols are printed: the tables'
+        # "bB7" is "B♭7" on paper.
         tables = run_json(self, "tables")
-        names = {entry["code"]: entry["name"] for entry in tables["chords"]}
+        def printed(name):
+            return re.sub(r"^([#b])([A-G])", lambda m: m[2] + {"#": "♯", "b": "♭"}[m[1]], name)
+        names = {entry["code"]: printed(entry["name"]) for entry in tables["chords"]}
         song = run_json(self, "dump", self.song)
         chords = {names[note] for _, note, _ in song["lines"][0]["cells"] if note > 30}
         self.assertGreaterEqual(len(chords), 2)

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "files/SongInfoSection.h"
 #include "harmony/ChordTables.h"
 #include "model/CellTime.h"
 #include "model/LineKinds.h"
@@ -216,6 +217,12 @@ std::string songFileFault(const SongFileContents& contents) {
     if (header.Tempo < kSlowestTempo || header.Tempo > kFastestTempo) {
         return "the tempo lies outside " + std::to_string(kSlowestTempo) + ".." +
                std::to_string(kFastestTempo);
+    }
+    for (const SongInfoField& field : kSongInfoFields) {
+        if (std::string fault = songInfoTextFault(contents.extras.info.*field.text);
+            !fault.empty()) {
+            return std::string("the ") + field.name + " " + fault;
+        }
     }
     if (contents.grid.hasMarks()) {
         if (std::string fault = marksFault(contents.grid, header.EndColumn, header.TimeSignature);

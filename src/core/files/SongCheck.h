@@ -38,7 +38,9 @@ std::string tripletFault(const CellGrid& grid, int line, int end);
 // - every measure of the main melody holds the time of the time signature,
 //   or the length its closing bar's mark gives (a pickup);
 // - marks stand only on closing bars of the chord line and the main melody,
-//   and every one is a mark the editor writes.
+//   and every one is a mark the editor writes;
+// - the song information's texts are ones the dialog takes: one line each, of
+//   at most kSongInfoMaxChars characters.
 std::string songFileFault(const SongFileContents& contents);
 
 }  // namespace lumora

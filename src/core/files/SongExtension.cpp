@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "files/ByteIO.h"
+#include "files/SongInfoSection.h"
 #include "files/SyllablesSection.h"
 #include "model/Song.h"
 #include "score/MeasureMarks.h"
@@ -86,6 +87,7 @@ std::vector<std::uint8_t> encodeSongExtension(const Song& song) {
         sections.raw(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
     };
     add(ExtensionSection::MeasureMarks, encodeMeasureMarks(song));
+    add(ExtensionSection::SongInfo, encodeSongInfo(song.Extras.info));
     add(ExtensionSection::Syllables, encodeSyllables(song.Extras));
     const std::vector<std::uint8_t> payload = sections.take();
     if (payload.empty()) {
@@ -142,6 +144,9 @@ ExtensionResult decodeSongExtension(std::span<const std::uint8_t> rest, CellGrid
         switch (static_cast<ExtensionSection>(tag)) {
             case ExtensionSection::MeasureMarks:
                 fault = decodeMeasureMarks(body, grid);
+                break;
+            case ExtensionSection::SongInfo:
+                fault = decodeSongInfo(body, extras.info);
                 break;
             case ExtensionSection::Syllables:
                 fault = decodeSyllables(body, extras);

@@ -1,11 +1,14 @@
 #include "view/SheetLayout.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "arrangement/ArrangementStyle.h"
+#include "harmony/Accompaniment.h"
 #include "harmony/KeyChordCodes.h"
 #include "harmony/Tables.h"
 #include "model/LineKinds.h"
@@ -171,19 +174,27 @@ std::vector<SheetRow> systemRows(const Song& song, const std::vector<ShownLine>&
     return rows;
 }
 
-// The title centred, under it the key, time and tempo on the left and the credits on the
-// right. Gives the y below it.
+// The title centred, the subtitle centred under it, then the key, time and tempo on the left
+// and the credits on the right. Gives the y below it.
 double addHeading(const Song& song, const SheetMetrics& metrics, const SheetPaper& paper,
                   const SheetOptions& options, std::vector<SheetText>& texts) {
     double y = paper.marginTop;
+    const double room = paper.width - paper.marginLeft - paper.marginRight;
+    const auto centred = [&](const std::string& text, const SheetFont& font) {
+        const double width = metrics.width(text, font);
+        texts.push_back({paper.marginLeft + std::max(0.0, (room - width) / 2.0), y, font, text});
+    };
     const std::string& title = song.SongHeader.Title;
     if (!title.empty()) {
-        const double width = metrics.width(title, kTitleFont);
-        const double room = paper.width - paper.marginLeft - paper.marginRight;
         y += kWordsAscent * kTitlePoints;
-        texts.push_back(
-            {paper.marginLeft + std::max(0.0, (room - width) / 2.0), y, kTitleFont, title});
+        centred(title, kTitleFont);
         y += 0.6 * kTitlePoints;
+    }
+    const SongInfo& info = song.Extras.info;
+    if (!info.subtitle.empty()) {
+        y += kWordsAscent * kSubtitlePoints;
+        centred(info.subtitle, kSubtitleFont);
+        y += 0.5 * kSubtitlePoints;
     }
     y += kSymbolAscent * kHeadingPoints;
     std::string keyAndTime = printedKey(song);
@@ -196,9 +207,12 @@ double addHeading(const Song& song, const SheetMetrics& metrics, const SheetPape
         paper.marginLeft + metrics.width(keyAndTime, kHeadingFont) + 1.5 * kHeadingPoints;
     texts.push_back({tempoX, y, kHeadingFont, "♩=" + std::to_string(song.SongHeader.Tempo)});
 
+    // Names given for this print stand in for the song's own.
+    const std::string& words = options.wordsBy.empty() ? info.words : options.wordsBy;
+    const std::string& music = options.musicBy.empty() ? info.music : options.musicBy;
     double creditY = y;
-    for (const auto& [label, name] :
-         {std::pair{"作词：", &options.wordsBy}, std::pair{"作曲：", &options.musicBy}}) {
+    for (const auto& [label, name] : {std::pair{"作词：", &words}, std::pair{"作曲：", &music},
+                                      std::pair{"编曲：", &info.arranger}}) {
         if (name->empty()) {
             continue;
         }
@@ -422,8 +436,15 @@ double SheetSystem::bottom() const {
 }
 
 std::vector<ShownLine> sheetLines(const Song& song, const SheetOptions& options) {
+    const auto wanted = [&](int line) {
+        return !options.lines || std::find(options.lines->begin(), options.lines->end(), line) !=
+                                     options.lines->end();
+    };
     std::vector<ShownLine> lines;
     for (int line = 0; line < kLines; ++line) {
+        if (!wanted(line)) {
+            continue;
+        }
         const std::string& kind = song.Tracks[static_cast<std::size_t>(line)].shuxing;
         if (line == kChordLine) {
             if (kind == kKindChord && hasChords(song)) {
@@ -441,7 +462,7 @@ std::vector<ShownLine> sheetLines(const Song& song, const SheetOptions& options)
                 }
                 break;
             case LineRole::Drums:
-                if (options.withDrums && hasPatterns(song, line)) {
+                if ((options.withDrums || options.lines) && hasPatterns(song, line)) {
                     lines.push_back({line, SheetRowKind::Drums});
                 }
                 break;
@@ -455,13 +476,78 @@ std::vector<ShownLine> sheetLines(const Song& song, const SheetOptions& options)
     const bool music = std::any_of(lines.begin(), lines.end(), [](ShownLine l) {
         return l.kind == SheetRowKind::Melody || l.kind == SheetRowKind::Drums;
     });
-    if (!music && !song.Tracks[kMainMelodyLine].shuxing.empty()) {
+    if (!music && !song.Tracks[kMainMelodyLine].shuxing.empty() && wanted(kMainMelodyLine)) {
         const auto at = std::find_if(lines.begin(), lines.end(),
                                      [](ShownLine l) { return l.line > kMainMelodyLine; });
         lines.insert(at, {kMainMelodyLine, SheetRowKind::Melody});
     }
     return lines;
 }
+
+bool isGeneratedLine(const Song& song, int line) {
+    const track& t = song.Tracks[static_cast<std::size_t>(line)];
+    return lineRole(t.shuxing) == LineRole::Melody &&
+           (t.name == kBassLineName || t.name == kStyleLineName);
+}
+
+std::vector<SheetLineChoice> sheetLineChoices(const Song& song) {
+    SheetOptions every;
+    every.withDrums = true;
+    std::vector<SheetLineChoice> choices;
+    for (const ShownLine& l : sheetLines(song, every)) {
+        const bool drums = l.kind == SheetRowKind::Drums;
+        std::string name = partName(song, l.line);
+        if (name.empty()) {
+            name = l.kind == SheetRowKind::Chords
+                       ? "和弦"
+                       : song.Tracks[static_cast<std::size_t>(l.line)].shuxing;
+        }
+        choices.push_back(
+            {l.line, l.kind, std::move(name), !drums && !isGeneratedLine(song, l.line)});
+    }
+    return choices;
+}
+
+namespace {
+
+// The program's text without its number: "41 小提琴" gives "小提琴".
+std::string instrumentText(int program) {
+    const auto& names = tables().InstrumentNames;
+    if (program < 0 || program >= static_cast<int>(kProgramCount)) {
+        return {};
+    }
+    std::string text = names[static_cast<std::size_t>(program)];
+    const std::size_t space = text.find(' ');
+    if (space != std::string::npos && space > 0 &&
+        std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(space),
+                    [](char c) { return c >= '0' && c <= '9'; })) {
+        text.erase(0, space + 1);
+    }
+    while (!text.empty() && text.back() == ' ') {
+        text.pop_back();
+    }
+    return text;
+}
+
+// The family of a General MIDI program, eight programs each, for the line a style writes.
+constexpr std::array<const char*, 16> kProgramFamilies = {
+    "钢琴", "钟琴", "风琴",     "吉他",     "贝司",     "弦乐",     "弦乐",   "铜管",
+    "簧管", "木管", "合成主音", "合成音色", "合成效果", "民族乐器", "打击乐", "音效",
+};
+constexpr int kFirstChoir = 52;  // the voices among the ensembles
+constexpr int kLastChoir = 54;
+
+std::string familyName(int program) {
+    if (program >= kFirstChoir && program <= kLastChoir) {
+        return "合唱";
+    }
+    if (program < 0 || program >= static_cast<int>(kProgramFamilies.size()) * 8) {
+        return {};
+    }
+    return kProgramFamilies[static_cast<std::size_t>(program / 8)];
+}
+
+}  // namespace
 
 std::string partName(const Song& song, int line) {
     const track& t = song.Tracks[static_cast<std::size_t>(line)];
@@ -471,9 +557,22 @@ std::string partName(const Song& song, int line) {
             return {};
         case LineRole::Lyrics:
             return t.name;  // words need no name unless the user gave them one
-        default:
+        case LineRole::Drums:
             return t.name.empty() ? t.shuxing : t.name;
+        default:
+            break;
     }
+    if (t.name == kBassLineName) {
+        return "低音";
+    }
+    if (t.name == kStyleLineName) {
+        return familyName(t.yueqi_bianhao);
+    }
+    if (!t.name.empty()) {
+        return t.name;
+    }
+    const std::string instrument = instrumentText(t.yueqi_bianhao);
+    return instrument.empty() ? t.shuxing : instrument;
 }
 
 std::string shortPartName(const std::string& name) {
@@ -498,14 +597,30 @@ std::string printedKey(const Song& song) {
     return "1=" + key;
 }
 
+std::string printedChordName(std::uint8_t hexian) {
+    std::string name = getHexianName(hexian);
+    // The internal spelling puts the accidental first: "bB7", "#Fm".
+    if (name.size() >= 2 && (name[0] == '#' || name[0] == 'b')) {
+        const char* sign = name[0] == '#' ? "♯" : "♭";
+        name = name.substr(1, 1) + sign + name.substr(2);
+    }
+    return name;
+}
+
 std::string pageNumberText(int page, int pageCount) {
     return "第 " + std::to_string(page) + " 页 共 " + std::to_string(pageCount) + " 页";
 }
 
-SheetLayout layoutSheet(const Song& song, const SheetMetrics& metrics, const SheetPaper& paper,
+SheetLayout layoutSheet(const Song& song, const SheetMetrics& metrics, const SheetPaper& realPaper,
                         const SheetOptions& options) {
+    // A larger size lays the music out on a smaller page that is then printed enlarged.
+    const double scale = digitScale(options.digitSize);
+    const SheetPaper paper{realPaper.width / scale,       realPaper.height / scale,
+                           realPaper.marginLeft / scale,  realPaper.marginTop / scale,
+                           realPaper.marginRight / scale, realPaper.marginBottom / scale};
     SheetLayout sheet;
     sheet.paper = paper;
+    sheet.scale = scale;
     sheet.pages.emplace_back();
     double y = addHeading(song, metrics, paper, options, sheet.pages[0].texts);
     y += 0.5 * digitHeightOf(metrics);
@@ -544,17 +659,24 @@ SheetLayout layoutSheet(const Song& song, const SheetMetrics& metrics, const She
         const double left = paper.marginLeft + (opening ? indent : shortIndent);
         const double room = right - left;
         std::size_t last = first;
-        while (last + 1 < measures.size() &&
-               runWidth(measures, first, last + 1, style.quarter) <= room) {
-            ++last;
+        const auto perSystem = static_cast<std::size_t>(options.measuresPerSystem);
+        if (perSystem > 0) {
+            last = std::min(first + perSystem, measures.size()) - 1;
+        } else {
+            while (last + 1 < measures.size() &&
+                   runWidth(measures, first, last + 1, style.quarter) <= room) {
+                ++last;
+            }
         }
         SheetSystem system;
         system.firstMeasure = first;
         system.firstColumn = measures[first].open;
         system.lastColumn = measures[last].close;
         system.endsSong = last + 1 == measures.size();
-        const bool stretch = !system.endsSong || runWidth(measures, first, last, style.quarter) >=
-                                                     kLastSystemStretch * room;
+        // A full system of a chosen count is as wide as the others, whatever it holds.
+        const bool stretch =
+            !system.endsSong || last - first + 1 == perSystem ||
+            runWidth(measures, first, last, style.quarter) >= kLastSystemStretch * room;
         const double unit = stretch ? justifiedUnit(measures, first, last, room) : style.quarter;
         system.columnX = placeColumns(measures, first, last, left, unit, room);
         system.rows = systemRows(song, lines, metrics, system.firstColumn, system.lastColumn);

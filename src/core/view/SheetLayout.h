@@ -85,14 +85,33 @@ struct SheetPage {
 };
 
 struct SheetLayout {
+    // The page in the points the layout works in: the real paper divided by scale.
     SheetPaper paper;
     std::vector<SheetPage> pages;  // at least one
+    double scale = 1.0;            // from the layout's points to the paper's (the digit size)
 };
+
+// A line the print and PDF dialogs offer, with its printed name and whether it is printed
+// unless the user says otherwise.
+struct SheetLineChoice {
+    int line = 0;
+    SheetRowKind kind = SheetRowKind::Melody;
+    std::string name;
+    bool shownByDefault = true;
+};
+
+// The lines of the song a sheet can show, in line order: those sheetLines gives with the drum
+// lines. Generated accompaniment lines and drum lines are left out by default.
+std::vector<SheetLineChoice> sheetLineChoices(const Song& song);
+
+// Whether the line was written by the automatic bass or a style rather than by the user.
+bool isGeneratedLine(const Song& song, int line);
 
 // The lines the sheet shows, in line order: the chord line when it holds a chord, every
 // melody line with a note in it, every lyrics line with words, and the drum lines that have
 // a pattern when the options ask for them. Lines of no kind and lines with nothing to read
-// are left out; a song with nothing at all still shows its main melody.
+// are left out; a song with nothing at all still shows its main melody. When the options
+// name the lines, only those of them are shown.
 std::vector<ShownLine> sheetLines(const Song& song, const SheetOptions& options);
 
 // The whole song engraved on pages of the paper.
@@ -105,7 +124,11 @@ std::string pageNumberText(int page, int pageCount);
 // The key as printed: "1=F", "1=♯F", "1=♭B".
 std::string printedKey(const Song& song);
 
-// The name a line's row starts with on the first system, and the short one after.
+// A chord as chord symbols are printed: "B♭7", "F♯m".
+std::string printedChordName(std::uint8_t hexian);
+
+// The name a line's row starts with on the first system, and the short one after: the name
+// the user gave the line, else a readable one for a generated line, else its instrument's.
 std::string partName(const Song& song, int line);
 std::string shortPartName(const std::string& name);
 

@@ -11,6 +11,7 @@
 #include "model/Utf8.h"
 #include "score/SongReading.h"
 #include "view/LyricWords.h"
+#include "view/SheetLayout.h"
 #include "view/SheetStyle.h"
 
 namespace lumora {
@@ -182,7 +183,7 @@ void findChordChanges(const Song& song, MeasureSpacing& m, std::uint8_t& lastCho
     for (int col = m.open + 1; col < m.close; ++col) {
         const std::uint8_t code = song.ScoreGrid.note(col, kChordLine);
         if (code > kLastNonChordValue && code != lastChord) {
-            m.chords.push_back({col, getHexianName(code)});
+            m.chords.push_back({col, printedChordName(code)});
             lastChord = code;
         }
     }

@@ -28,6 +28,18 @@ SheetPaper sheetPaper(double widthMm, double heightMm) {
             kMarginEndMm * kPointsPerMm, kMarginSideMm * kPointsPerMm, kMarginEndMm * kPointsPerMm};
 }
 
+double digitScale(DigitSize size) {
+    switch (size) {
+        case DigitSize::Small:
+            return 0.85;
+        case DigitSize::Large:
+            return 1.2;
+        case DigitSize::Normal:
+            break;
+    }
+    return 1.0;
+}
+
 double NominalSheetMetrics::width(std::string_view utf8, const SheetFont& font) const {
     const std::optional<std::u32string> chars = fromUtf8(utf8);
     if (!chars) {

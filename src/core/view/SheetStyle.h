@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "view/SheetCanvas.h"
 
@@ -27,11 +31,31 @@ inline constexpr double kA4HeightMm = 297.0;
 inline constexpr double kLetterWidthMm = 215.9;
 inline constexpr double kLetterHeightMm = 279.4;
 
+// How large the music is printed. The whole sheet scales with its digits, so that a larger
+// size puts fewer measures on a line rather than crowding them.
+enum class DigitSize : std::uint8_t { Small, Normal, Large };
+
+// The size's scale of the whole sheet: 1 for the normal size.
+double digitScale(DigitSize size);
+
+inline constexpr int kMinMeasuresPerSystem = 2;
+inline constexpr int kMaxMeasuresPerSystem = 8;
+
 // What the user chose for the sheets of one print or export.
 struct SheetOptions {
+    SheetOptions() = default;
+    SheetOptions(bool drums, std::string words, std::string music)
+        : withDrums(drums), wordsBy(std::move(words)), musicBy(std::move(music)) {}
+
     bool withDrums = false;  // "打印时包括鼓点行"
-    std::string wordsBy;     // credits on the right under the title, when set
-    std::string musicBy;
+    std::string wordsBy;     // credits on the right under the title; when set, in place of
+    std::string musicBy;     // the song's own
+    // The lines the user chose (drum lines among them whatever withDrums says); unset, the
+    // lines a sheet shows by itself.
+    std::optional<std::vector<int>> lines;
+    int measuresPerSystem =
+        0;  // 0: as many as fit, else kMinMeasuresPerSystem..kMaxMeasuresPerSystem
+    DigitSize digitSize = DigitSize::Normal;
 };
 
 // Sizes of the engraved sheet, in points. The digits are 15-point bold figures: about 4 mm
@@ -48,6 +72,7 @@ inline constexpr double kLabelPoints = 10.0;
 inline constexpr double kDrumPoints = 9.0;
 inline constexpr double kTitlePoints = 20.0;
 inline constexpr double kHeadingPoints = 12.0;
+inline constexpr double kSubtitlePoints = 13.0;
 inline constexpr double kCreditPoints = 10.5;
 inline constexpr double kPageNumberPoints = 9.0;
 inline constexpr double kJumpPoints = 10.0;
@@ -63,6 +88,7 @@ inline constexpr SheetFont kLabelFont{SheetFace::Words, kLabelPoints};
 inline constexpr SheetFont kDrumFont{SheetFace::Words, kDrumPoints};
 inline constexpr SheetFont kTitleFont{SheetFace::Words, kTitlePoints};
 inline constexpr SheetFont kHeadingFont{SheetFace::Symbol, kHeadingPoints};
+inline constexpr SheetFont kSubtitleFont{SheetFace::Words, kSubtitlePoints};
 inline constexpr SheetFont kCreditFont{SheetFace::Words, kCreditPoints};
 inline constexpr SheetFont kPageNumberFont{SheetFace::Words, kPageNumberPoints};
 inline constexpr SheetFont kJumpFont{SheetFace::Italic, kJumpPoints};

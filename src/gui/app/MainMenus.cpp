@@ -67,6 +67,7 @@ void MainWindow::createMenus() {
                 {"存为 WAV 文件...", kNoShortcut, true, &W::exportWavCommand},
                 {"存为 PDF 文件...", kNoShortcut, true, &W::exportPdfCommand},
                 {"存为 MusicXML 文件...", kNoShortcut, true, &W::exportMusicXmlCommand},
+                {"歌曲信息...", kNoShortcut, true, &W::songInfoCommand},
                 {"打印...", QKeyCombination(Qt::CTRL, Qt::Key_P), true, &W::printCommand},
                 {"", kNoShortcut, true, nullptr},
                 {"退出", QKeyCombination(Qt::CTRL, Qt::Key_X), true, nullptr},

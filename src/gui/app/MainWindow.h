@@ -165,6 +165,8 @@ class MainWindow : public QMainWindow {
     void exportPdfCommand();
     void exportMusicXmlCommand();
     void printCommand();
+    // 歌曲信息...: the title, subtitle and credits.
+    void songInfoCommand();
     // 功能
     void autoChordsCommand();
     void autoDrumsCommand();

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include "files/SongInfoSection.h"
 #include "gui/app/FormDialog.h"
 #include "gui/app/GbkText.h"
 #include "model/SongHeader.h"
@@ -24,8 +25,10 @@ constexpr int kTempoPageStep = 5;
 music_info_form::music_info_form(QWidget* parent)
     : QDialog(parent),
       GequMingCheng(new QLineEdit(QString::fromUtf8(kUntitledTitle), this)),
+      FuBiaoTi(new QLineEdit(this)),
       CiZuoZhe(new QLineEdit(this)),
       QuZuoZhe(new QLineEdit(this)),
+      BianQuZhe(new QLineEdit(this)),
       Diao_Text(new QLineEdit(this)),
       JiePai_Comb(new QComboBox(this)),
       SuDu_Slider(new QSlider(Qt::Horizontal, this)),
@@ -33,9 +36,16 @@ music_info_form::music_info_form(QWidget* parent)
       Command1(new QPushButton(QStringLiteral("取消"), this)) {
     setWindowTitle(QStringLiteral("歌曲信息"));
 
-    for (QLineEdit* box : {GequMingCheng, CiZuoZhe, QuZuoZhe, Diao_Text}) {
+    for (QLineEdit* box : {GequMingCheng, FuBiaoTi, CiZuoZhe, QuZuoZhe, BianQuZhe, Diao_Text}) {
         acceptOnlyGbk(box);
     }
+    for (QLineEdit* box : {FuBiaoTi, CiZuoZhe, QuZuoZhe, BianQuZhe}) {
+        box->setMaxLength(static_cast<int>(kSongInfoMaxChars));
+    }
+    // The key, time and tempo are changed with the window's own controls.
+    Diao_Text->setReadOnly(true);
+    JiePai_Comb->setEnabled(false);
+    SuDu_Slider->setEnabled(false);
 
     JiePai_Comb->setEditable(true);
     JiePai_Comb->setInsertPolicy(QComboBox::NoInsert);
@@ -52,8 +62,10 @@ music_info_form::music_info_form(QWidget* parent)
 
     auto* fields = new QFormLayout;
     fields->addRow(QStringLiteral("歌曲名称："), GequMingCheng);
+    fields->addRow(QStringLiteral("副标题："), FuBiaoTi);
     fields->addRow(QStringLiteral("词作者："), CiZuoZhe);
     fields->addRow(QStringLiteral("曲作者："), QuZuoZhe);
+    fields->addRow(QStringLiteral("编曲者："), BianQuZhe);
     fields->addRow(QStringLiteral("调："), Diao_Text);
     fields->addRow(QStringLiteral("节拍："), JiePai_Comb);
     fields->addRow(QStringLiteral("速度："), SuDu_Slider);
@@ -62,6 +74,23 @@ music_info_form::music_info_form(QWidget* parent)
 
     connect(Command2, &QPushButton::clicked, this, &music_info_form::Command2_Click);
     connect(Command1, &QPushButton::clicked, this, &music_info_form::Command1_Click);
+}
+
+void music_info_form::showSong(const QString& title, const SongInfo& info, const QString& key,
+                               const QString& time, int tempo) {
+    GequMingCheng->setText(title);
+    FuBiaoTi->setText(QString::fromStdString(info.subtitle));
+    CiZuoZhe->setText(QString::fromStdString(info.words));
+    QuZuoZhe->setText(QString::fromStdString(info.music));
+    BianQuZhe->setText(QString::fromStdString(info.arranger));
+    Diao_Text->setText(key);
+    JiePai_Comb->setEditText(time);
+    SuDu_Slider->setValue(tempo);
+}
+
+SongInfo music_info_form::songInfo() const {
+    const auto text = [](const QLineEdit* box) { return box->text().trimmed().toStdString(); };
+    return {text(FuBiaoTi), text(CiZuoZhe), text(QuZuoZhe), text(BianQuZhe)};
 }
 
 bool music_info_form::display() {

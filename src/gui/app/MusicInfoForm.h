@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include "model/SongExtras.h"
+
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -9,8 +11,8 @@ class QSlider;
 
 namespace lumora {
 
-// The song information dialog. It neither reads nor writes the song header;
-// its boxes keep what the user left in them between openings.
+// The song information dialog: the title, the subtitle and the credits of the song, with its
+// key, time and tempo shown beside them (those have controls of their own in the window).
 class music_info_form : public QDialog {
     Q_OBJECT
 
@@ -22,9 +24,18 @@ class music_info_form : public QDialog {
 
     bool Confirmed = false;
 
+    // Fills the boxes from the song: its title as the title box has it, its information, and
+    // its key, time and tempo as the window shows them.
+    void showSong(const QString& title, const SongInfo& info, const QString& key,
+                  const QString& time, int tempo);
+    // The subtitle and credits as the boxes hold them, trimmed.
+    SongInfo songInfo() const;
+
     QLineEdit* GequMingCheng;  // 歌曲名称
+    QLineEdit* FuBiaoTi;       // 副标题
     QLineEdit* CiZuoZhe;       // 词作者
     QLineEdit* QuZuoZhe;       // 曲作者
+    QLineEdit* BianQuZhe;      // 编曲者
     QLineEdit* Diao_Text;      // 调
     QComboBox* JiePai_Comb;
     QSlider* SuDu_Slider;

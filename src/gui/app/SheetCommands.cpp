@@ -6,8 +6,8 @@
 
 #include "files/MusicXmlExport.h"
 #include "gui/app/MainWindow.h"
-#include "gui/app/MusicInfoForm.h"
 #include "gui/app/WindowServices.h"
+#include "gui/view/SheetDialogs.h"
 #include "gui/view/SheetOutput.h"
 #include "gui/view/SheetPrint.h"
 #include "model/UiHost.h"
@@ -22,15 +22,11 @@ constexpr char kPdfFilter[] = "PDF文件 (*.pdf)";
 constexpr char kSaveMusicXmlTitle[] = "将歌曲存为MusicXML文件";
 constexpr char kMusicXmlFilter[] = "MusicXML文件 (*.musicxml)";
 
-// The credits come from the song information dialog, which keeps what was typed into it.
-SheetOptions sheetOptions(const SheetChoice& choice, const music_info_form* info) {
-    SheetOptions options;
-    options.withDrums = choice.withDrums;
-    if (info != nullptr) {
-        options.wordsBy = info->CiZuoZhe->text().trimmed().toStdString();
-        options.musicBy = info->QuZuoZhe->text().trimmed().toStdString();
-    }
-    return options;
+// The song's lines as the dialogs offer them, the generated ones unchecked.
+SheetChoice choiceFor(const Song& song) {
+    SheetChoice choice;
+    choice.lines = sheetLineChoices(song);
+    return choice;
 }
 
 }  // namespace
@@ -44,14 +40,15 @@ std::unique_ptr<Song> MainWindow::songForSheets() {
 
 void MainWindow::printCommand() {
     QPrinter printer(QPrinter::HighResolution);
-    SheetChoice choice;
+    const std::unique_ptr<Song> song = songForSheets();
+    SheetChoice choice = choiceFor(*song);
     if (!services_->choosePrinter(printer, choice)) {
         return;
     }
     const std::unique_ptr<ProgressBox> progress =
         services_->showProgress(QString::fromUtf8(kSheetProgressText));
     const SheetOutcome printed =
-        printSheet(*songForSheets(), printer, sheetOptions(choice, musicInfo),
+        printSheet(*song, printer, sheetOptionsOf(choice),
                    [&progress](int done, int total) { return progress->step(done, total); });
     if (printed == SheetOutcome::Failed) {
         services_->showMessage(QStringLiteral("打印不成功。"), QString::fromUtf8(kAppTitle));
@@ -59,7 +56,8 @@ void MainWindow::printCommand() {
 }
 
 void MainWindow::exportPdfCommand() {
-    SheetChoice choice;
+    const std::unique_ptr<Song> song = songForSheets();
+    SheetChoice choice = choiceFor(*song);
     const QString path = services_->saveSheetFileName(
         QString::fromUtf8(kSavePdfTitle), QString::fromUtf8(kPdfFilter),
         fileNameFromTitle(GeQuMingCheng->text(), QStringLiteral("pdf")), choice);
@@ -70,10 +68,10 @@ void MainWindow::exportPdfCommand() {
         services_->showProgress(QString::fromUtf8(kSheetProgressText));
     SheetRequest request;
     request.pageSize = choice.pageSize;
-    request.options = sheetOptions(choice, musicInfo);
+    request.options = sheetOptionsOf(choice);
     request.progress = [&progress](int done, int total) { return progress->step(done, total); };
     QString error;
-    if (writeSheetPdf(*songForSheets(), path, request, error) == SheetOutcome::Failed) {
+    if (writeSheetPdf(*song, path, request, error) == SheetOutcome::Failed) {
         services_->showMessage(error, QString::fromUtf8(kAppTitle));
     }
 }

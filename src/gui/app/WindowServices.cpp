@@ -73,7 +73,9 @@ bool QtWindowServices::choosePrinter(QPrinter& printer, SheetChoice& choice) {
     if (dialog.exec() != QDialog::Accepted) {
         return false;
     }
-    choice.withDrums = readPrintChoice(dialog).withDrums;
+    const QPageSize paper = choice.pageSize;
+    choice = readPrintChoice(dialog);
+    choice.pageSize = paper;
     return true;
 }
 

@@ -11,6 +11,7 @@ set(LUMORA_GUI_APP_SOURCES
   app/QtTranslations.cpp
   app/SheetCommands.cpp
   app/SongCommands.cpp
+  app/SongInfoCommand.cpp
   app/StatusBar.cpp
   app/StyleCommands.cpp
   app/TextEntryCommands.cpp

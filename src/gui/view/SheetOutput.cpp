@@ -134,7 +134,7 @@ SheetOutcome paintSheetPages(QPainter& painter, double dotsPerInch, const Song& 
                              const SheetLayout& sheet, int first, int last,
                              const std::function<bool()>& newPage, const SheetProgress& progress) {
     const QtSheetMetrics metrics;
-    SheetPainterCanvas canvas(painter, dotsPerInch / kPointsPerInch);
+    SheetPainterCanvas canvas(painter, dotsPerInch / kPointsPerInch * sheet.scale);
     const int total = last - first + 1;
     for (int page = first; page <= last; ++page) {
         if (!goOn(progress, page - first, total)) {

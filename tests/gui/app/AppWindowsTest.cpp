@@ -58,7 +58,8 @@ void AppWindowsTest::songInfoContents() {
     QCOMPARE(entries, QStringList({"4/4", "3/4", "2/4", "6/8", "3/8"}));
     QCOMPARE(form.JiePai_Comb->currentText(), QStringLiteral("4/4"));
     const QStringList labels = labelTexts(form);
-    for (const char* text : {"歌曲名称：", "词作者：", "曲作者：", "调：", "节拍：", "速度："}) {
+    for (const char* text : {"歌曲名称：", "副标题：", "词作者：", "曲作者：", "编曲者：", "调：",
+                             "节拍：", "速度："}) {
         QVERIFY2(labels.contains(QString::fromUtf8(text)), text);
     }
     QCOMPARE(form.Command2->text(), QStringLiteral("确认"));

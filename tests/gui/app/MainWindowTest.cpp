@@ -125,6 +125,7 @@ class MainWindowTest : public QObject, public WindowFixture {
             {"文件", "存为 WAV 文件...", "", true},
             {"文件", "存为 PDF 文件...", "", true},
             {"文件", "存为 MusicXML 文件...", "", true},
+            {"文件", "歌曲信息...", "", true},
             {"文件", "打印...", "Ctrl+P", true},
             {"文件", "", "", true},
             {"文件", "退出", "Ctrl+X", true},

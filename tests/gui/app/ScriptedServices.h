@@ -46,18 +46,24 @@ class ScriptedServices : public lumora::gui::WindowServices {
     // when printPath is empty.
     bool choosePrinter(QPrinter& printer, lumora::SheetChoice& choice) override {
         ++printDialogs;
+        offeredChoices.push_back(choice);
         if (printPath.isEmpty()) {
             return false;
         }
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(printPath);
-        choice = sheetChoice;
+        if (!keepOfferedChoice) {
+            choice = sheetChoice;
+        }
         return true;
     }
     QString saveSheetFileName(const QString& title, const QString& filter,
                               const QString& proposedName, lumora::SheetChoice& choice) override {
         fileRequests.push_back({title, filter, proposedName});
-        choice = sheetChoice;
+        offeredChoices.push_back(choice);
+        if (!keepOfferedChoice) {
+            choice = sheetChoice;
+        }
         return takePath();
     }
     // A progress box that cancels once cancelAt pages are done (never when negative).
@@ -77,6 +83,10 @@ class ScriptedServices : public lumora::gui::WindowServices {
     int printDialogs = 0;
     QString printPath;
     lumora::SheetChoice sheetChoice;
+    // What the print and PDF dialogs were opened with; with keepOfferedChoice they are
+    // confirmed as offered, as by a user who changes nothing there.
+    std::vector<lumora::SheetChoice> offeredChoices;
+    bool keepOfferedChoice = false;
     QStringList progressTexts;
     std::vector<std::pair<int, int>> progressSteps;  // (done, total) as the work reported them
     int cancelAt = -1;
