@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "files/AtomicFile.h"
 #include "gui/view/SheetPainterCanvas.h"
@@ -40,18 +41,20 @@ bool writeBytes(const QString& path, const QByteArray& bytes, QString& error) {
     return true;
 }
 
-// Removes the pages of an earlier, longer export: page-NNN.png numbered after last.
-void removePagesAfter(const QDir& dir, int last) {
+// The pages of an earlier, longer export: page-NNN.png numbered after last.
+std::vector<std::string> pagesAfter(const QDir& dir, int last) {
     static const QRegularExpression pageName(QStringLiteral("^page-(\\d{3,})\\.png$"));
     const QStringList names =
         dir.entryList({QStringLiteral("page-*.png")}, QDir::Files | QDir::System | QDir::Hidden);
+    std::vector<std::string> after;
     for (const QString& name : names) {
         const QRegularExpressionMatch match = pageName.match(name);
         bool number = false;
         if (match.hasMatch() && match.captured(1).toInt(&number) > last && number) {
-            QFile::remove(dir.filePath(name));
+            after.push_back(QFile::encodeName(name).toStdString());
         }
     }
+    return after;
 }
 
 bool goOn(const SheetProgress& progress, int done, int total) {
@@ -107,15 +110,15 @@ SheetOutcome writePages(const Song& song, const QString& dir, int dpi, const She
     if (!goOn(request.progress, count, count)) {
         return SheetOutcome::Cancelled;
     }
+    // The new set takes the old one's place as one change: every page new, or all old.
+    std::vector<std::string> names;
     for (int page = 0; page < count; ++page) {
-        const QString name = sheetPageFileName(page + 1);
-        if (!staging.moveInto(QFile::encodeName(name).toStdString(),
-                              QFile::encodeName(QDir(dir).filePath(name)).toStdString(), reason)) {
-            error = QString::fromStdString(reason);
-            return SheetOutcome::Failed;
-        }
+        names.push_back(QFile::encodeName(sheetPageFileName(page + 1)).toStdString());
     }
-    removePagesAfter(QDir(dir), count);
+    if (!staging.replaceSet(names, pagesAfter(QDir(dir), count), reason)) {
+        error = QString::fromStdString(reason);
+        return SheetOutcome::Failed;
+    }
     if (pages != nullptr) {
         *pages = count;
     }
