@@ -1,8 +1,10 @@
 #include "files/SongCheck.h"
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
+#include "files/NamesSection.h"
 #include "harmony/ChordTables.h"
 #include "model/CellTime.h"
 #include "model/LineKinds.h"
@@ -216,6 +218,14 @@ std::string songFileFault(const SongFileContents& contents) {
     if (header.Tempo < kSlowestTempo || header.Tempo > kFastestTempo) {
         return "the tempo lies outside " + std::to_string(kSlowestTempo) + ".." +
                std::to_string(kFastestTempo);
+    }
+    std::array<std::string_view, kLines> lineNames;
+    for (std::size_t i = 0; i < kLines; ++i) {
+        lineNames[i] = contents.lines[i].name;
+    }
+    if (std::string fault = namesFault(contents.extras.names, header.Title, lineNames);
+        !fault.empty()) {
+        return fault;
     }
     if (contents.grid.hasMarks()) {
         if (std::string fault = marksFault(contents.grid, header.EndColumn, header.TimeSignature);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "files/ByteIO.h"
+#include "files/NamesSection.h"
 #include "model/Song.h"
 #include "score/MeasureMarks.h"
 #include "score/SongReading.h"
@@ -85,6 +86,7 @@ std::vector<std::uint8_t> encodeSongExtension(const Song& song) {
         sections.raw(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
     };
     add(ExtensionSection::MeasureMarks, encodeMeasureMarks(song));
+    add(ExtensionSection::Names, encodeNamesSection(song.Extras.names));
     const std::vector<std::uint8_t> payload = sections.take();
     if (payload.empty()) {
         return {};
@@ -140,6 +142,9 @@ ExtensionResult decodeSongExtension(std::span<const std::uint8_t> rest, CellGrid
         switch (static_cast<ExtensionSection>(tag)) {
             case ExtensionSection::MeasureMarks:
                 fault = decodeMeasureMarks(body, grid);
+                break;
+            case ExtensionSection::Names:
+                fault = decodeNamesSection(body, extras.names);
                 break;
             default:
                 break;  // a section a later Lumora added: passed over
