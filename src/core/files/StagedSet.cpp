@@ -7,7 +7,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <ranges>
 #include <string_view>
 
 namespace lumora {
@@ -86,7 +85,8 @@ std::vector<Entry> parseJournal(std::string_view text) {
 
 // Last move first: a new file goes back to the staging folder, an old one to its place.
 void rollBack(int dirFd, int folderFd, const std::vector<Entry>& entries) {
-    for (const Entry& e : std::views::reverse(entries)) {
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        const Entry& e = *it;
         if (e.change != Change::Retired && !present(folderFd, e.name)) {
             ::renameat(dirFd, e.name.c_str(), folderFd, e.name.c_str());
         }
