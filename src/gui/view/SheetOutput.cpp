@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <future>
 #include <span>
 #include <string>
 #include <vector>
@@ -57,6 +58,17 @@ std::vector<std::string> pagesAfter(const QDir& dir, int last) {
     return after;
 }
 
+// The picture as PNG bytes; empty when it cannot be encoded.
+QByteArray encodePng(const QImage& image) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) {
+        return {};
+    }
+    return png;
+}
+
 bool goOn(const SheetProgress& progress, int done, int total) {
     return !progress || progress(done, total);
 }
@@ -78,7 +90,24 @@ SheetOutcome writePages(const Song& song, const QString& dir, int dpi, const She
         error = QString::fromStdString(reason);
         return SheetOutcome::Failed;
     }
+    // Encoding a page as PNG takes about as long as painting it: the next page is painted
+    // while the last one is encoded on a second thread, and the pages are written in order.
+    const auto stage = [&](int page, std::future<QByteArray>& encoded) {
+        const QByteArray png = encoded.get();
+        if (png.isEmpty()) {
+            error = QStringLiteral("page %1 could not be encoded as PNG").arg(page + 1);
+            return false;
+        }
+        const auto* data = reinterpret_cast<const std::uint8_t*>(png.constData());
+        if (!staging.write(QFile::encodeName(sheetPageFileName(page + 1)).toStdString(),
+                           std::span(data, static_cast<std::size_t>(png.size())), reason)) {
+            error = QString::fromStdString(reason);
+            return false;
+        }
+        return true;
+    };
     const int count = static_cast<int>(sheet.pages.size());
+    std::future<QByteArray> encoding;
     for (int page = 0; page < count; ++page) {
         if (!goOn(request.progress, page, count)) {
             return SheetOutcome::Cancelled;
@@ -93,19 +122,13 @@ SheetOutcome writePages(const Song& song, const QString& dir, int dpi, const She
         image = image.convertToFormat(QImage::Format_Grayscale8);
         image.setDotsPerMeterX(dotsPerMetre);
         image.setDotsPerMeterY(dotsPerMetre);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (!image.save(&buffer, "PNG")) {
-            error = QStringLiteral("page %1 could not be encoded as PNG").arg(page + 1);
+        if (encoding.valid() && !stage(page - 1, encoding)) {
             return SheetOutcome::Failed;
         }
-        const auto* data = reinterpret_cast<const std::uint8_t*>(png.constData());
-        if (!staging.write(QFile::encodeName(sheetPageFileName(page + 1)).toStdString(),
-                           std::span(data, static_cast<std::size_t>(png.size())), reason)) {
-            error = QString::fromStdString(reason);
-            return SheetOutcome::Failed;
-        }
+        encoding = std::async(std::launch::async, encodePng, std::move(image));
+    }
+    if (encoding.valid() && !stage(count - 1, encoding)) {
+        return SheetOutcome::Failed;
     }
     if (!goOn(request.progress, count, count)) {
         return SheetOutcome::Cancelled;
