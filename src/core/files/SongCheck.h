@@ -38,7 +38,9 @@ std::string tripletFault(const CellGrid& grid, int line, int end);
 // - every measure of the main melody holds the time of the time signature,
 //   or the length its closing bar's mark gives (a pickup);
 // - marks stand only on closing bars of the chord line and the main melody,
-//   and every one is a mark the editor writes.
+//   and every one is a mark the editor writes;
+// - a full name (the extension block's names) stands only where the record
+//   holds that name's stand-in, never the name itself.
 std::string songFileFault(const SongFileContents& contents);
 
 }  // namespace lumora
