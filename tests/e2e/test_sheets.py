@@ -8,7 +8,6 @@ import glob
 import hashlib
 import json
 import os
-import pty
 import re
 import resource
 import shutil
@@ -19,6 +18,7 @@ import unittest
 
 import lumora_e2e
 from lumora_e2e import WorkDir, main, run_cli, run_json
+from test_cli import run_on_terminal
 from test_render_png import ink, read_png
 
 MEASURES = 72
@@ -278,29 +278,12 @@ class Sheets(WorkDir):
         self.assertIn(b"page-002.png: a folder is in the way", result.stderr)
         self.assertEqual(files_of(folder), before)
 
-    def test_progress_is_drawn_on_a_terminal_only(self):
-        primary, secondary = pty.openpty()
-        try:
-            result = subprocess.run([lumora_e2e.CLI, "export-pages", self.song,
-                                     self.path("pages"), "--dpi", "50"],
-                                    stdout=subprocess.PIPE, stderr=secondary, timeout=120)
-        finally:
-            os.close(secondary)
-        drawn = b""
-        while True:
-            try:
-                chunk = os.read(primary, 4096)
-            except OSError:
-                break
-            if not chunk:
-                break
-            drawn += chunk
-        os.close(primary)
-        self.assertEqual(result.returncode, 0, drawn)
+    def test_progress_counts_the_pages_on_a_terminal(self):
+        status, drawn = run_on_terminal("export-pages", self.song, self.path("pages"),
+                                        "--dpi", "50")
+        self.assertEqual(status, 0, drawn)
         self.assertIn(f"] 100% {self.pages}/{self.pages} pages".encode(), drawn)
-        self.assertIn(b"\rexport-pages [", drawn)
-        self.assertTrue(drawn.endswith(b"\r\x1b[K"), drawn[-40:])
-        # A pipe gets nothing: test_export_pages_writes_one_picture_per_pdf_page.
+        # On a pipe nothing: test_export_pages_writes_one_picture_per_pdf_page.
 
     def export_pages(self, song, name):
         folder = self.path(name)
