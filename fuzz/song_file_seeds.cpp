@@ -21,6 +21,7 @@
 #include "editing/MeasureClipboard.h"
 #include "editing/MeasureEdit.h"
 #include "files/MusicXmlExport.h"
+#include "files/NamesSection.h"
 #include "files/SongFile.h"
 #include "model/LineKinds.h"
 #include "model/SongLifecycle.h"
@@ -191,6 +192,17 @@ Song songWithMarks() {
     return song;
 }
 
+// Names the record keeps only in a stand-in form, so that the names section is seeded too.
+Song songWithNames() {
+    Song song = newSong("B\u266D Blues \U0001F3B5", kTime44, kDefaultDiao);
+    appendRestMeasures(song, 2);
+    song.Tracks[0].name = "B\u266D Trumpet";
+    song.Tracks[1].name = "F\u266F Horn";
+    song.Tracks[2].name = "Viola";
+    fitNamesToRecord(song, song.SongHeader.Title);
+    return song;
+}
+
 struct Seed {
     std::string_view file;
     Song song;
@@ -322,6 +334,7 @@ int main(int argc, char** argv) {
         {"all-lines.MUS", songWithAllLines()},
         {"marks.MUS", songWithMarks()},
         {"song-info.MUS", songWithInfo()},
+        {"names.MUS", songWithNames()},
     };
     bool ok = true;
     for (const Seed& seed : seeds) {

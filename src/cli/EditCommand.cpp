@@ -500,6 +500,9 @@ int applyAndSave(const std::string& in, const std::string& out,
     }
     const FileOutcome saved =
         SaveSong(session.song, out, session.song.SongHeader.Title, session.ui);
+    for (const std::string& warning : saved.warnings) {
+        std::cerr << "lumora-cli edit: " << warning << '\n';
+    }
     if (!saved.ok) {
         std::cerr << "lumora-cli edit: " << saved.detail << '\n';
         return kExitFileError;

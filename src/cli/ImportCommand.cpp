@@ -94,6 +94,9 @@ int importFile(const ImportOptions& o, bool keyGiven) {
         return kExitFileError;
     }
     const FileOutcome saved = SaveSong(song, o.out, song.SongHeader.Title, ui);
+    for (const std::string& warning : saved.warnings) {
+        std::cerr << "lumora-cli import: " << warning << '\n';
+    }
     if (!saved.ok) {
         std::cerr << "lumora-cli import: " << saved.detail << '\n';
         return kExitFileError;

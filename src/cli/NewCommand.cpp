@@ -26,6 +26,9 @@ int writeNewSong(const NewSongChoice& choice, const std::string& out) {
     InitSong(song, ui);
     NewSong(song, choice, ui);
     const FileOutcome saved = SaveSong(song, out, song.SongHeader.Title, ui);
+    for (const std::string& warning : saved.warnings) {
+        std::cerr << "lumora-cli new: " << warning << '\n';
+    }
     if (!saved.ok) {
         std::cerr << "lumora-cli new: " << saved.detail << '\n';
         return kExitFileError;

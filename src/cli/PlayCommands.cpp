@@ -9,6 +9,7 @@
 
 #include "cli/CliUiHost.h"
 #include "cli/Command.h"
+#include "cli/ProgressBar.h"
 #include "files/SongFileIO.h"
 #include "files/WavExport.h"
 #include "model/SongLifecycle.h"
@@ -143,7 +144,11 @@ int renderWavFile(const std::string& in, const std::string& wav, const WavRender
         return kExitFileError;
     }
     std::string error;
-    if (!SaveWavFile(song, wav, options, error)) {
+    ProgressBar bar("render-wav");
+    WavRenderControl control;
+    control.progress = [&bar](std::int64_t done, std::int64_t total) { bar.show(done, total); };
+    if (!SaveWavFile(song, wav, options, error, control)) {
+        bar.finish();
         std::cerr << "lumora-cli render-wav: " << error << '\n';
         return kExitFileError;
     }

@@ -13,6 +13,7 @@
 
 #include "cli/CliUiHost.h"
 #include "cli/Command.h"
+#include "cli/ProgressBar.h"
 #include "gui/view/SheetOutput.h"
 #include "model/CellGrid.h"
 #include "model/Song.h"
@@ -163,10 +164,17 @@ int exportPages(const SheetCommandOptions& parsed) {
         return kExitFileError;
     }
     QString error;
+    ProgressBar bar("export-pages", "pages");
+    SheetRequest request = sheetRequest(parsed);
+    request.progress = [&bar](int done, int total) {
+        bar.show(done, total);
+        return true;
+    };
     if (!offscreen([&] {
             return writeSheetPages(song, QFile::decodeName(QByteArray::fromStdString(parsed.out)),
-                                   parsed.dpi, sheetRequest(parsed), error) == SheetOutcome::Done;
+                                   parsed.dpi, request, error) == SheetOutcome::Done;
         })) {
+        bar.finish();
         std::cerr << "lumora-cli export-pages: " << error.toStdString() << '\n';
         return kExitFileError;
     }

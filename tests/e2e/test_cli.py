@@ -2,8 +2,11 @@
 command, each command's help, and operations applied in the order given."""
 
 import os
+import pty
 import shutil
+import subprocess
 
+import lumora_e2e
 from lumora_e2e import WorkDir, main, run_cli, run_json
 
 COMMANDS = ("new", "dump", "edit", "export-midi", "export-musicxml", "render-wav", "render-png",
@@ -202,6 +205,43 @@ class CommandLine(WorkDir):
                                  "--title", "x", "--tempo", tempos[1])
                 self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
                 self.assertEqual(run_json(self, "dump", self.out)["header"]["Tempo"], last)
+
+
+def run_on_terminal(*args):
+    """Runs lumora-cli with stderr on a terminal (a pseudo-terminal); its exit status and
+    what it drew there."""
+    primary, secondary = pty.openpty()
+    try:
+        result = subprocess.run([lumora_e2e.CLI, *args], stdout=subprocess.DEVNULL,
+                                stderr=secondary, timeout=300)
+    finally:
+        os.close(secondary)
+    drawn = b""
+    while True:
+        try:
+            chunk = os.read(primary, 4096)
+        except OSError:  # the terminal is closed once everything is read
+            break
+        if not chunk:
+            break
+        drawn += chunk
+    os.close(primary)
+    return result.returncode, drawn
+
+
+class ProgressBars(WorkDir):
+    def test_long_commands_draw_a_bar_on_a_terminal_and_nothing_in_a_pipe(self):
+        song = self.path("song.MUS")
+        self.assertEqual(run_cli("new", "-o", song).returncode, 0)
+        for command, out in (("render-wav", "song.wav"), ("export-pages", "pages")):
+            with self.subTest(command):
+                status, drawn = run_on_terminal(command, song, self.path(out))
+                self.assertEqual(status, 0, drawn)
+                self.assertIn(f"\r{command} [".encode(), drawn)
+                self.assertIn(b"] 100%", drawn)
+                self.assertTrue(drawn.endswith(b"\r\x1b[K"), drawn[-40:])
+                piped = run_cli(command, song, self.path("piped-" + out))
+                self.assertEqual((piped.returncode, piped.stderr), (0, b""))
 
 
 class PlaySeconds(WorkDir):

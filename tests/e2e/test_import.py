@@ -480,5 +480,51 @@ class RefusalsAndWarnings(WorkDir):
                     assert_song_invariants(self, song)
 
 
+class ImportedNames(WorkDir):
+    """Names GBK cannot hold (a flat sign, an emoji, bytes that are no text) no longer fail an
+    import: the song is made with one warning and keeps them whole."""
+
+    STAND_IN_WARNING = "GBK不能表示"
+
+    def import_names(self, file_name, content):
+        result = run_cli("import", self.write(file_name, content), "-o", self.path("names.MUS"))
+        errors = result.stderr.decode("utf-8")
+        self.assertEqual(result.returncode, 0, errors)
+        self.assertEqual(errors.count(self.STAND_IN_WARNING), 1, errors)
+        return run_json(self, "dump", self.path("names.MUS"))
+
+    def test_musicxml_part_names_and_title(self):
+        parts = ["B\u266d Trumpet", "\U0001f3b5", "Horn"]
+        score = musicxml_parts(3).decode()
+        for i, name in enumerate(parts):
+            score = score.replace(f"Voice {i}<", f"{name}<")
+        score = score.replace("<part-list>", "<work><work-title>B\u266d Blues</work-title></work>"
+                              "<part-list>")
+        data = score.encode().replace(b"Horn", b"Horn \xff\xfe")
+        song = self.import_names("names.musicxml", data)
+        self.assertEqual(song["header"]["Title"], "B\u266d Blues")
+        self.assertEqual([line["name"] for line in song["lines"][1:4]],
+                         ["B\u266d Trumpet", "\U0001f3b5", "Horn \ufffd\ufffd"])
+        exported = self.path("names.musicxml.out")
+        self.assertEqual(run_cli("export-musicxml", self.path("names.MUS"), exported).returncode, 0)
+        with open(exported, encoding="utf-8") as f:
+            self.assertIn("<part-name>B\u266d Trumpet</part-name>", f.read())
+
+    def test_midi_track_names(self):
+        file = mido.MidiFile(type=1, ticks_per_beat=96)
+        for name, key in (("B\u266d Trumpet", 60), ("\U0001f3b5", 64)):
+            # mido writes a name's characters as bytes: these are the name's UTF-8.
+            raw = name.encode("utf-8").decode("latin-1")
+            track = mido.MidiTrack([mido.MetaMessage("track_name", name=raw)])
+            track += [mido.Message("note_on", note=key, velocity=64, time=0),
+                      mido.Message("note_off", note=key, velocity=0, time=96)]
+            file.tracks.append(track)
+        data = io.BytesIO()
+        file.save(file=data)
+        song = self.import_names("names.mid", data.getvalue())
+        self.assertEqual(song["lines"][1]["name"], "B\u266d Trumpet")
+        self.assertIn("\U0001f3b5", [line["name"] for line in song["lines"]])
+
+
 if __name__ == "__main__":
     main()

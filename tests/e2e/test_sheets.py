@@ -18,6 +18,7 @@ import unittest
 
 import lumora_e2e
 from lumora_e2e import WorkDir, main, run_cli, run_json
+from test_cli import run_on_terminal
 from test_render_png import ink, read_png
 
 MEASURES = 72
@@ -53,6 +54,18 @@ def read_pgm(path):
     if magic != b"P5" or maxval != b"255":
         raise AssertionError(f"{path}: not an 8-bit grey PGM")
     return int(width), int(height), pixels
+
+
+def files_of(folder):
+    """The folder's entries by name: a file as the digest of its bytes, a folder as None."""
+    return {name: None if os.path.isdir(os.path.join(folder, name))
+            else folder_contents_of_file(os.path.join(folder, name))
+            for name in os.listdir(folder)}
+
+
+def folder_contents_of_file(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
 
 
 def folder_contents(folder):
@@ -255,6 +268,25 @@ class Sheets(WorkDir):
         self.assertEqual(sorted(os.listdir(folder)), ["notes.txt", "page-001.png"])
         self.assertEqual(folder_contents(folder)["page-001.png"],
                          folder_contents(self.export_pages(short, "fresh"))["page-001.png"])
+
+    def test_a_folder_in_the_way_of_a_page_leaves_the_whole_old_set(self):
+        folder = self.export_pages(self.song, "pages")
+        os.remove(os.path.join(folder, "page-002.png"))
+        os.mkdir(os.path.join(folder, "page-002.png"))
+        before = files_of(folder)
+        changed = self.path("changed.MUS")
+        self.assertEqual(run_cli("edit", self.song, "-o", changed, "--title", "改了").returncode, 0)
+        result = run_cli("export-pages", changed, folder, "--dpi", "50")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"page-002.png: a folder is in the way", result.stderr)
+        self.assertEqual(files_of(folder), before)
+
+    def test_progress_counts_the_pages_on_a_terminal(self):
+        status, drawn = run_on_terminal("export-pages", self.song, self.path("pages"),
+                                        "--dpi", "50")
+        self.assertEqual(status, 0, drawn)
+        self.assertIn(f"] 100% {self.pages}/{self.pages} pages".encode(), drawn)
+        # On a pipe nothing: test_export_pages_writes_one_picture_per_pdf_page.
 
     def export_pages(self, song, name):
         folder = self.path(name)

@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "files/StagedSet.h"
+
 namespace lumora {
 
 namespace {
@@ -227,6 +229,8 @@ void removeStaleTemporaries(int dirFd) {
             continue;
         }
         if (isMarkedOurs(fd.get(), entry->d_name, st)) {
+            // A page set whose change a kill cut off gets its old files back first.
+            rollBackStagedSet(dirFd, fd.get());
             removeStagingFolder(dirFd, fd.get(), entry->d_name);
         }
     }
@@ -575,6 +579,12 @@ bool StagingFolder::moveInto(const std::string& name, const std::string& target,
     }
     syncFolder(dirFd.get());
     return true;
+}
+
+bool StagingFolder::replaceSet(const std::vector<std::string>& names,
+                               const std::vector<std::string>& retired, std::string& error,
+                               const std::function<bool(std::size_t step)>& beforeMove) {
+    return replaceStagedSet(parentFd_, fd_, folderOf(path_), names, retired, error, beforeMove);
 }
 
 bool writeFileThrough(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -71,6 +72,15 @@ class StagingFolder {
     // same file system), following a link and keeping permissions as writeFileAtomically does;
     // into a device or a pipe it is copied.
     bool moveInto(const std::string& name, const std::string& target, std::string& error);
+
+    // The files `names` of the private folder take the places of the files of the same names
+    // in the folder it was made in, and the files `retired` leave it, as one change: on
+    // failure every file is back as it was and error says why; after a kill the next
+    // StagingFolder made there puts them back. A folder under one of the names refuses the
+    // change. beforeMove, when set, is told each move's number and may fail it (for tests).
+    bool replaceSet(const std::vector<std::string>& names, const std::vector<std::string>& retired,
+                    std::string& error,
+                    const std::function<bool(std::size_t step)>& beforeMove = {});
 
   private:
     int parentFd_ = -1;

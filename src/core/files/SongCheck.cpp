@@ -1,8 +1,10 @@
 #include "files/SongCheck.h"
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
+#include "files/NamesSection.h"
 #include "files/SongInfoSection.h"
 #include "harmony/ChordTables.h"
 #include "model/CellTime.h"
@@ -217,6 +219,14 @@ std::string songFileFault(const SongFileContents& contents) {
     if (header.Tempo < kSlowestTempo || header.Tempo > kFastestTempo) {
         return "the tempo lies outside " + std::to_string(kSlowestTempo) + ".." +
                std::to_string(kFastestTempo);
+    }
+    std::array<std::string_view, kLines> lineNames;
+    for (std::size_t i = 0; i < kLines; ++i) {
+        lineNames[i] = contents.lines[i].name;
+    }
+    if (std::string fault = namesFault(contents.extras.names, header.Title, lineNames);
+        !fault.empty()) {
+        return fault;
     }
     for (const SongInfoField& field : kSongInfoFields) {
         if (std::string fault = songInfoTextFault(contents.extras.info.*field.text);

@@ -41,6 +41,8 @@ std::string tripletFault(const CellGrid& grid, int line, int end);
 //   and every one is a mark the editor writes;
 // - the song information's texts are ones the dialog takes: one line each, of
 //   at most kSongInfoMaxChars characters.
+// - a full name (the extension block's names) stands only where the record
+//   holds that name's stand-in, never the name itself.
 std::string songFileFault(const SongFileContents& contents);
 
 }  // namespace lumora

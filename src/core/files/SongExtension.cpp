@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "files/ByteIO.h"
+#include "files/NamesSection.h"
 #include "files/SongInfoSection.h"
 #include "files/SyllablesSection.h"
 #include "model/Song.h"
@@ -87,6 +88,7 @@ std::vector<std::uint8_t> encodeSongExtension(const Song& song) {
         sections.raw(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
     };
     add(ExtensionSection::MeasureMarks, encodeMeasureMarks(song));
+    add(ExtensionSection::Names, encodeNamesSection(song.Extras.names));
     add(ExtensionSection::SongInfo, encodeSongInfo(song.Extras.info));
     add(ExtensionSection::Syllables, encodeSyllables(song.Extras));
     const std::vector<std::uint8_t> payload = sections.take();
@@ -144,6 +146,9 @@ ExtensionResult decodeSongExtension(std::span<const std::uint8_t> rest, CellGrid
         switch (static_cast<ExtensionSection>(tag)) {
             case ExtensionSection::MeasureMarks:
                 fault = decodeMeasureMarks(body, grid);
+                break;
+            case ExtensionSection::Names:
+                fault = decodeNamesSection(body, extras.names);
                 break;
             case ExtensionSection::SongInfo:
                 fault = decodeSongInfo(body, extras.info);

@@ -7,6 +7,7 @@
 
 #include "files/ByteIO.h"
 #include "files/GbkCodec.h"
+#include "files/NamesSection.h"
 #include "files/SongCheck.h"
 #include "files/SongExtension.h"
 #include "model/InstrumentNames.h"
@@ -50,6 +51,9 @@ class TextWriter {
             out_.string(*gbk);
         }
     }
+
+    // A name never fails the save: the record keeps its stand-in, the extension block all of it.
+    void writeName(std::string_view utf8) { out_.string(recordNameOf(utf8, encoder_).gbk); }
 
     const std::string& error() const { return error_; }
 
@@ -139,7 +143,7 @@ EncodedSong encodeSongFile(const Song& song, std::string_view titleText) {
     TextWriter text(w);
 
     w.i16(h.TimeSignature);
-    text.write(titleText, "the title");
+    text.writeName(titleText);
     text.write(h.Comment, "the comment");
     w.i16(static_cast<std::int16_t>(n) - 1);
     w.i16(h.EndColumn);
@@ -169,7 +173,7 @@ EncodedSong encodeSongFile(const Song& song, std::string_view titleText) {
         w.i16(t.yueqi_bianhao);
         text.write(t.shuxing, "a line's kind");
         text.write(t.shuxing == kKindLyrics ? toUtf8(t.geci) : std::string(), "the lyrics");
-        text.write(t.name, "a line's name");
+        text.writeName(t.name);
         w.u8(t.Chanel);
     }
 
@@ -308,6 +312,16 @@ DecodedSong decodeSongFile(std::span<const std::uint8_t> bytes) {
 }
 
 void applySongFile(Song& song, SongFileContents&& contents) {
+    // Names are shown in full wherever the record keeps only their stand-in.
+    const SongNames& full = contents.extras.names;
+    if (!full.title.empty()) {
+        contents.header.Title = full.title;
+    }
+    for (std::size_t i = 0; i < kLines; ++i) {
+        if (!full.lines[i].empty()) {
+            contents.lines[i].name = full.lines[i];
+        }
+    }
     song.ScoreGrid = std::move(contents.grid);
     song.Extras = std::move(contents.extras);
     song.SongHeader = std::move(contents.header);

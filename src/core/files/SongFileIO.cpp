@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "files/AtomicFile.h"
+#include "files/NamesSection.h"
 #include "files/SongFile.h"
 #include "model/SongLifecycle.h"
 #include "model/UiHost.h"
@@ -16,13 +17,14 @@ constexpr std::size_t kMaxSongFileBytes = 16u << 20;
 
 FileOutcome refuse(UiHost& ui, const char* message, std::string detail) {
     ui.showMessage(message, kAppTitle);
-    return {false, std::move(detail)};
+    return {false, std::move(detail), {}};
 }
 
 }  // namespace
 
 FileOutcome SaveSong(Song& song, const std::string& path, std::string_view titleBoxText,
                      UiHost& ui) {
+    std::vector<std::string> warnings = fitNamesToRecord(song, titleBoxText);
     EncodedSong encoded = encodeSongFile(song, titleBoxText);
     if (!encoded.error.empty()) {
         return refuse(ui, kSaveFailedMessage, encoded.error);
@@ -34,7 +36,7 @@ FileOutcome SaveSong(Song& song, const std::string& path, std::string_view title
     song.CurrentFileName = path;
     song.Caption = kCaptionPrefix + path;
     ui.setCaption(song.Caption);
-    return {true, {}};
+    return {true, {}, std::move(warnings)};
 }
 
 FileOutcome OpenSong(Song& song, const std::string& path, UiHost& ui) {
@@ -61,7 +63,7 @@ FileOutcome OpenSong(Song& song, const std::string& path, UiHost& ui) {
     song.CurrentFileName = path;
     song.Caption = kOpenedCaptionPrefix + path;
     ui.setCaption(song.Caption);
-    return {true, {}};
+    return {true, {}, {}};
 }
 
 }  // namespace lumora

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/Song.h"
 
@@ -15,12 +16,14 @@ inline constexpr char kCannotOpenMessage[] = "不能打开文件。";
 
 struct FileOutcome {
     bool ok = false;
-    std::string detail;  // what went wrong, for a log or the command line
+    std::string detail;                 // what went wrong, for a log or the command line
+    std::vector<std::string> warnings;  // what a save changed on its way to the file
 };
 
-// Writes the song to path, taking the title from the title box's text. On
-// failure shows the save message and leaves the song, its file name and the
-// file on disk as they were.
+// Writes the song to path, taking the title from the title box's text. Names
+// GBK cannot hold whole are written in a stand-in form, their full text kept
+// in the song's extras, and the warnings say so. On failure shows the save
+// message and leaves the file name and the file on disk as they were.
 FileOutcome SaveSong(Song& song, const std::string& path, std::string_view titleBoxText,
                      UiHost& ui);
 

@@ -1,6 +1,8 @@
 // The commands of the 文件 menu and their dialogs.
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QStatusBar>
+#include <QStringList>
 
 #include "editing/EditContext.h"
 #include "editing/MarkCommands.h"
@@ -104,6 +106,18 @@ bool MainWindow::openSongFile(const QString& path) {
     return outcome.ok;
 }
 
+// A name written in a stand-in form is no failure: the status bar says so for a while.
+void MainWindow::showSaveWarnings(const std::vector<std::string>& warnings) {
+    QStringList lines;
+    for (const std::string& warning : warnings) {
+        lines << QString::fromStdString(warning);
+    }
+    if (!lines.isEmpty()) {
+        constexpr int kShownMs = 15000;
+        statusBar()->showMessage(lines.join(QLatin1Char(' ')), kShownMs);
+    }
+}
+
 bool MainWindow::saveCommand() {
     if (song_.CurrentFileName == kUntitledFileName) {
         return saveAsCommand();
@@ -118,6 +132,7 @@ bool MainWindow::saveCommand() {
     }();
     if (outcome.ok) {
         markSaved();
+        showSaveWarnings(outcome.warnings);
     }
     return outcome.ok;
 }
@@ -139,6 +154,7 @@ bool MainWindow::saveAsCommand() {
     });
     if (outcome.ok) {
         markSaved();
+        showSaveWarnings(outcome.warnings);
     }
     return outcome.ok;
 }

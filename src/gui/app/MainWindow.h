@@ -160,6 +160,7 @@ class MainWindow : public QMainWindow {
     void importMidiCommand();
     bool saveCommand();
     bool saveAsCommand();
+    void showSaveWarnings(const std::vector<std::string>& warnings);
     void exportMidiCommand();
     void exportWavCommand();
     void exportPdfCommand();

@@ -8,8 +8,10 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <future>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "files/AtomicFile.h"
 #include "gui/view/SheetPainterCanvas.h"
@@ -40,18 +42,31 @@ bool writeBytes(const QString& path, const QByteArray& bytes, QString& error) {
     return true;
 }
 
-// Removes the pages of an earlier, longer export: page-NNN.png numbered after last.
-void removePagesAfter(const QDir& dir, int last) {
+// The pages of an earlier, longer export: page-NNN.png numbered after last.
+std::vector<std::string> pagesAfter(const QDir& dir, int last) {
     static const QRegularExpression pageName(QStringLiteral("^page-(\\d{3,})\\.png$"));
     const QStringList names =
         dir.entryList({QStringLiteral("page-*.png")}, QDir::Files | QDir::System | QDir::Hidden);
+    std::vector<std::string> after;
     for (const QString& name : names) {
         const QRegularExpressionMatch match = pageName.match(name);
         bool number = false;
         if (match.hasMatch() && match.captured(1).toInt(&number) > last && number) {
-            QFile::remove(dir.filePath(name));
+            after.push_back(QFile::encodeName(name).toStdString());
         }
     }
+    return after;
+}
+
+// The picture as PNG bytes; empty when it cannot be encoded.
+QByteArray encodePng(const QImage& image) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) {
+        return {};
+    }
+    return png;
 }
 
 bool goOn(const SheetProgress& progress, int done, int total) {
@@ -75,7 +90,24 @@ SheetOutcome writePages(const Song& song, const QString& dir, int dpi, const She
         error = QString::fromStdString(reason);
         return SheetOutcome::Failed;
     }
+    // Encoding a page as PNG takes about as long as painting it: the next page is painted
+    // while the last one is encoded on a second thread, and the pages are written in order.
+    const auto stage = [&](int page, std::future<QByteArray>& encoded) {
+        const QByteArray png = encoded.get();
+        if (png.isEmpty()) {
+            error = QStringLiteral("page %1 could not be encoded as PNG").arg(page + 1);
+            return false;
+        }
+        const auto* data = reinterpret_cast<const std::uint8_t*>(png.constData());
+        if (!staging.write(QFile::encodeName(sheetPageFileName(page + 1)).toStdString(),
+                           std::span(data, static_cast<std::size_t>(png.size())), reason)) {
+            error = QString::fromStdString(reason);
+            return false;
+        }
+        return true;
+    };
     const int count = static_cast<int>(sheet.pages.size());
+    std::future<QByteArray> encoding;
     for (int page = 0; page < count; ++page) {
         if (!goOn(request.progress, page, count)) {
             return SheetOutcome::Cancelled;
@@ -90,32 +122,26 @@ SheetOutcome writePages(const Song& song, const QString& dir, int dpi, const She
         image = image.convertToFormat(QImage::Format_Grayscale8);
         image.setDotsPerMeterX(dotsPerMetre);
         image.setDotsPerMeterY(dotsPerMetre);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (!image.save(&buffer, "PNG")) {
-            error = QStringLiteral("page %1 could not be encoded as PNG").arg(page + 1);
+        if (encoding.valid() && !stage(page - 1, encoding)) {
             return SheetOutcome::Failed;
         }
-        const auto* data = reinterpret_cast<const std::uint8_t*>(png.constData());
-        if (!staging.write(QFile::encodeName(sheetPageFileName(page + 1)).toStdString(),
-                           std::span(data, static_cast<std::size_t>(png.size())), reason)) {
-            error = QString::fromStdString(reason);
-            return SheetOutcome::Failed;
-        }
+        encoding = std::async(std::launch::async, encodePng, std::move(image));
+    }
+    if (encoding.valid() && !stage(count - 1, encoding)) {
+        return SheetOutcome::Failed;
     }
     if (!goOn(request.progress, count, count)) {
         return SheetOutcome::Cancelled;
     }
+    // The new set takes the old one's place as one change: every page new, or all old.
+    std::vector<std::string> names;
     for (int page = 0; page < count; ++page) {
-        const QString name = sheetPageFileName(page + 1);
-        if (!staging.moveInto(QFile::encodeName(name).toStdString(),
-                              QFile::encodeName(QDir(dir).filePath(name)).toStdString(), reason)) {
-            error = QString::fromStdString(reason);
-            return SheetOutcome::Failed;
-        }
+        names.push_back(QFile::encodeName(sheetPageFileName(page + 1)).toStdString());
     }
-    removePagesAfter(QDir(dir), count);
+    if (!staging.replaceSet(names, pagesAfter(QDir(dir), count), reason)) {
+        error = QString::fromStdString(reason);
+        return SheetOutcome::Failed;
+    }
     if (pages != nullptr) {
         *pages = count;
     }

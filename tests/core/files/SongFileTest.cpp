@@ -211,22 +211,22 @@ TEST_F(SongFile, FailedSaveChangesNothing) {
     song.CurrentFileName = "/somewhere/before.MUS";
     song.Caption = "Lumora---/somewhere/before.MUS";
 
+    // Names never fail a save (they are written in a stand-in form); other texts do.
     struct Case {
         std::string path;
-        std::string title;
-        std::string name;
+        std::string comment;
     };
     const Case cases[] = {
-        {path, "歌\xF0\x9F\x8E\xB5", ""},     // a character GBK has no code for
-        {path, "ok", "\xFF\xFE"},             // not even UTF-8
-        {path, std::string(70000, 'a'), ""},  // longer than a 16-bit length
-        {(folder / "missing" / "x.MUS").string(), "ok", ""},
+        {path, "歌\xF0\x9F\x8E\xB5"},     // a character GBK has no code for
+        {path, "\xFF\xFE"},               // not even UTF-8
+        {path, std::string(70000, 'a')},  // longer than a 16-bit length
+        {(folder / "missing" / "x.MUS").string(), "ok"},
     };
     for (const Case& c : cases) {
         Song trial = song;
-        trial.Tracks[4].name = c.name;
+        trial.SongHeader.Comment = c.comment;
         RecordingUiHost ui;
-        const FileOutcome outcome = SaveSong(trial, c.path, c.title, ui);
+        const FileOutcome outcome = SaveSong(trial, c.path, "ok", ui);
         EXPECT_FALSE(outcome.ok);
         EXPECT_FALSE(outcome.detail.empty());
         ASSERT_EQ(ui.messages.size(), 1u);

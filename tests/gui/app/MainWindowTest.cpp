@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
@@ -314,6 +315,26 @@ class MainWindowTest : public QObject, public WindowFixture {
         QVERIFY(cancel.closedByTheSteps());
         QCOMPARE(window->song().SongHeader.Diao, 7);
         QCOMPARE(lumora::getHexianName(window->song().ScoreGrid.note(1, 0)), std::string("G"));
+    }
+
+    void aNameGbkCannotHoldIsSavedWithAWarningAndOpensWhole() {
+        // As an import leaves it: the title box takes only what GBK holds.
+        writeOneNote();
+        const std::string name = "B\u266D Trumpet \U0001F3B5";
+        window->song().Tracks[1].name = name;
+        const QString file = path("names.MUS");
+        services->paths = {file};
+        QVERIFY(window->saveCommand());
+        QVERIFY(services->messages.empty());
+        QVERIFY(window->statusBar()->currentMessage().contains(QStringLiteral("GBK不能表示")));
+        QVERIFY(!window->isModified());
+
+        window->song().Tracks[1].name = "Horn";
+        services->paths = {file};
+        services->saveAnswer = lumora::gui::SaveChangesAnswer::Discard;
+        window->action(QStringLiteral("打开"))->trigger();
+        QCOMPARE(window->song().Tracks[1].name, name);
+        QVERIFY(!window->isModified());
     }
 
     void saveAsThenSaveThenOpenChangeTheCaption() {
