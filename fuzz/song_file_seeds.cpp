@@ -17,9 +17,12 @@
 #include <utility>
 
 #include "editing/EditContext.h"
+#include "editing/LineProperties.h"
+#include "editing/LyricsFlowCommand.h"
 #include "editing/MarkCommands.h"
 #include "editing/MeasureClipboard.h"
 #include "editing/MeasureEdit.h"
+#include "editing/NoteWriter.h"
 #include "files/MusicXmlExport.h"
 #include "files/NamesSection.h"
 #include "files/SongFile.h"
@@ -192,6 +195,22 @@ Song songWithMarks() {
     return song;
 }
 
+// A verse flowed onto the notes, with hyphens and a held syllable, so that the syllables
+// section is seeded too.
+Song songWithSyllables() {
+    Song song = newSong("Tra-la", kTime44, kDefaultDiao);
+    PlaybackState playback;
+    RecordingUiHost ui;
+    EditContext ctx{song, playback, ui};
+    appendRestMeasures(song, 2);
+    setLineKind(ctx, 2, kKindLyrics);
+    for (int col : {1, 3, 5, 7, 10}) {
+        song.Tracks[1].writeYin(ctx, static_cast<std::int16_t>(col), 4, 0);
+    }
+    flowLyrics(ctx, 2, 0, U"Tra-la-la_ 好");
+    return song;
+}
+
 // Names the record keeps only in a stand-in form, so that the names section is seeded too.
 Song songWithNames() {
     Song song = newSong("B\u266D Blues \U0001F3B5", kTime44, kDefaultDiao);
@@ -335,6 +354,7 @@ int main(int argc, char** argv) {
         {"marks.MUS", songWithMarks()},
         {"song-info.MUS", songWithInfo()},
         {"names.MUS", songWithNames()},
+        {"syllables.MUS", songWithSyllables()},
     };
     bool ok = true;
     for (const Seed& seed : seeds) {

@@ -90,6 +90,8 @@ void MainWindow::createMenus() {
                 {"插入小节", QKeyCombination(Qt::Key_Insert), true, &W::insertMeasureCommand},
                 {"删除小节", QKeyCombination(Qt::CTRL, Qt::Key_Delete), true,
                  &W::deleteMeasuresCommand},
+                {"", kNoShortcut, true, nullptr},
+                {"输入歌词...", QKeyCombination(Qt::CTRL, Qt::Key_L), true, &W::lyricsFlowCommand},
             });
     action(QStringLiteral("重做"))
         ->setShortcuts(

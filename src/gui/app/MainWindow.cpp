@@ -15,6 +15,7 @@
 #include "files/SongFile.h"
 #include "gui/app/GbkText.h"
 #include "gui/app/GuiUiHost.h"
+#include "gui/app/LyricsFlowDialog.h"
 #include "gui/app/MusicInfoForm.h"
 #include "gui/app/NewGequ.h"
 #include "gui/app/PickupDialog.h"
@@ -210,6 +211,7 @@ void MainWindow::createDialogs() {
     selectDiao = new Select_Diao(this);
     newGequ = new NewGequ(*selectDiao, this);
     pickupDialog = new PickupDialog(this);
+    lyricsFlowDialog = new LyricsFlowDialog(this);
     musicInfo = new music_info_form(this);
     const auto isPlaying = [this] { return live_->isPlaying(); };
     heshengOwner_ = std::make_unique<HeshengSelect>(

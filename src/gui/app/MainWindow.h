@@ -43,6 +43,7 @@ class AboutWindow;
 class HeshengSelect;
 class NewGequ;
 class PickupDialog;
+class LyricsFlowDialog;
 class Select_DaJi_jiezou;
 class select_yueqi_form;
 class tongdaoSelect;
@@ -140,6 +141,7 @@ class MainWindow : public QMainWindow {
     QScrollBar* VSCROLL = nullptr;
     NewGequ* newGequ = nullptr;
     PickupDialog* pickupDialog = nullptr;
+    LyricsFlowDialog* lyricsFlowDialog = nullptr;
     Select_Diao* selectDiao = nullptr;
     music_info_form* musicInfo = nullptr;
     LyricEditBox* GeCiEdit = nullptr;
@@ -204,6 +206,8 @@ class MainWindow : public QMainWindow {
     void markCommand(MarkEntry entry);
     // 弱起小节...: the pickup of the song.
     void pickupCommand();
+    // 输入歌词...: a verse flowed onto the notes from the edit cursor's column.
+    void lyricsFlowCommand();
     // The toolbar's 快进: the next page of the playback view.
     void fastForwardCommand();
     // 视图

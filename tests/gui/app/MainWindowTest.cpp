@@ -139,6 +139,8 @@ class MainWindowTest : public QObject, public WindowFixture {
             {"编辑", "插入小节", "Ins", true},
             {"编辑", "删除小节", "Ctrl+Del", true},
             {"编辑", "", "", true},
+            {"编辑", "输入歌词...", "Ctrl+L", true},
+            {"编辑", "", "", true},
             {"编辑", "简谱输入栏", "Ctrl+T", true},
             {"编辑", "保持时值", "", true},
             {"记号", "反复开始 ‖:", "", true},

@@ -17,6 +17,9 @@
 #include "editing/MeasureEdit.h"
 #include "files/SongFile.h"
 #include "gui/app/MainWindow.h"
+#include "editing/LineProperties.h"
+#include "editing/LyricsFlowCommand.h"
+#include "gui/app/LyricsFlowDialog.h"
 #include "gui/app/NewGequ.h"
 #include "gui/app/PickupDialog.h"
 #include "harmony/DialogDriver.h"
@@ -76,6 +79,36 @@ class MarkMenuTest : public QObject, public WindowFixture {
         QCOMPARE(lumora::barColumns(song()), (std::vector<std::int16_t>{0, 9, 18, 27, 36}));
     }
     void cleanup() { window.reset(); }
+
+    // 输入歌词...: the preview says where the verse goes or why it cannot, and
+    // 确认 flows it from the cursor's note as one step of the history.
+    void lyricsDialogPreviewsAndFlowsAVerseInOneStep() {
+        lumora::RecordingUiHost quiet;
+        lumora::EditContext ctx{song(), window->playback(), quiet};
+        QVERIFY(lumora::setLineKind(ctx, 2, "歌词"));
+        lumora::LyricsFlowDialog& dialog = *window->lyricsFlowDialog;
+        cursorTo(10);  // the first note of measure 2
+        {
+            ModalSteps steps(dialog, [&] {
+                QCOMPARE(dialog.lines->currentData().toInt(), 2);
+                dialog.text->setPlainText(QStringLiteral("一二三四"));
+                QCOMPARE(dialog.previewText(),
+                         QString::fromStdString(lumora::tooManySyllablesMessage(1)));
+                QVERIFY(!dialog.confirm->isEnabled());
+                dialog.text->setPlainText(QStringLiteral("春 花"));
+                QCOMPARE(dialog.previewText(), QStringLiteral("3 个音符，第 2 小节到第 4 小节"));
+                dialog.confirm->click();
+            });
+            action(QStringLiteral("输入歌词..."))->trigger();
+            QVERIFY(steps.closedByTheSteps());
+        }
+        const auto& words = song().Extras.syllables[2];
+        QCOMPARE(words.size(), std::size_t{2});
+        QCOMPARE(words.begin()->first, 10);
+        QCOMPARE(QString::fromStdString(words.rbegin()->second.text), QStringLiteral("花"));
+        action(QStringLiteral("撤销"))->trigger();
+        QVERIFY(song().Extras.syllables[2].empty());
+    }
 
     void menuFollowsEditWithEveryEntryGrouped() {
         QStringList titles;
