@@ -334,6 +334,17 @@ std::string syllable(std::string text) {
     return text.substr(from, to - from);
 }
 
+// A karaoke syllable: "Tra-" is sung on to the next one, joined by a hyphen.
+Syllable karaokeSyllable(std::string text) {
+    Syllable s;
+    s.hyphen = text.size() > 1 && text.back() == '-';
+    if (s.hyphen) {
+        text.pop_back();
+    }
+    s.text = std::move(text);
+    return s;
+}
+
 // The time signature as written, for messages.
 std::string signatureName(int numerator, int exponent) {
     std::string denominator =
@@ -471,8 +482,8 @@ void attachLyrics(const std::vector<TimedText>& texts, bool karaokeHeaders,
                 std::lower_bound(notes.begin(), notes.end(), onset,
                                  [](const ImportedNote& n, std::int64_t o) { return n.onset < o; });
             if (it != notes.end() && it->onset == onset) {
-                if (it->lyric.empty()) {
-                    it->lyric = fromUtf8(text).value_or(std::u32string());
+                if (it->lyrics.empty()) {
+                    it->lyrics.push_back(karaokeSyllable(text));
                 }
                 break;
             }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <pugixml.hpp>
+#include <string>
+#include <vector>
+
+#include "model/SongExtras.h"
+
+namespace lumora {
+
+struct ImportedNote;
+
+// The verses of one part's lyrics, read note by note: every lyric number the
+// part uses is a verse of its own. A lyric's texts (split by elisions) are
+// joined into one syllable; "begin" and "middle" join it to the next one by a
+// hyphen, and an extender holds it over the notes that follow, which get no
+// word of that verse.
+class MusicXmlVerses {
+  public:
+    // The syllables of a note's lyrics, by the verse's place among the
+    // numbers met so far (empty texts for the verses the note has none of).
+    std::vector<Syllable> read(const pugi::xml_node& note);
+
+    // Puts the notes' syllables in the order of their verse numbers: 1, 2,
+    // ... first, then numbers that are no integers in the order met.
+    void order(std::vector<ImportedNote>& notes) const;
+
+  private:
+    std::vector<std::string> numbers_;  // in the order met
+};
+
+}  // namespace lumora
