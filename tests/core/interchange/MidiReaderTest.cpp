@@ -454,6 +454,21 @@ TEST(MidiReader, LyricsGoToTheNoteThatStartsWithThem) {
     EXPECT_EQ(wordOf(notes[1]), "lo");
 }
 
+TEST(MidiReader, KaraokeSyllablesWithoutASpaceBeforeThemGoOnTheWord) {
+    // Words start with a space or a line mark; letters only join letters.
+    Track t;
+    const std::vector<std::string> texts = {"\\Hel", "lo ", "world", " Tra-", "la", " 你", "好"};
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        t.note(96 * static_cast<int>(i), 96, 60).meta(96 * static_cast<int>(i), 0x05, texts[i]);
+    }
+    const ImportedMusic m = readOk(oneTrack(t));
+    std::vector<std::string> lyrics;
+    for (const ImportedNote& n : m.parts.at(0).notes) {
+        lyrics.push_back(wordOf(n));
+    }
+    EXPECT_EQ(lyrics, (std::vector<std::string>{"Hel-", "lo", "world", "Tra-", "la", "你", "好"}));
+}
+
 TEST(MidiReader, AWordsTrackWithoutNotesSingsWithTheMainMelody) {
     Track conductor;
     conductor.name("Title").meta(0, 0x01, "Copyright nobody");  // no lyric
