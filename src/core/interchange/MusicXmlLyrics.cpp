@@ -21,6 +21,22 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
 }
 
+// The text without spaces at its ends, and every run of spaces and line
+// breaks inside it as one space.
+std::string spacedOnce(std::string_view text) {
+    std::string out;
+    bool space = false;
+    for (const char c : trimmed(text)) {
+        const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+        if (!blank) {
+            out += space ? " " : "";
+            out += c;
+        }
+        space = blank;
+    }
+    return out;
+}
+
 // Where a verse number sorts: integers by their value, anything else after them.
 long long verseRank(std::string_view number) {
     long long value = 0;
@@ -40,7 +56,7 @@ std::vector<Syllable> MusicXmlVerses::read(const pugi::xml_node& note) {
         for (const pugi::xml_node t : lyric.children("text")) {
             text += t.child_value();
         }
-        text = std::string(trimmed(text));
+        text = spacedOnce(text);
         if (text.empty()) {
             continue;  // an extender's stop, or a lyric with nothing to sing
         }

@@ -484,6 +484,18 @@ TEST_F(Import, EachVerseHasALyricsLineWhileLinesAreLeft) {
     EXPECT_EQ(song.Extras.syllables[4], (LineSyllables{{noteColumns[0], Syllable{"三"}}}));
 }
 
+TEST_F(Import, ASyllableTooLongForTheSongFileIsCutAtAWholeCharacter) {
+    ImportedMusic music = melody({note(0, 384, 60)});
+    std::string word;
+    for (int i = 0; i < 100; ++i) {
+        word += "啊";  // three bytes each
+    }
+    music.parts[0].notes[0].lyrics = {Syllable{word}};
+    build(music);  // which saves the song and opens it again
+    ASSERT_EQ(song.Extras.syllables[2].size(), 1U);
+    EXPECT_EQ(song.Extras.syllables[2].begin()->second.text, word.substr(0, 85 * 3));
+}
+
 TEST_F(Import, TooLongSongIsRefusedAndTheSongKept) {
     song.SongHeader.Title = "kept";
     const Song before = song;

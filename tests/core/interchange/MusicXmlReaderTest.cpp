@@ -359,15 +359,16 @@ TEST(MusicXmlReader, EveryLyricNumberIsAVerse) {
              "<lyric number=\"1\"><syllabic>end</syllabic><text>a</text><elision/>"
              "<syllabic>begin</syllabic><text>b</text></lyric>" +
                  lyric("chorus", "single", "c")) +
-            note("A4", 3, lyric("1", "single", " 啊 ")),
+            note("A4", 3, lyric("1", "single", " don't\n  stop ")),
     }));
     std::vector<std::vector<std::string>> verses;
     for (const ImportedNote& n : m.parts[0].notes) {
         verses.push_back(versesOf(n));
     }
-    EXPECT_EQ(verses,
-              (std::vector<std::vector<std::string>>{
-                  {"我", "Hel-"}, {"们_", "lo"}, {"", "x-_"}, {}, {"ab-", "", "c"}, {"啊"}}));
+    EXPECT_EQ(
+        verses,
+        (std::vector<std::vector<std::string>>{
+            {"我", "Hel-"}, {"们_", "lo"}, {"", "x-_"}, {}, {"ab-", "", "c"}, {"don't stop"}}));
 
     // Lyrics without a number are verse 1.
     const ImportedMusic plain =
