@@ -5,6 +5,7 @@
 #include "editing/EditContext.h"
 #include "editing/MeasureLayout.h"
 #include "files/GbkCodec.h"
+#include "files/SyllablesSection.h"
 #include "model/LineKinds.h"
 #include "model/Song.h"
 #include "model/UiHost.h"
@@ -30,6 +31,18 @@ char32_t lyricsColumnCharacter(const Syllable& syllable, GbkEncoder& gbk) {
         c += 0xFEE0;
     }
     return gbk.encode(toUtf8(std::u32string(1, c))) ? c : kNoGbkForm;
+}
+
+Syllable fittedSyllable(Syllable syllable) {
+    std::string& text = syllable.text;
+    if (text.size() > kMaxSyllableBytes) {
+        std::size_t end = kMaxSyllableBytes;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+            --end;  // text[end] continues the character before
+        }
+        text.resize(end);
+    }
+    return syllable;
 }
 
 std::string tooManySyllablesMessage(int missingNotes) {
@@ -66,7 +79,7 @@ bool flowLyrics(EditContext& ctx, int line, int fromColumn, std::u32string_view 
     GbkEncoder gbk;
     for (const auto& [col, syllable] : placement.words) {
         geci[static_cast<std::size_t>(col)] = lyricsColumnCharacter(syllable, gbk);
-        syllables[col] = syllable;
+        syllables[col] = fittedSyllable(syllable);
     }
     ctx.ui.redraw();
     return true;

@@ -26,6 +26,10 @@ bool flowLyrics(EditContext& ctx, int line, int fromColumn, std::u32string_view 
 // a full-width question mark); a full-width space for an empty syllable.
 char32_t lyricsColumnCharacter(const Syllable& syllable, GbkEncoder& gbk);
 
+// A syllable as the song file can hold it: cut after the last whole
+// character that fits (a longer one would make the file unreadable).
+Syllable fittedSyllable(Syllable syllable);
+
 // The refusal for a verse that runs past the last note.
 std::string tooManySyllablesMessage(int missingNotes);
 

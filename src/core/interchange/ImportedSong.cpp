@@ -15,7 +15,6 @@
 #include "editing/NoteWriter.h"
 #include "editing/ToolState.h"
 #include "files/GbkCodec.h"
-#include "files/SyllablesSection.h"
 #include "harmony/KeyChordCodes.h"
 #include "interchange/ImportedMusic.h"
 #include "interchange/ImportedStructure.h"
@@ -583,20 +582,6 @@ std::vector<std::pair<int, int>> startColumns(const Song& song, int line, int B)
     return starts;
 }
 
-// A syllable as the song file can hold it: cut after the last whole
-// character that fits.
-Syllable fitted(Syllable syllable) {
-    std::string& text = syllable.text;
-    if (text.size() > kMaxSyllableBytes) {
-        std::size_t end = kMaxSyllableBytes;
-        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
-            --end;  // text[end] continues the character before
-        }
-        text.resize(end);
-    }
-    return syllable;
-}
-
 // Puts the syllables of the part's notes that start in the measure under
 // their notes, each verse on its lyrics line: whole among the song's
 // syllables, and its first character in the line's text.
@@ -627,7 +612,7 @@ void writeLyrics(Song& song, const PartPlace& place, int B, int start, int lengt
             if (col < geci.size()) {
                 geci[col] = lyricsColumnCharacter(s.lyrics[verse], gbk);
                 song.Extras.syllables[static_cast<std::size_t>(line)][at->second] =
-                    fitted(s.lyrics[verse]);
+                    fittedSyllable(s.lyrics[verse]);
             }
         }
     }
