@@ -8,8 +8,10 @@
 // whichever fits the onsets of each beat better, and a chord keeps its top
 // note. The first key signature, time signature (one of 4, 3 or 2 quarter
 // notes a measure) and tempo give the song's; lyric events (or text events,
-// in a track without lyrics) go to the note that starts with them. Any bytes
-// are safe: a damaged or unsupported file gives an error that says why.
+// in a track without lyrics) go to the note that starts with them, as
+// syllables that a trailing hyphen, or in a karaoke file the letters of the
+// next one without a space before them, join to the next. Any bytes are safe:
+// a damaged or unsupported file gives an error that says why.
 
 #include "interchange/Readers.h"
 

@@ -65,6 +65,10 @@ std::vector<Syllable> MusicXmlVerses::read(const pugi::xml_node& note) {
             number = "1";
         }
         auto found = std::ranges::find(numbers_, number);
+        if (found == numbers_.end() && numbers_.size() == kMostVerses) {
+            leftOut_ = true;
+            continue;
+        }
         if (found == numbers_.end()) {
             numbers_.push_back(number);
             found = numbers_.end() - 1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <pugixml.hpp>
 #include <string>
 #include <vector>
@@ -17,6 +18,10 @@ struct ImportedNote;
 // word of that verse.
 class MusicXmlVerses {
   public:
+    // More verses than a part could have lyrics lines for are not read (which
+    // also keeps a damaged file from making every note hold thousands).
+    static constexpr std::size_t kMostVerses = 19;
+
     // The syllables of a note's lyrics, by the verse's place among the
     // numbers met so far (empty texts for the verses the note has none of).
     std::vector<Syllable> read(const pugi::xml_node& note);
@@ -25,8 +30,12 @@ class MusicXmlVerses {
     // ... first, then numbers that are no integers in the order met.
     void order(std::vector<ImportedNote>& notes) const;
 
+    // Whether lyrics of numbers beyond the first kMostVerses were met.
+    bool leftOut() const { return leftOut_; }
+
   private:
     std::vector<std::string> numbers_;  // in the order met
+    bool leftOut_ = false;
 };
 
 }  // namespace lumora

@@ -312,6 +312,7 @@ struct ScoreState {
     int measureUnits = 4 * kUnitsPerQuarter;
     int movedTupletNotes = 0;
     int otherVoiceNotes = 0;
+    bool versesLeftOut = false;
     std::string error;
 };
 
@@ -349,6 +350,7 @@ class PartReader {
         }
         flush();
         verses_.order(result.part.notes);
+        score_.versesLeftOut = score_.versesLeftOut || verses_.leftOut();
         const std::vector<MeasureMarks> marks = marks_.finish();
         for (std::size_t m = 0; m < marks.size() && m < starts.size(); ++m) {
             if (!marks[m].empty()) {
@@ -858,6 +860,10 @@ ReadResult readScore(const pugi::xml_document& doc) {
     if (state.otherVoiceNotes > 0) {
         music.warnings.push_back(std::to_string(state.otherVoiceNotes) +
                                  "个第二声部的音符没有导入：每个声部只保留它第一个音所在的声部。");
+    }
+    if (state.versesLeftOut) {
+        music.warnings.push_back("有的声部歌词多于" + std::to_string(MusicXmlVerses::kMostVerses) +
+                                 "段，多出的段没有导入。");
     }
     if (state.movedTupletNotes > 0) {
         music.warnings.push_back(std::to_string(state.movedTupletNotes) +

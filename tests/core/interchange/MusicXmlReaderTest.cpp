@@ -370,6 +370,19 @@ TEST(MusicXmlReader, EveryLyricNumberIsAVerse) {
         (std::vector<std::vector<std::string>>{
             {"我", "Hel-"}, {"们_", "lo"}, {"", "x-_"}, {}, {"ab-", "", "c"}, {"don't stop"}}));
 
+    // Verses beyond what a part could have lines for are left out, and said so.
+    std::string many;
+    for (int v = 20; v >= 1; --v) {
+        many += lyric(std::to_string(v), "single", std::to_string(v));
+    }
+    const ImportedMusic crowded = music(onePart({attributes(1) + note("C4", 4, many)}));
+    const std::vector<std::string> kept = versesOf(crowded.parts[0].notes[0]);
+    ASSERT_EQ(kept.size(), 19U);
+    EXPECT_EQ(kept.front(), "2");
+    EXPECT_EQ(kept.back(), "20");
+    EXPECT_EQ(crowded.warnings,
+              std::vector<std::string>{"有的声部歌词多于19段，多出的段没有导入。"});
+
     // Lyrics without a number are verse 1.
     const ImportedMusic plain =
         music(onePart({attributes(1) + note("C4", 4, "<lyric><text>啊</text></lyric>")}));
