@@ -21,6 +21,7 @@
 #include "model/Song.h"
 #include "model/SongLifecycle.h"
 #include "model/UiHost.h"
+#include "model/Utf8.h"
 #include "playback/NullOut.h"
 #include "playback/PlaybackState.h"
 
@@ -55,7 +56,8 @@ ImportedMusic thousandMeasures() {
             // In the key of bE, with a raised fourth at the start of every eighth measure.
             n.pitch = 63 + kScale[static_cast<std::size_t>((m * 5 + k * 3) % 7)] +
                       (m % 8 == 0 && k == 0 ? 6 : 0);
-            n.lyric = std::u32string(1, static_cast<char32_t>(0x4E00 + (m + k) % 500));
+            n.lyrics = {
+                Syllable{toUtf8(std::u32string(1, static_cast<char32_t>(0x4E00 + (m + k) % 500)))}};
             tune.notes.push_back(n);
             ++k;
         }
@@ -94,7 +96,7 @@ void BM_Import1000MeasuresOf19Parts(benchmark::State& state) {
         part.name = "Part " + std::to_string(p + 1);
         for (ImportedNote& n : part.notes) {
             n.pitch -= 12;
-            n.lyric.clear();
+            n.lyrics.clear();
         }
         music.parts.push_back(part);
     }

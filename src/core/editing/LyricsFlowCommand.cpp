@@ -5,6 +5,7 @@
 #include "editing/EditContext.h"
 #include "editing/MeasureLayout.h"
 #include "files/GbkCodec.h"
+#include "files/SyllablesSection.h"
 #include "model/LineKinds.h"
 #include "model/Song.h"
 #include "model/UiHost.h"
@@ -18,9 +19,9 @@ namespace {
 constexpr char32_t kFiller = U'\u3000';
 constexpr char32_t kNoGbkForm = U'\uFF1F';  // a full-width question mark
 
-// The character the lyrics line's text keeps for a syllable: its first one,
-// full-width as the lyric box writes letters, and one GBK can hold.
-char32_t columnCharacter(const Syllable& syllable, GbkEncoder& gbk) {
+}  // namespace
+
+char32_t lyricsColumnCharacter(const Syllable& syllable, GbkEncoder& gbk) {
     const std::u32string text = fromUtf8(syllable.text).value_or(std::u32string());
     if (text.empty()) {
         return kFiller;
@@ -32,7 +33,17 @@ char32_t columnCharacter(const Syllable& syllable, GbkEncoder& gbk) {
     return gbk.encode(toUtf8(std::u32string(1, c))) ? c : kNoGbkForm;
 }
 
-}  // namespace
+Syllable fittedSyllable(Syllable syllable) {
+    std::string& text = syllable.text;
+    if (text.size() > kMaxSyllableBytes) {
+        std::size_t end = kMaxSyllableBytes;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+            --end;  // text[end] continues the character before
+        }
+        text.resize(end);
+    }
+    return syllable;
+}
 
 std::string tooManySyllablesMessage(int missingNotes) {
     return "歌词比音符多了 " + std::to_string(missingNotes) + " 个字，没有填写。";
@@ -67,8 +78,8 @@ bool flowLyrics(EditContext& ctx, int line, int fromColumn, std::u32string_view 
     }
     GbkEncoder gbk;
     for (const auto& [col, syllable] : placement.words) {
-        geci[static_cast<std::size_t>(col)] = columnCharacter(syllable, gbk);
-        syllables[col] = syllable;
+        geci[static_cast<std::size_t>(col)] = lyricsColumnCharacter(syllable, gbk);
+        syllables[col] = fittedSyllable(syllable);
     }
     ctx.ui.redraw();
     return true;

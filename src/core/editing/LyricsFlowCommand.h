@@ -7,6 +7,8 @@ namespace lumora {
 
 struct EditContext;
 struct SongExtras;
+struct Syllable;
+class GbkEncoder;
 
 inline constexpr char kFlowLineMessage[] = "歌词只能填在歌词行上。";
 
@@ -18,6 +20,15 @@ inline constexpr char kFlowLineMessage[] = "歌词只能填在歌词行上。";
 // lyrics line or the verse has more syllables than notes are left. Returns
 // whether it was written.
 bool flowLyrics(EditContext& ctx, int line, int fromColumn, std::u32string_view text);
+
+// The character a lyrics line's text keeps in a syllable's column: its first
+// one, full-width as the lyric box writes letters, and one GBK can hold (else
+// a full-width question mark); a full-width space for an empty syllable.
+char32_t lyricsColumnCharacter(const Syllable& syllable, GbkEncoder& gbk);
+
+// A syllable as the song file can hold it: cut after the last whole
+// character that fits (a longer one would make the file unreadable).
+Syllable fittedSyllable(Syllable syllable);
 
 // The refusal for a verse that runs past the last note.
 std::string tooManySyllablesMessage(int missingNotes);

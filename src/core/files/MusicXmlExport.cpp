@@ -497,6 +497,8 @@ void writeHarmony(XmlWriter& x, const Harmony& h, int pos) {
 struct Lyric {
     int number = 0;
     std::string text;
+    std::string_view syllabic = "single";
+    bool extend = false;
 };
 
 struct NoteMarks {
@@ -560,18 +562,47 @@ void writeNote(XmlWriter& x, const Sound& s, const Piece& piece, const NoteMarks
     }
     for (const Lyric& lyric : marks.lyrics) {
         x.open("lyric", {{"number", std::to_string(lyric.number)}});
-        x.element("syllabic", "single");
+        x.element("syllabic", lyric.syllabic);
         x.element("text", lyric.text);
+        if (lyric.extend) {
+            x.empty("extend");
+        }
         x.close();
     }
     x.close();
 }
 
-// The syllables under a column: one per lyrics line that holds a character there.
+// Where a flowed syllable stands in its word: a hyphen before it or after it.
+std::string_view syllabicOf(const LineSyllables& line, LineSyllables::const_iterator at) {
+    bool joined = false;  // to the syllable before
+    for (auto it = at; it != line.begin();) {
+        --it;
+        if (!it->second.text.empty()) {
+            joined = it->second.hyphen;
+            break;
+        }
+    }
+    if (at->second.hyphen) {
+        return joined ? "middle" : "begin";
+    }
+    return joined ? "end" : "single";
+}
+
+// The syllables under a column: one per lyrics line that has a flowed
+// syllable or holds a character there.
 std::vector<Lyric> lyricsAt(const Song& song, std::span<const int> lyricsLines, int col) {
     std::vector<Lyric> lyrics;
     for (std::size_t i = 0; i < lyricsLines.size(); ++i) {
-        const std::u32string& geci = song.Tracks[static_cast<std::size_t>(lyricsLines[i])].geci;
+        const auto line = static_cast<std::size_t>(lyricsLines[i]);
+        const LineSyllables& syllables = song.Extras.syllables[line];
+        if (const auto at = syllables.find(col); at != syllables.end()) {
+            if (!at->second.text.empty()) {
+                lyrics.push_back({static_cast<int>(i + 1), at->second.text,
+                                  syllabicOf(syllables, at), at->second.extend});
+            }
+            continue;
+        }
+        const std::u32string& geci = song.Tracks[line].geci;
         if (col < 0 || static_cast<std::size_t>(col) >= geci.size()) {
             continue;
         }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "model/SongExtras.h"
 #include "score/MeasureMarks.h"
 
 namespace lumora {
@@ -27,7 +28,10 @@ struct ImportedNote {
     // triplet grid); its duration is already the sounding one (32 for a
     // triplet eighth).
     bool triplet = false;
-    std::u32string lyric;  // the first verse's syllable, if any
+    // The syllable each verse sings on the note, by verse (the first verse
+    // first); a verse without one here has an empty text. A note held under
+    // the extender of the syllable before has none.
+    std::vector<Syllable> lyrics;
 };
 
 // One part (MusicXML) or track (MIDI), with only its top notes: no chords,
@@ -82,8 +86,10 @@ struct ImportOutcome {
 // layout, as if typed: the key (Diao) from the first key signature, the time
 // signature, the tempo kept within 60..200, the first part on the main melody
 // and up to 18 more parts on melody lines 2.. with their names and programs,
-// lyrics on a lyrics line under the part they belong to, chords on the chord
-// line. Pitches are written relative to the key: degree, up to three octave
+// each verse of a part's lyrics on a lyrics line of its own under the part
+// (the syllables whole among the song's syllables, their first characters in
+// the line's text; verses that find no line left are named in a warning),
+// chords on the chord line. Pitches are written relative to the key: degree, up to three octave
 // dots, sharps and flats; durations become underlines, dots, dashes and ties
 // as jianpu writes them, triplets become triplet groups, and anything off the
 // grid is rounded with one warning. A pickup becomes a first measure of its

@@ -9,10 +9,12 @@
 
 #include "editing/EditContext.h"
 #include "editing/LineProperties.h"
+#include "editing/LyricsFlowCommand.h"
 #include "editing/LyricsLine.h"
 #include "editing/MeasureLayout.h"
 #include "editing/NoteWriter.h"
 #include "editing/ToolState.h"
+#include "files/GbkCodec.h"
 #include "harmony/KeyChordCodes.h"
 #include "interchange/ImportedMusic.h"
 #include "interchange/ImportedStructure.h"
@@ -92,9 +94,9 @@ struct Stretch {
     int onset = 0;
     int end = 0;
     int pitch = -1;
-    int letter = 0;        // as ImportedNote::letter
-    int tripletCode = -1;  // the group's time code, or -1 for a plain value
-    std::u32string lyric;
+    int letter = 0;                // as ImportedNote::letter
+    int tripletCode = -1;          // the group's time code, or -1 for a plain value
+    std::vector<Syllable> lyrics;  // by verse
 };
 
 struct PartCounts {
@@ -186,7 +188,7 @@ std::vector<Stretch> quantise(const ImportedPart& part, int measure, PartCounts&
                 for (std::size_t k = 0; k < 3; ++k) {
                     const ImportedNote& m = notes[i + k];
                     out.push_back(
-                        {m.onset, m.onset + m.duration, m.pitch, m.letter, code, m.lyric});
+                        {m.onset, m.onset + m.duration, m.pitch, m.letter, code, m.lyrics});
                 }
                 i += 3;
                 continue;
@@ -204,7 +206,7 @@ std::vector<Stretch> quantise(const ImportedPart& part, int measure, PartCounts&
                   n.pitch,
                   n.letter,
                   -1,
-                  n.lyric};
+                  n.lyrics};
         if (s.end <= s.onset) {
             s.end = s.onset + kGrid;
         }
@@ -484,11 +486,11 @@ class MeasureCells {
     std::vector<Cell> cells_;
 };
 
-// Where each part goes: its melody line and, when it has lyrics, the lyrics line under it.
+// Where each part goes: its melody line and the lyrics lines of its verses under it.
 struct PartPlace {
     std::size_t part = 0;
     int line = 0;
-    int lyricsLine = -1;
+    std::vector<std::pair<std::size_t, int>> verseLines;  // (verse, lyrics line)
     std::vector<Stretch> stretches;
     std::size_t next = 0;  // the first stretch not yet written in full
 };
@@ -501,8 +503,22 @@ std::uint8_t melodyChannel(std::size_t n) {
     return kChannels[n % kChannels.size()];
 }
 
-bool hasLyrics(const ImportedPart& part) {
-    return std::ranges::any_of(part.notes, [](const ImportedNote& n) { return !n.lyric.empty(); });
+// The verses that have a syllable on some note of the part, in order.
+std::vector<std::size_t> versesOf(const ImportedPart& part) {
+    std::vector<bool> sung;
+    for (const ImportedNote& n : part.notes) {
+        sung.resize(std::max(sung.size(), n.lyrics.size()));
+        for (std::size_t v = 0; v < n.lyrics.size(); ++v) {
+            sung[v] = sung[v] || !n.lyrics[v].text.empty();
+        }
+    }
+    std::vector<std::size_t> verses;
+    for (std::size_t v = 0; v < sung.size(); ++v) {
+        if (sung[v]) {
+            verses.push_back(v);
+        }
+    }
+    return verses;
 }
 
 std::string partName(const ImportedPart& part, std::size_t index) {
@@ -567,13 +583,14 @@ std::vector<std::pair<int, int>> startColumns(const Song& song, int line, int B)
 }
 
 // Puts the syllables of the part's notes that start in the measure under
-// their notes, each character in a column of its own up to the next note.
-void writeLyrics(Song& song, const PartPlace& place, int B, int start, int length) {
-    if (place.lyricsLine < 0) {
+// their notes, each verse on its lyrics line: whole among the song's
+// syllables, and its first character in the line's text.
+void writeLyrics(Song& song, const PartPlace& place, int B, int start, int length,
+                 GbkEncoder& gbk) {
+    if (place.verseLines.empty()) {
         return;
     }
     const auto starts = startColumns(song, place.line, B);
-    std::u32string& geci = song.Tracks[static_cast<std::size_t>(place.lyricsLine)].geci;
     for (const Stretch& s : place.stretches) {
         if (s.onset < start) {
             continue;
@@ -581,23 +598,22 @@ void writeLyrics(Song& song, const PartPlace& place, int B, int start, int lengt
         if (s.onset >= start + length) {
             break;
         }
-        if (s.lyric.empty()) {
-            continue;
-        }
         const auto at = std::ranges::find_if(
             starts, [&](const auto& st) { return st.first == s.onset - start; });
         if (at == starts.end()) {
             continue;
         }
-        const int col = at->second;
-        const int limit = std::next(at) != starts.end() ? std::next(at)->second : col + 1;
-        const std::u32string text = toFullWidth(s.lyric);
-        for (std::size_t k = 0; k < text.size(); ++k) {
-            const auto c = static_cast<std::size_t>(col) + k;
-            if (static_cast<int>(c) >= limit || c >= geci.size()) {
-                break;
+        const auto col = static_cast<std::size_t>(at->second);
+        for (const auto& [verse, line] : place.verseLines) {
+            if (verse >= s.lyrics.size() || s.lyrics[verse].text.empty()) {
+                continue;
             }
-            geci[c] = text[k];
+            std::u32string& geci = song.Tracks[static_cast<std::size_t>(line)].geci;
+            if (col < geci.size()) {
+                geci[col] = lyricsColumnCharacter(s.lyrics[verse], gbk);
+                song.Extras.syllables[static_cast<std::size_t>(line)][at->second] =
+                    fittedSyllable(s.lyrics[verse]);
+            }
         }
     }
 }
@@ -747,30 +763,49 @@ ImportOutcome buildImportedSong(const ImportedMusic& music, Song& song, UiHost& 
     }
     built.SongHeader.Tempo = static_cast<std::int16_t>(tempo);
 
-    // The parts on their lines; those that find no line are named in one warning.
+    // The parts on their lines; those that find no line are named in one
+    // warning. Each part that fits has its melody line and its first verse's
+    // lyrics line; the lines left over go to further verses, part by part.
+    std::vector<std::vector<std::size_t>> verses;
+    std::vector<bool> fits;
+    int spare = kLines - (kMainMelodyLine + 1);
+    for (std::size_t p = 0; p < music.parts.size(); ++p) {
+        verses.push_back(versesOf(music.parts[p]));
+        const int needed = (p == 0 ? 0 : 1) + (verses.back().empty() ? 0 : 1);
+        fits.push_back(p == 0 || (p <= kMaxExtraParts && needed <= spare));
+        if (fits.back()) {
+            spare = std::max(0, spare - needed);
+        }
+    }
     PartCounts counts;
     std::vector<PartPlace> places;
     std::string leftOut;
+    std::string versesLeftOut;
     int nextLine = kMainMelodyLine + 1;
     for (std::size_t p = 0; p < music.parts.size(); ++p) {
         const ImportedPart& part = music.parts[p];
-        const bool lyrics = hasLyrics(part);
         PartPlace place;
         place.part = p;
+        if (!fits[p]) {
+            leftOut += (leftOut.empty() ? "" : "、") + partName(part, p);
+            continue;
+        }
         if (p == 0) {
             place.line = kMainMelodyLine;
         } else {
-            const int needed = lyrics ? 2 : 1;
-            if (p > kMaxExtraParts || nextLine + needed > kLines) {
-                leftOut += (leftOut.empty() ? "" : "、") + partName(part, p);
-                continue;
-            }
             place.line = nextLine++;
             setLineKind(ctx, place.line, kKindMelody);
         }
-        if (lyrics && nextLine < kLines) {
-            place.lyricsLine = nextLine++;
-            setLineKind(ctx, place.lyricsLine, kKindLyrics);
+        for (std::size_t k = 0; k < verses[p].size(); ++k) {
+            const bool room = nextLine < kLines && (k == 0 || spare > 0);
+            if (!room) {
+                versesLeftOut += (versesLeftOut.empty() ? "" : "、") + partName(part, p) + "第" +
+                                 std::to_string(verses[p][k] + 1) + "段";
+                continue;
+            }
+            spare -= k == 0 ? 0 : 1;
+            place.verseLines.emplace_back(verses[p][k], nextLine);
+            setLineKind(ctx, nextLine++, kKindLyrics);
         }
         track& t = built.Tracks[static_cast<std::size_t>(place.line)];
         if (!part.name.empty()) {
@@ -783,6 +818,9 @@ ImportOutcome buildImportedSong(const ImportedMusic& music, Song& song, UiHost& 
     }
     if (!leftOut.empty()) {
         outcome.warnings.push_back("乐谱最多有21行，这些声部没有导入：" + leftOut + "。");
+    }
+    if (!versesLeftOut.empty()) {
+        outcome.warnings.push_back("乐谱最多有21行，这些歌词没有导入：" + versesLeftOut + "。");
     }
 
     int last = 0;
@@ -798,6 +836,7 @@ ImportOutcome buildImportedSong(const ImportedMusic& music, Song& song, UiHost& 
         std::max({1, (last + measure - 1) / measure, measuresMarked(music, measure)});
 
     Speller speller(diao, music.chords);
+    GbkEncoder gbk;
     std::vector<ImportedChord> chords = music.chords;
     std::ranges::stable_sort(chords, {}, &ImportedChord::onset);
     int chordsLeftOut = 0;
@@ -821,7 +860,7 @@ ImportOutcome buildImportedSong(const ImportedMusic& music, Song& song, UiHost& 
             return outcome;
         }
         for (const PartPlace& place : places) {
-            writeLyrics(built, place, B, start, length);
+            writeLyrics(built, place, B, start, length, gbk);
         }
         chordsLeftOut += writeChords(built, chords, B, start, length);
     }

@@ -8,8 +8,10 @@
 // whichever fits the onsets of each beat better, and a chord keeps its top
 // note. The first key signature, time signature (one of 4, 3 or 2 quarter
 // notes a measure) and tempo give the song's; lyric events (or text events,
-// in a track without lyrics) go to the note that starts with them. Any bytes
-// are safe: a damaged or unsupported file gives an error that says why.
+// in a track without lyrics) go to the note that starts with them, as
+// syllables that a trailing hyphen, or in a karaoke file the letters of the
+// next one without a space before them, join to the next. Any bytes are safe:
+// a damaged or unsupported file gives an error that says why.
 
 #include "interchange/Readers.h"
 
@@ -334,6 +336,17 @@ std::string syllable(std::string text) {
     return text.substr(from, to - from);
 }
 
+// A karaoke syllable: "Tra-" is sung on to the next one, joined by a hyphen.
+Syllable karaokeSyllable(std::string text) {
+    Syllable s;
+    s.hyphen = text.size() > 1 && text.back() == '-';
+    if (s.hyphen) {
+        text.pop_back();
+    }
+    s.text = std::move(text);
+    return s;
+}
+
 // The time signature as written, for messages.
 std::string signatureName(int numerator, int exponent) {
     std::string denominator =
@@ -447,18 +460,39 @@ std::vector<ImportedNote> placeNotes(const std::vector<RawNote>& raw, const Beat
     return notes;
 }
 
+bool asciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Whether a karaoke syllable goes on with the next one as one word: in a file
+// that starts its words with a space or a line mark ("/", "\\"), "Hel" then
+// "lo" is one word; syllables of other scripts are words of their own.
+bool joinsNext(std::string_view text, std::string_view next) {
+    return !text.empty() && !next.empty() && asciiLetter(text.back()) && asciiLetter(next.front());
+}
+
 // Puts each text on the note of one of the parts that starts at its time,
 // the first such part taking it; a note keeps the first text it gets.
 void attachLyrics(const std::vector<TimedText>& texts, bool karaokeHeaders,
                   std::span<ImportedPart> parts, std::span<const BeatGrid* const> grids,
                   double unitsPerTick, GbkDecoder& gbk) {
+    std::vector<std::pair<const TimedText*, std::string>> sung;  // as written, spaces and all
     for (const TimedText& t : texts) {
         if (karaokeHeaders && !t.bytes.empty() && t.bytes[0] == '@') {
             continue;
         }
-        const std::string text = syllable(utf8Text(t.bytes, gbk));
-        if (text.empty()) {
-            continue;
+        std::string text = utf8Text(t.bytes, gbk);
+        if (!syllable(text).empty()) {
+            sung.emplace_back(&t, std::move(text));
+        }
+    }
+    const bool spaced = std::ranges::any_of(
+        sung, [](const auto& s) { return s.second.front() == ' ' || s.second.back() == ' '; });
+    for (std::size_t k = 0; k < sung.size(); ++k) {
+        const TimedText& t = *sung[k].first;
+        Syllable word = karaokeSyllable(syllable(sung[k].second));
+        if (spaced && k + 1 < sung.size()) {
+            word.hyphen = word.hyphen || joinsNext(sung[k].second, sung[k + 1].second);
         }
         const double at = static_cast<double>(t.tick) * unitsPerTick;
         if (at > kLatestUnits) {
@@ -471,8 +505,8 @@ void attachLyrics(const std::vector<TimedText>& texts, bool karaokeHeaders,
                 std::lower_bound(notes.begin(), notes.end(), onset,
                                  [](const ImportedNote& n, std::int64_t o) { return n.onset < o; });
             if (it != notes.end() && it->onset == onset) {
-                if (it->lyric.empty()) {
-                    it->lyric = fromUtf8(text).value_or(std::u32string());
+                if (it->lyrics.empty()) {
+                    it->lyrics.push_back(std::move(word));
                 }
                 break;
             }

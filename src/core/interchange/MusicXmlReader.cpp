@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "interchange/MusicXmlLyrics.h"
 #include "interchange/MusicXmlMarks.h"
 #include "model/Utf8.h"
 
@@ -286,7 +287,7 @@ struct PendingNote {
     bool otherTuplet = false;
     bool tieStart = false;
     bool tieStop = false;
-    std::u32string lyric;
+    std::vector<Syllable> lyrics;  // by verse
 };
 
 struct PartResult {
@@ -311,6 +312,7 @@ struct ScoreState {
     int measureUnits = 4 * kUnitsPerQuarter;
     int movedTupletNotes = 0;
     int otherVoiceNotes = 0;
+    bool versesLeftOut = false;
     std::string error;
 };
 
@@ -347,6 +349,8 @@ class PartReader {
             marks_.endMeasure();
         }
         flush();
+        verses_.order(result.part.notes);
+        score_.versesLeftOut = score_.versesLeftOut || verses_.leftOut();
         const std::vector<MeasureMarks> marks = marks_.finish();
         for (std::size_t m = 0; m < marks.size() && m < starts.size(); ++m) {
             if (!marks[m].empty()) {
@@ -614,35 +618,6 @@ class PartReader {
         result_->chords.push_back(chord);
     }
 
-    // The syllable of the verse this part's lyrics are read from.
-    // It is verse 1 unless the first note with lyrics has no verse 1; then it
-    // is the verse of that note's first lyric.
-    std::u32string lyricOf(const pugi::xml_node& note) {
-        const auto numberOf = [](const pugi::xml_node& lyric) {
-            const std::string_view number = trimmed(lyric.attribute("number").value());
-            return number.empty() ? std::string("1") : std::string(number);
-        };
-        if (!verse_ && note.child("lyric")) {
-            verse_ = numberOf(note.child("lyric"));
-            for (const pugi::xml_node lyric : note.children("lyric")) {
-                if (numberOf(lyric) == "1") {
-                    verse_ = "1";
-                }
-            }
-        }
-        for (const pugi::xml_node lyric : note.children("lyric")) {
-            if (numberOf(lyric) != *verse_) {
-                continue;
-            }
-            std::string text;
-            for (const pugi::xml_node t : lyric.children("text")) {
-                text += t.child_value();
-            }
-            return fromUtf8(trimmed(text)).value_or(std::u32string());
-        }
-        return {};
-    }
-
     void readNote(const pugi::xml_node& note) {
         if (note.child("grace") || note.child("cue")) {
             // Grace notes take no time; cue notes take time but are not played.
@@ -701,8 +676,16 @@ class PartReader {
                 pending_->tieStart = hasTie(note, "start");
                 pending_->tieStop = hasTie(note, "stop");
             }
-            if (pending_->lyric.empty()) {
-                pending_->lyric = lyricOf(note);
+            // A verse the chord's first note has no syllable of takes this note's.
+            std::vector<Syllable> lyrics = verses_.read(note);
+            std::vector<Syllable>& kept = pending_->lyrics;
+            if (kept.size() < lyrics.size()) {
+                kept.resize(lyrics.size());
+            }
+            for (std::size_t v = 0; v < lyrics.size(); ++v) {
+                if (kept[v].text.empty()) {
+                    kept[v] = std::move(lyrics[v]);
+                }
             }
             return;
         }
@@ -730,7 +713,7 @@ class PartReader {
         }
         n.tieStart = hasTie(note, "start");
         n.tieStop = hasTie(note, "stop");
-        n.lyric = lyricOf(note);
+        n.lyrics = verses_.read(note);
         pending_ = std::move(n);
     }
 
@@ -786,7 +769,9 @@ class PartReader {
         kept.pitch = n.pitch;
         kept.letter = n.letter;
         kept.triplet = n.triplet;
-        kept.lyric = n.pitch >= 0 ? std::move(n.lyric) : std::u32string();
+        if (n.pitch >= 0) {
+            kept.lyrics = std::move(n.lyrics);
+        }
         result_->hasNotes = result_->hasNotes || n.pitch >= 0;
         lastTieOpen_ = n.tieStart && n.pitch >= 0;
         notes.push_back(std::move(kept));
@@ -801,7 +786,7 @@ class PartReader {
     double chordStart_ = 0;
     std::optional<std::pair<int, bool>> partKey_;
     std::optional<std::string> voice_;
-    std::optional<std::string> verse_;
+    MusicXmlVerses verses_;
     std::optional<PendingNote> pending_;
     bool lastTieOpen_ = false;
     MusicXmlMarkReader marks_;
@@ -875,6 +860,10 @@ ReadResult readScore(const pugi::xml_document& doc) {
     if (state.otherVoiceNotes > 0) {
         music.warnings.push_back(std::to_string(state.otherVoiceNotes) +
                                  "个第二声部的音符没有导入：每个声部只保留它第一个音所在的声部。");
+    }
+    if (state.versesLeftOut) {
+        music.warnings.push_back("有的声部歌词多于" + std::to_string(MusicXmlVerses::kMostVerses) +
+                                 "段，多出的段没有导入。");
     }
     if (state.movedTupletNotes > 0) {
         music.warnings.push_back(std::to_string(state.movedTupletNotes) +

@@ -29,7 +29,7 @@ namespace lumora {
 //   are kept as accidentals with one warning.
 // - The structure of the main melody's part (see MusicXmlMarkReader): its
 //   marks by measure, and the pickup's length.
-// - The first lyric verse of each kept note, harmony symbols as chords, the
+// - The syllables of every lyric verse of each kept note, harmony symbols as chords, the
 //   title (work-title, else movement-title) and the first tempo (sound tempo
 //   or metronome, in quarter notes a minute).
 ReadResult readMusicXml(std::span<const std::uint8_t> bytes);

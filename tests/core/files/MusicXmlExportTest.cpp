@@ -13,6 +13,7 @@
 #include "files/MusicXmlWriter.h"
 #include "interchange/MusicXmlReader.h"
 #include "model/LineKinds.h"
+#include "model/Utf8.h"
 
 namespace lumora {
 namespace {
@@ -602,6 +603,38 @@ TEST_F(MusicXmlExport, PartsAndLyrics) {
     EXPECT_EQ(struck(second), midiNoteOns(5));
 }
 
+TEST_F(MusicXmlExport, FlowedSyllablesAreWrittenWhole) {
+    layOut(song, {{kMainMelodyLine,
+                   {{note(1), note(2), note(3), note(5)}, {note(6), note(5), note(3), note(1)}}}});
+    // Columns: bar 0; 1 2 3 4; bar 5; 6 7 8 9; bar 10.
+    const std::u32string kSpace = U"\u3000";
+    song.Tracks[2].shuxing = kKindLyrics;
+    song.Tracks[2].geci = kSpace + U"Ｔｌｌ" + kSpace + kSpace + U"Ｈ啊" + kSpace + kSpace;
+    song.Extras.syllables[2] = {{1, {"Tra", true}}, {2, {"la", true}}, {3, {"la", false, true}},
+                                {6, {"Hey"}},       {8, {"ma", true}}, {9, {"ny", true}}};
+    // A held note's entry has no text; characters typed without a syllable stay as they are.
+    song.Tracks[3].shuxing = kKindLyrics;
+    song.Tracks[3].geci = std::u32string(7, U'\u3000') + U"二";
+    song.Extras.syllables[3] = {{1, {"Hey"}}, {2, {"you", false, true}}, {3, {}}};
+
+    auto lyrics = [](const ReadPart& part) {
+        std::vector<std::string> out;
+        for (const ReadNote& n : part.notes) {
+            std::string texts;
+            for (const Node* l : n.node->all("lyric")) {
+                texts += l->attributes.at("number") + ":" + l->childText("syllabic") + ":" +
+                         l->childText("text") + (l->child("extend") ? "_" : "") + " ";
+            }
+            out.push_back(texts);
+        }
+        return out;
+    };
+    EXPECT_EQ(lyrics(part(0)),
+              (std::vector<std::string>{
+                  "1:begin:Tra 2:single:Hey ", "1:middle:la 2:single:you_ ", "1:end:la_ ", "",
+                  "1:single:Hey ", "1:single:啊 2:single:二 ", "1:begin:ma ", "1:middle:ny "}));
+}
+
 TEST_F(MusicXmlExport, EmptySongsAndTimeSignatures) {
     struct Case {
         std::int16_t timeSignature;
@@ -679,8 +712,8 @@ TEST_F(MusicXmlExport, ReadBackByTheReader) {
             struck.emplace_back(n.onset, n.pitch);
             lengths.emplace_back(n.onset, n.duration, n.triplet);
         }
-        if (!n.lyric.empty()) {
-            words.emplace_back(n.onset, n.lyric);
+        if (!n.lyrics.empty()) {
+            words.emplace_back(n.onset, fromUtf8(n.lyrics[0].text).value_or(U"?"));
         }
     }
     EXPECT_EQ(struck, ons);

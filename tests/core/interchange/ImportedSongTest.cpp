@@ -355,9 +355,9 @@ TEST_F(Import, UnequalTripletsAndOverlapsBecomePlainValues) {
 TEST_F(Import, PartsLyricsAndChords) {
     ImportedMusic music =
         melody({note(0, 48, 60), note(48, 48, 62), note(96, 192, 64), note(288, 96, 65)});
-    const std::u32string words[] = {U"茉", U"莉", U"花", U"ab"};
+    const std::string words[] = {"茉", "莉", "花", "ab"};
     for (std::size_t i = 0; i < 4; ++i) {
-        music.parts[0].notes[i].lyric = words[i];
+        music.parts[0].notes[i].lyrics = {Syllable{words[i]}};
     }
     music.parts.push_back(ImportedPart{"Bass", 33, {note(0, 384, 36)}});
     music.chords = {{0, 0, false, ImportedChordKind::Major},
@@ -393,7 +393,10 @@ TEST_F(Import, PartsLyricsAndChords) {
     EXPECT_EQ(geci[static_cast<std::size_t>(noteColumns[0])], U'茉');
     EXPECT_EQ(geci[static_cast<std::size_t>(noteColumns[1])], U'莉');
     EXPECT_EQ(geci[static_cast<std::size_t>(noteColumns[2])], U'花');
-    EXPECT_EQ(geci.substr(static_cast<std::size_t>(noteColumns[3]), 2), U"ａｂ");
+    // A word is kept whole on its note; the line's text holds its first letter.
+    EXPECT_EQ(geci.substr(static_cast<std::size_t>(noteColumns[3]), 2), U"ａ\u3000");
+    EXPECT_EQ(song.Extras.syllables[2].at(noteColumns[3]), Syllable{"ab"});
+    EXPECT_EQ(song.Extras.syllables[2].at(noteColumns[0]), Syllable{"茉"});
     EXPECT_EQ(chords, (std::vector<std::string>{"C", "Am", "bB7", "#Cm7"}));
 }
 
@@ -402,7 +405,7 @@ TEST_F(Import, PartsBeyondTheLinesAreNamed) {
     for (int p = 1; p <= 20; ++p) {
         ImportedPart part{"P" + std::to_string(p), p, {note(0, 96, 60 + p)}};
         if (p == 3) {
-            part.notes[0].lyric = U"啊";
+            part.notes[0].lyrics = {Syllable{"啊"}};
         }
         music.parts.push_back(part);
     }
@@ -424,6 +427,73 @@ TEST_F(Import, PartsBeyondTheLinesAreNamed) {
     EXPECT_EQ(song.Tracks[5].shuxing, kKindLyrics);
     ASSERT_EQ(outcome.warnings.size(), 1U);
     EXPECT_NE(outcome.warnings[0].find("P19、P20"), std::string::npos) << outcome.warnings[0];
+}
+
+TEST_F(Import, EachVerseHasALyricsLineWhileLinesAreLeft) {
+    // The main melody sings three verses (the second with a hyphen and an
+    // extender); every other part one verse and takes two lines.
+    ImportedMusic music = melody({note(0, 96, 60), note(96, 96, 62), note(192, 96, 64)});
+    std::vector<ImportedNote>& notes = music.parts[0].notes;
+    notes[0].lyrics = {Syllable{"一"}, Syllable{"Tra", true}, Syllable{"三"}};
+    notes[1].lyrics = {Syllable{"二"}, Syllable{"la", false, true}};
+    notes[2].lyrics = {Syllable{"三"}};
+    for (const auto& [extraParts, mainVerses, warning] :
+         {std::tuple{8, 3, ""}, std::tuple{9, 1, "这些歌词没有导入：Melody第2段、Melody第3段。"}}) {
+        SCOPED_TRACE(extraParts);
+        ImportedMusic withParts = music;
+        for (int p = 1; p <= extraParts; ++p) {
+            ImportedPart part{"P" + std::to_string(p), p, {note(0, 96, 60 + p)}};
+            part.notes[0].lyrics = {Syllable{"啊"}};
+            withParts.parts.push_back(part);
+        }
+        const ImportOutcome outcome = build(withParts);
+        ASSERT_TRUE(outcome.ok);
+        std::vector<std::string> warnings = outcome.warnings;
+        EXPECT_EQ(warnings, std::vector<std::string>(*warning ? 1 : 0,
+                                                     std::string("乐谱最多有21行，") + warning));
+        std::vector<std::string> kinds;
+        for (const track& t : song.Tracks) {
+            kinds.push_back(t.shuxing);
+        }
+        const auto lyricsLines = static_cast<std::size_t>(2 + mainVerses);
+        for (std::size_t line = 2; line < lyricsLines; ++line) {
+            EXPECT_EQ(kinds[line], kKindLyrics) << line;
+        }
+        for (int p = 0; p < extraParts; ++p) {
+            EXPECT_EQ(kinds[lyricsLines + 2 * static_cast<std::size_t>(p)], kKindMelody);
+            EXPECT_EQ(kinds[lyricsLines + 2 * static_cast<std::size_t>(p) + 1], kKindLyrics);
+        }
+    }
+    // Verse 2 (of the first build) keeps its hyphen and extender, and the
+    // note under the extender has no word.
+    build(music);
+    std::vector<int> noteColumns;
+    for (int c = 1; c < song.SongHeader.EndColumn - 1; ++c) {
+        const std::uint8_t code = cellCode(song.ScoreGrid.note(c, kMainMelodyLine));
+        if (code >= 2 && code <= 8) {
+            noteColumns.push_back(c);
+        }
+    }
+    ASSERT_EQ(noteColumns.size(), 3U);
+    EXPECT_EQ(song.Extras.syllables[3], (LineSyllables{{noteColumns[0], Syllable{"Tra", true}},
+                                                       {noteColumns[1], {"la", false, true}}}));
+    const std::u32string& geci = song.Tracks[3].geci;
+    EXPECT_EQ(geci[static_cast<std::size_t>(noteColumns[0])], U'Ｔ');
+    EXPECT_EQ(geci[static_cast<std::size_t>(noteColumns[2])], U'\u3000');
+    EXPECT_EQ(song.Extras.syllables[2].size(), 3U);
+    EXPECT_EQ(song.Extras.syllables[4], (LineSyllables{{noteColumns[0], Syllable{"三"}}}));
+}
+
+TEST_F(Import, ASyllableTooLongForTheSongFileIsCutAtAWholeCharacter) {
+    ImportedMusic music = melody({note(0, 384, 60)});
+    std::string word;
+    for (int i = 0; i < 100; ++i) {
+        word += "啊";  // three bytes each
+    }
+    music.parts[0].notes[0].lyrics = {Syllable{word}};
+    build(music);  // which saves the song and opens it again
+    ASSERT_EQ(song.Extras.syllables[2].size(), 1U);
+    EXPECT_EQ(song.Extras.syllables[2].begin()->second.text, word.substr(0, 85 * 3));
 }
 
 TEST_F(Import, TooLongSongIsRefusedAndTheSongKept) {

@@ -417,20 +417,28 @@ TEST(MidiReader, EachBeatTakesTheGridThatFitsItsOnsets) {
 
 // --- Lyrics ---------------------------------------------------------------------------------
 
+// The note's syllable as typed: "Tra-" when it goes on with a hyphen.
+std::string wordOf(const ImportedNote& n) {
+    if (n.lyrics.empty()) {
+        return {};
+    }
+    return n.lyrics[0].text + (n.lyrics[0].hyphen ? "-" : "");
+}
+
 TEST(MidiReader, LyricsGoToTheNoteThatStartsWithThem) {
     Track t;
     t.note(0, 96, 60).note(96, 96, 62).note(192, 96, 64).note(288, 96, 65);
     t.meta(0, 0x05, "你")
         .meta(96, 0x05, "\xBA\xC3 ")
         .meta(150, 0x05, "lost")
-        .meta(288, 0x05, "/la");
+        .meta(288, 0x05, "/Tra-");
     t.meta(192, 0x01, "text");  // lyric events win over text events
     const ImportedMusic m = readOk(oneTrack(t));
-    std::vector<std::u32string> lyrics;
+    std::vector<std::string> lyrics;
     for (const ImportedNote& n : m.parts.at(0).notes) {
-        lyrics.push_back(n.lyric);
+        lyrics.push_back(wordOf(n));
     }
-    EXPECT_EQ(lyrics, (std::vector<std::u32string>{U"你", U"好", U"", U"la"}));
+    EXPECT_EQ(lyrics, (std::vector<std::string>{"你", "好", "", "Tra-"}));
 
     // Without lyric events the text events are the lyrics, less karaoke headers.
     Track texts;
@@ -442,8 +450,23 @@ TEST(MidiReader, LyricsGoToTheNoteThatStartsWithThem) {
     const ImportedMusic read = readOk(oneTrack(texts));
     const std::vector<ImportedNote>& notes = read.parts.at(0).notes;
     ASSERT_EQ(notes.size(), 2u);
-    EXPECT_EQ(notes[0].lyric, U"Hel");
-    EXPECT_EQ(notes[1].lyric, U"lo");
+    EXPECT_EQ(wordOf(notes[0]), "Hel");
+    EXPECT_EQ(wordOf(notes[1]), "lo");
+}
+
+TEST(MidiReader, KaraokeSyllablesWithoutASpaceBeforeThemGoOnTheWord) {
+    // Words start with a space or a line mark; letters only join letters.
+    Track t;
+    const std::vector<std::string> texts = {"\\Hel", "lo ", "world", " Tra-", "la", " 你", "好"};
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        t.note(96 * static_cast<int>(i), 96, 60).meta(96 * static_cast<int>(i), 0x05, texts[i]);
+    }
+    const ImportedMusic m = readOk(oneTrack(t));
+    std::vector<std::string> lyrics;
+    for (const ImportedNote& n : m.parts.at(0).notes) {
+        lyrics.push_back(wordOf(n));
+    }
+    EXPECT_EQ(lyrics, (std::vector<std::string>{"Hel-", "lo", "world", "Tra-", "la", "你", "好"}));
 }
 
 TEST(MidiReader, AWordsTrackWithoutNotesSingsWithTheMainMelody) {
@@ -459,19 +482,19 @@ TEST(MidiReader, AWordsTrackWithoutNotesSingsWithTheMainMelody) {
     words.meta(192, 0x05, "mi");
     for (const auto& [what, wordsTrack, expected] :
          {std::tuple{"text events of a karaoke file", karaoke.data(),
-                     std::vector<std::u32string>{U"Do", U"re", U""}},
-          std::tuple{"lyric events", words.data(), std::vector<std::u32string>{U"", U"", U"mi"}}}) {
+                     std::vector<std::string>{"Do", "re", ""}},
+          std::tuple{"lyric events", words.data(), std::vector<std::string>{"", "", "mi"}}}) {
         SCOPED_TRACE(what);
         const ImportedMusic m =
             readOk(smf(1, 96, {conductor.data(), wordsTrack, melody.data(), second.data()}));
         ASSERT_EQ(m.parts.size(), 2u);
-        std::vector<std::u32string> lyrics;
+        std::vector<std::string> lyrics;
         for (const ImportedNote& n : m.parts[0].notes) {
-            lyrics.push_back(n.lyric);
+            lyrics.push_back(wordOf(n));
         }
         EXPECT_EQ(lyrics, expected);
         for (const ImportedNote& n : m.parts[1].notes) {
-            EXPECT_TRUE(n.lyric.empty());
+            EXPECT_TRUE(n.lyrics.empty());
         }
     }
 }
@@ -650,7 +673,7 @@ TEST_F(ExportedSong, MainMelodyComesBackWithItsPitchesAndOnsets) {
     EXPECT_EQ(m.parts[0].notes[7].duration, 192);
     // Our own text events are no lyrics.
     for (const ImportedNote& n : m.parts[0].notes) {
-        EXPECT_TRUE(n.lyric.empty());
+        EXPECT_TRUE(n.lyrics.empty());
     }
 }
 

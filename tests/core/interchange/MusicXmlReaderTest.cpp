@@ -302,7 +302,8 @@ TEST(MusicXmlReader, ChordsKeepTheirTopNoteAndGraceNotesNoTime) {
     }));
     EXPECT_EQ(notesOf(m.parts[0]),
               (std::vector<N>{{0, 96, 67, false}, {96, 96, 69, false}, {192, 192, 62, false}}));
-    EXPECT_EQ(m.parts[0].notes[0].lyric, U"a");
+    ASSERT_EQ(m.parts[0].notes[0].lyrics.size(), 1u);
+    EXPECT_EQ(m.parts[0].notes[0].lyrics[0].text, "a");
 }
 
 TEST(MusicXmlReader, OnlyTheFirstVoiceIsKept) {
@@ -328,31 +329,64 @@ TEST(MusicXmlReader, OnlyTheFirstVoiceIsKept) {
               (std::vector<N>{{0, 384, 69, false}}));
 }
 
-TEST(MusicXmlReader, LyricsOfTheFirstVerse) {
-    auto lyric = [](std::string_view number, std::string_view text) {
-        return "<lyric number=\"" + std::string(number) + "\"><syllabic>single</syllabic><text>" +
-               std::string(text) + "</text></lyric>";
+// A note's syllables by verse as they would be typed: "Hel-" goes on with a
+// hyphen, "们_" is held by an extender.
+std::vector<std::string> versesOf(const ImportedNote& n) {
+    std::vector<std::string> verses;
+    for (const Syllable& s : n.lyrics) {
+        verses.push_back(s.text + (s.hyphen ? "-" : "") + (s.extend ? "_" : ""));
+    }
+    return verses;
+}
+
+TEST(MusicXmlReader, EveryLyricNumberIsAVerse) {
+    auto lyric = [](std::string_view number, std::string_view syllabic, std::string_view text,
+                    std::string_view more = "") {
+        return "<lyric number=\"" + std::string(number) + "\"><syllabic>" + std::string(syllabic) +
+               "</syllabic><text>" + std::string(text) + "</text>" + std::string(more) + "</lyric>";
     };
     const ImportedMusic m = music(onePart({
-        attributes(1) + note("C4", 1, lyric("2", "b") + lyric("1", "我")) +
-            note("D4", 1, lyric("1", "们")) + note("E4", 1, lyric("2", "x")) +
-            // Syllables joined by an elision make one syllable.
-            note("F4", 1, "<lyric number=\"1\"><text>a</text><elision/><text>b</text></lyric>"),
+        // Verse 2 met first still comes second; "chorus" comes after the numbers.
+        attributes(1) + note("C4", 1, lyric("2", "begin", "Hel") + lyric("1", "single", "我")) +
+            note("D4", 1, lyric("1", "single", "们", "<extend/>") + lyric("2", "end", "lo")) +
+            // Under verse 1's extender: only its stop, no word.
+            note("E4", 1,
+                 "<lyric number=\"1\"><extend type=\"stop\"/></lyric>" +
+                     lyric("2", "middle", "x", "<extend type=\"start\"/>")) +
+            note("R", 1, lyric("1", "single", "r")),
+        // An elision joins two syllables; the last syllabic says how the word goes on.
+        note("G4", 1,
+             "<lyric number=\"1\"><syllabic>end</syllabic><text>a</text><elision/>"
+             "<syllabic>begin</syllabic><text>b</text></lyric>" +
+                 lyric("chorus", "single", "c")) +
+            note("A4", 3, lyric("1", "single", " don't\n  stop ")),
     }));
-    std::vector<std::u32string> lyrics;
+    std::vector<std::vector<std::string>> verses;
     for (const ImportedNote& n : m.parts[0].notes) {
-        lyrics.push_back(n.lyric);
+        verses.push_back(versesOf(n));
     }
-    EXPECT_EQ(lyrics, (std::vector<std::u32string>{U"我", U"们", U"", U"ab"}));
+    EXPECT_EQ(
+        verses,
+        (std::vector<std::vector<std::string>>{
+            {"我", "Hel-"}, {"们_", "lo"}, {"", "x-_"}, {}, {"ab-", "", "c"}, {"don't stop"}}));
 
-    // Without a verse 1, the verse of the first lyric; lyrics without a number are verse 1.
-    const ImportedMusic only2 = music(
-        onePart({attributes(1) + note("C4", 2, lyric("2", "x")) + note("D4", 2, lyric("3", "y"))}));
-    EXPECT_EQ(only2.parts[0].notes[0].lyric, U"x");
-    EXPECT_EQ(only2.parts[0].notes[1].lyric, U"");
+    // Verses beyond what a part could have lines for are left out, and said so.
+    std::string many;
+    for (int v = 20; v >= 1; --v) {
+        many += lyric(std::to_string(v), "single", std::to_string(v));
+    }
+    const ImportedMusic crowded = music(onePart({attributes(1) + note("C4", 4, many)}));
+    const std::vector<std::string> kept = versesOf(crowded.parts[0].notes[0]);
+    ASSERT_EQ(kept.size(), 19U);
+    EXPECT_EQ(kept.front(), "2");
+    EXPECT_EQ(kept.back(), "20");
+    EXPECT_EQ(crowded.warnings,
+              std::vector<std::string>{"有的声部歌词多于19段，多出的段没有导入。"});
+
+    // Lyrics without a number are verse 1.
     const ImportedMusic plain =
         music(onePart({attributes(1) + note("C4", 4, "<lyric><text>啊</text></lyric>")}));
-    EXPECT_EQ(plain.parts[0].notes[0].lyric, U"啊");
+    EXPECT_EQ(versesOf(plain.parts[0].notes[0]), (std::vector<std::string>{"啊"}));
 }
 
 TEST(MusicXmlReader, HarmoniesBecomeChordsOfOurFourKinds) {

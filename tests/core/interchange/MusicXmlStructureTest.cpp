@@ -283,9 +283,9 @@ TEST_F(StructureImport, APickupIsWrittenOnTheBeatsOfAWholeMeasureWithItsWords) {
     ImportedMusic music;
     music.pickup = 144;
     ImportedPart part{"Melody", 0, {}};
-    part.notes.push_back({240, 48, 67, 0, false, U"我"});
-    part.notes.push_back({288, 96, 69, 0, false, U""});
-    part.notes.push_back({384, 384, 60, 0, false, U"们"});
+    part.notes.push_back({240, 48, 67, 0, false, {Syllable{"我"}}});
+    part.notes.push_back({288, 96, 69, 0, false, {}});
+    part.notes.push_back({384, 384, 60, 0, false, {Syllable{"们"}}});
     music.parts.push_back(std::move(part));
     build(music);
     const SongReading r = readSong(song);

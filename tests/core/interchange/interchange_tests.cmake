@@ -5,3 +5,5 @@ lumora_core_test(musicxml_reader_test interchange/MusicXmlReaderTest.cpp)
 target_link_libraries(musicxml_reader_test PRIVATE PkgConfig::LIBZIP)
 # Repeats, endings, jumps and pickups through MusicXML: read, built into a song, written out again.
 lumora_core_test(musicxml_structure_test interchange/MusicXmlStructureTest.cpp)
+# Verses through MusicXML: flowed, written out, read and built into a song again.
+lumora_core_test(musicxml_lyrics_test interchange/MusicXmlLyricsTest.cpp)

@@ -186,6 +186,13 @@ TEST_F(LyricsFlowSong, FlowedWordsAreSavedReadBackAndChecked) {
     ASSERT_EQ(reopened.error, SongFileError::None) << reopened.detail;
     EXPECT_EQ(reopened.contents.extras, song.Extras);
 
+    // A word longer than the file holds is cut at a whole character, so the file still opens.
+    ASSERT_TRUE(flowLyrics(ctx, kLyrics, 0, std::u32string(200, U'é')));
+    DecodedSong cut = decodeSongFile(encodeSongFile(song, song.SongHeader.Title).bytes);
+    ASSERT_EQ(cut.error, SongFileError::None) << cut.detail;
+    EXPECT_EQ(cut.contents.extras.syllables[kLyrics].begin()->second.text,
+              toUtf8(std::u32string(127, U'é')));
+
     // A syllable on a line that is no lyrics line is refused.
     SongFileContents moved = reopened.contents;
     moved.extras.syllables[3] = moved.extras.syllables[kLyrics];
