@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -301,7 +302,8 @@ struct SongHistory::Step {
     std::vector<PropsChange> props;
     std::vector<LyricsChange> lyrics;
     std::optional<std::array<std::string, 2>> title;
-    std::optional<std::array<SongExtras, 2>> extras;
+    // Rarely set; kept apart so that a step stays small.
+    std::unique_ptr<std::array<SongExtras, 2>> extras;
     std::uint64_t beforeState = 0;
     std::uint64_t afterState = 0;
     std::size_t heapBytes = 0;
@@ -326,7 +328,8 @@ struct SongHistory::Step {
             bytes += stringHeap((*title)[0]) + stringHeap((*title)[1]);
         }
         if (extras) {
-            bytes += extrasHeap((*extras)[0]) + extrasHeap((*extras)[1]);
+            bytes += sizeof(*extras) + kBlockOverhead + extrasHeap((*extras)[0]) +
+                     extrasHeap((*extras)[1]);
         }
         return bytes;
     }
@@ -397,7 +400,8 @@ bool SongHistory::record(const Song& song, std::string_view titleText) {
         changed = true;
     }
     if (song.Extras != extras_) {
-        step.extras = std::array<SongExtras, 2>{extras_, song.Extras};
+        step.extras = std::make_unique<std::array<SongExtras, 2>>(
+            std::array<SongExtras, 2>{extras_, song.Extras});
         changed = true;
     }
     if (!changed) {

@@ -80,7 +80,8 @@ bool hasPatterns(const Song& song, int line) {
 
 bool hasWords(const Song& song, int line) {
     const std::u32string& geci = song.Tracks[static_cast<std::size_t>(line)].geci;
-    return std::any_of(geci.begin(), geci.end(), [](char32_t c) { return !blank(c); });
+    return !song.Extras.syllables[static_cast<std::size_t>(line)].empty() ||
+           std::any_of(geci.begin(), geci.end(), [](char32_t c) { return !blank(c); });
 }
 
 double digitHeightOf(const SheetMetrics& metrics) {

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -17,6 +18,7 @@
 #include "editing/MeasureEdit.h"
 #include "files/SongFile.h"
 #include "gui/app/MainWindow.h"
+#include "editing/EditContext.h"
 #include "editing/LineProperties.h"
 #include "editing/LyricsFlowCommand.h"
 #include "gui/app/LyricsFlowDialog.h"
