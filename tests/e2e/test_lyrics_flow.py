@@ -4,8 +4,22 @@ that starts a sound (rests, dashes and the second note of a tie are passed over)
 keep their letters and hyphens, the song file keeps them, a melody edit keeps each word on its
 note, and a verse longer than the notes left is refused with nothing changed."""
 
-from lumora_e2e import main, run_cli
+import os
+import re
+import shutil
+import subprocess
+
+from lumora_e2e import main, run_cli, run_json
 from score_writer import ScoreCase, SongWriter
+
+WORD = re.compile(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>')
+
+
+def pdf_words(pdf):
+    """(xMin, yMin, xMax, text) of every word on the PDF's pages, as pdftotext -bbox sees them."""
+    out = subprocess.run(["pdftotext", "-bbox", pdf, "-"], capture_output=True, check=True,
+                         timeout=120).stdout.decode()
+    return [(float(a), float(b), float(c), t) for a, b, c, _, t in WORD.findall(out)]
 
 def sung_columns(song):
     """Columns of the main melody's notes that start a sound (the writer ties none here)."""
@@ -66,6 +80,43 @@ class LyricsFlow(ScoreCase):
                                   "2:3:一二三四五")
         self.assertIn("歌词比音符多了 2 个字，没有填写。", result.stderr.decode())
         self.assertEqual(words(writer.dump()), moved)
+
+    def test_printed_verses_stand_centred_under_their_notes_and_never_overlap(self):
+        if shutil.which("pdftotext") is None:
+            self.skipTest("pdftotext (poppler-utils) is needed")
+        path = self.path("verses.MUS")
+        self.run_ok("new", "-o", path)
+        self.run_ok("edit", path, "-o", path, "--text", "1:3356 1'1'65 5565 3---", "--kind", "2:歌词",
+                    "--kind", "3:歌词", "--lyrics-flow", "2:1:Hal-le-lu-jah praise the Lord 好一朵美",
+                    "--lyrics-flow", "3:1:Glo-ri-a in ex-cel-sis De-o 主_")
+        pdf = self.path("verses.pdf")
+        self.run_ok("export-pdf", path, pdf)
+        folder = os.environ.get("LUMORA_SHEET_PICTURES")
+        if folder:
+            os.makedirs(folder, exist_ok=True)
+            subprocess.run(["pdftoppm", "-r", "300", "-png", pdf, os.path.join(folder, "verses")],
+                           check=True, timeout=120)
+        song = run_json(self, "dump", path)
+        words = pdf_words(pdf)
+        # The melody's digits, in reading order: the notes (this melody has no rests).
+        digits = sorted((w for w in words if re.fullmatch("[1-7]", w[3]) and w[2] - w[0] > 8),
+                        key=lambda w: (round(w[1]), w[0]))
+        notes = sung_columns(song)
+        self.assertEqual(len(digits), len(notes))
+        for line, label in ((2, "1."), (3, "2.")):
+            syllables = song["lines"][line]["syllables"]
+            first = next(w for w in words if w[3] == syllables[0]["text"] and
+                         any(l[3] == label and abs(l[1] - w[1]) < 0.01 for l in words))
+            row = sorted((w for w in words if abs(w[1] - first[1]) < 0.01), key=lambda w: w[0])
+            printed = [w for w in row if w[3] not in ("-", label)]
+            self.assertEqual([w[3] for w in printed], [s["text"] for s in syllables])
+            self.assertEqual(sum(w[3] == "-" for w in row), sum(bool(s.get("hyphen")) for s in syllables))
+            for word, syllable in zip(printed, syllables):
+                digit = digits[notes.index(syllable["column"])]
+                self.assertAlmostEqual((word[0] + word[2]) / 2, (digit[0] + digit[2]) / 2, delta=0.6,
+                                       msg=f"{syllable['text']} is not centred under its note")
+            for left, right in zip(row, row[1:]):
+                self.assertLessEqual(left[2], right[0] + 0.01, f"{left[3]} runs into {right[3]}")
 
 
 if __name__ == "__main__":

@@ -423,6 +423,9 @@ void moveSystem(SheetSystem& system, double dy) {
     for (SheetSign& sign : system.signs) {
         sign.y += dy;
     }
+    for (SheetRule& rule : system.rules) {
+        rule.y += dy;
+    }
 }
 
 }  // namespace

@@ -70,6 +70,7 @@ TEST(SheetLyrics, VersesPrintWholeSyllablesHyphensExtendersAndNumbers) {
     EXPECT_GT(system.rules[0].left, lujahRight - 1e-6);
     EXPECT_GT(system.rules[0].right, system.x(first + 3));
     EXPECT_LT(system.rules[0].right, system.x(first + 5));
+    EXPECT_NEAR(system.rules[0].y, textsOf("lujah")[0]->baseline, 1e-6);
 
     // The verse numbers stand before the first syllables, verse 1 on line 2.
     ASSERT_EQ(textsOf("1.").size(), 1U);
