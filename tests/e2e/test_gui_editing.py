@@ -70,9 +70,12 @@ class EditingSession(unittest.TestCase):
         def view_rows(first, count=1):
             return left, top + ROW * first, 60 * COLUMN, ROW * count
 
-        # A click past the end adds a measure; the melody 1 2 3 5 goes onto its four beats.
+        # A click past the end with a note tool (the rest, key 0) adds a measure; the
+        # melody 1 2 3 5 goes onto its four beats.
         before = grab(*view_rows(1))
+        key("0")
         click(*cell(5, 1))
+        key("Escape")
         wait_for_change(view_rows(1), before, "the measure added by a click past the end")
         before = grab(*view_rows(1))
         click(*cell(1, 1))

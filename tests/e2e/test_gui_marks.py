@@ -101,10 +101,11 @@ class MarksSession(unittest.TestCase):
 
         melody = (left, top + ROW, 100 * COLUMN, ROW)
 
-        # Each measure: a click past the end adds it; a click with no tool puts the edit
-        # cursor on its first beat, and two notes are typed there with the keys.
+        # Each measure: a click past the end with a note tool adds it; a click with no
+        # tool puts the edit cursor on its first beat, and two notes are typed there.
         for k in range(MEASURES):
             before = grab(*melody)
+            key("0")
             click(*cell(100, 1))
             wait_for_change(melody, before, f"measure {k + 1} added by a click past the end")
             before = grab(*melody)

@@ -199,8 +199,14 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonRelease: {
             pressMeasure_ = 0;
             const bool armed = std::exchange(clickArmed_, false);
-            if (armed && EDITWINDOW->rect().contains(
-                             static_cast<QMouseEvent*>(event)->position().toPoint())) {
+            // With no tool a click past the last bar only places the cursor:
+            // adding a measure on every line is a note tool's work.
+            const bool pastTheEnd =
+                HSCROLL->value() + editState_.CursorColumn > song_.SongHeader.EndColumn;
+            if (armed &&
+                EDITWINDOW->rect().contains(
+                    static_cast<QMouseEvent*>(event)->position().toPoint()) &&
+                !(editState_.ToolState == kToolNone && pastTheEnd)) {
                 applyToolAtCursor();
             }
             return true;

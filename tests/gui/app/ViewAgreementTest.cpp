@@ -164,10 +164,11 @@ class ViewAgreementTest : public QObject, public WindowFixture {
         QCOMPARE(grid.cellText(4, 1), QStringLiteral("音量=%1").arg(before));
     }
 
-    // One press and release is one ApplyTool; a double-click past the end adds
-    // one measure, not two.
+    // One press and release is one ApplyTool; a double-click past the end with
+    // a note tool adds one measure, not two.
     void doubleClickAppliesTheToolOnce() {
         QCOMPARE(song().SongHeader.EndColumn, 1);
+        QTest::keyClick(window->EDITWINDOW, Qt::Key_0);
         // Both ways Qt may deliver the second press of a double-click.
         sendMouse(QEvent::MouseButtonPress, 5, 1);
         sendMouse(QEvent::MouseButtonRelease, 5, 1);
@@ -305,7 +306,7 @@ class ViewAgreementTest : public QObject, public WindowFixture {
 
     void captionMarksAChangedSong() {
         QCOMPARE(window->windowTitle(), QStringLiteral("Lumora---无标题.MUS"));
-        clickCell(5, 1);
+        addMeasureByClick(5, 1);
         QCOMPARE(window->windowTitle(), QStringLiteral("Lumora---无标题.MUS*"));
         window->undoCommand();
         QCOMPARE(window->windowTitle(), QStringLiteral("Lumora---无标题.MUS"));

@@ -102,6 +102,7 @@ class ZoomTest : public QObject, public WindowFixture {
     // (at 100 % it would be column 8 of row 2).
     void clickAt150PercentLandsOnTheCellUnderIt() {
         window->setZoom(150);
+        QTest::keyClick(window->EDITWINDOW, Qt::Key_0);  // a note tool, so the click adds a measure
         QTest::mouseClick(window->EDITWINDOW, Qt::LeftButton, Qt::NoModifier, QPoint(99, 156));
         QCOMPARE(window->editState().CursorColumn, 5);
         QCOMPARE(window->editState().CursorRow, 1);
