@@ -79,7 +79,7 @@ class EditingSession(unittest.TestCase):
         wait_for_change(view_rows(1), before, "the measure added by a click past the end")
         before = grab(*view_rows(1))
         click(*cell(1, 1))
-        key("1", "space", "space", "2", "space", "space", "3", "space", "space", "5", "space")
+        key("1", "space", "2", "space", "3", "space", "5", "space")
         wait_for_change(view_rows(1), before, "the typed melody on the main melody row")
 
         # Line 3 of the grid (score line 2) becomes a lyrics line: its kind cell, then the list.

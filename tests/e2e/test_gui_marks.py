@@ -111,7 +111,7 @@ class MarksSession(unittest.TestCase):
             before = grab(*melody)
             key("Escape")
             click(*cell(WIDTH * k + 1, 1))
-            key(str(k % 6 + 1), "space", "space", str(k % 6 + 2), "space")
+            key(str(k % 6 + 1), "space", str(k % 6 + 2), "space")
             wait_for_change(melody, before, f"the notes typed into measure {k + 1}")
 
         # Row 4 is a line of no kind: a click there only places the edit cursor, in the
