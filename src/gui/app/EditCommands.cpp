@@ -261,7 +261,9 @@ void MainWindow::moveEditCursor(CursorMove move) {
         live_->withSong([&] { return lumora::moveEditCursor(song_, from, move); });
     const ViewPort view = viewPort();
     int h = HSCROLL->value();
-    if (to.column < h) {
+    if (move == CursorMove::SongStart) {
+        h = 0;  // the first measure with its opening bar
+    } else if (to.column < h) {
         h = to.column;
     } else if (to.column > h + view.LastViewColumn) {
         h = to.column - view.LastViewColumn;

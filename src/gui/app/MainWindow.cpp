@@ -482,8 +482,11 @@ void MainWindow::onColumnReached() {
 
 // The end of the song, from the playback thread. A stop posted by a run that
 // a new start replaced finds playback running again and leaves it alone.
+// A song played to its end goes back to its start, opening bar and all: the
+// last page is no place to begin reading or writing again.
 void MainWindow::onPlaybackStopped() {
     if (live_ && playView_ && !live_->isPlaying()) {
+        HSCROLL->setValue(HSCROLL->minimum());
         endPlayView();
     }
 }

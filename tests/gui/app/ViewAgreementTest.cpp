@@ -88,6 +88,32 @@ class ViewAgreementTest : public QObject, public WindowFixture {
         QVERIFY(fresh == window->scorePicture());
     }
 
+    // A song played to its end goes back to its start with the opening bar in view, and
+    // Ctrl+Home shows that bar too; a stop by the user keeps the page it stopped on.
+    void playbackEndAndCtrlHomeShowTheOpeningBar() {
+        writeMeasures(2);
+        window->SUDU_SLIDE->setValue(window->SUDU_SLIDE->maximum());
+        window->playCommand();
+        window->HSCROLL->setValue(5);  // as a page turn moves it
+        QTRY_COMPARE_WITH_TIMEOUT(window->HSCROLL->value(), 0, 20000);
+        const QImage shown = window->scorePicture().copy();
+        window->MPaintAll();
+        QVERIFY(shown == window->scorePicture());
+
+        window->playCommand();
+        window->HSCROLL->setValue(5);
+        window->menuStopCommand();
+        QCOMPARE(window->HSCROLL->value(), 5);
+
+        writeMeasures(30);
+        window->EDITWINDOW->setFocus();
+        QTest::keyClick(window->EDITWINDOW, Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(window->HSCROLL->value() > 0);
+        QTest::keyClick(window->EDITWINDOW, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(window->HSCROLL->value(), 0);
+        QCOMPARE(state().CursorColumn, 1);
+    }
+
     void pauseAndPlaybackEndAlsoDrawTheScrollBarsPage() {
         writeMeasures(30);
         for (int way = 0; way < 3; ++way) {
