@@ -103,6 +103,7 @@ class ViewAgreementTest : public QObject, public WindowFixture {
         window->playCommand();
         window->HSCROLL->setValue(5);
         window->menuStopCommand();
+        QTest::qWait(100);  // the stop the playback thread posts has come through
         QCOMPARE(window->HSCROLL->value(), 5);
 
         writeMeasures(30);
