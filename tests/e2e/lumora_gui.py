@@ -166,10 +166,19 @@ def click(x, y):
 
 
 def session_environment(home):
-    """A program of the test's own: an empty home, no sound, and the Windows style, which
-    walks the menu bar with Alt and the arrow keys."""
+    """A program of the test's own: a home with nothing kept but the zoom level 100 %, no
+    sound, and the Windows style, which walks the menu bar with Alt and the arrow keys.
+    The sessions measure the score in the pixels of 100 %; a first run would choose a
+    larger level for the virtual screen."""
+    config = os.path.join(home, ".config")
+    os.makedirs(os.path.join(config, "Lumora"), exist_ok=True)
+    settings = os.path.join(config, "Lumora", "Lumora.conf")
+    if not os.path.exists(settings):
+        with open(settings, "w", encoding="utf-8") as f:
+            f.write("[view]\nzoom=100\n")
     env = dict(os.environ)
-    env.update({"HOME": home, "LUMORA_MIDI_OUT": "null", "QT_STYLE_OVERRIDE": "windows"})
+    env.update({"HOME": home, "XDG_CONFIG_HOME": config, "LUMORA_MIDI_OUT": "null",
+                "QT_STYLE_OVERRIDE": "windows"})
     return env
 
 

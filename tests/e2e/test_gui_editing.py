@@ -70,13 +70,16 @@ class EditingSession(unittest.TestCase):
         def view_rows(first, count=1):
             return left, top + ROW * first, 60 * COLUMN, ROW * count
 
-        # A click past the end adds a measure; the melody 1 2 3 5 goes onto its four beats.
+        # A click past the end with a note tool (the rest, key 0) adds a measure; the
+        # melody 1 2 3 5 goes onto its four beats.
         before = grab(*view_rows(1))
+        key("0")
         click(*cell(5, 1))
+        key("Escape")
         wait_for_change(view_rows(1), before, "the measure added by a click past the end")
         before = grab(*view_rows(1))
         click(*cell(1, 1))
-        key("1", "space", "space", "2", "space", "space", "3", "space", "space", "5", "space")
+        key("1", "space", "2", "space", "3", "space", "5", "space")
         wait_for_change(view_rows(1), before, "the typed melody on the main melody row")
 
         # Line 3 of the grid (score line 2) becomes a lyrics line: its kind cell, then the list.

@@ -101,16 +101,17 @@ class MarksSession(unittest.TestCase):
 
         melody = (left, top + ROW, 100 * COLUMN, ROW)
 
-        # Each measure: a click past the end adds it; a click with no tool puts the edit
-        # cursor on its first beat, and two notes are typed there with the keys.
+        # Each measure: a click past the end with a note tool adds it; a click with no
+        # tool puts the edit cursor on its first beat, and two notes are typed there.
         for k in range(MEASURES):
             before = grab(*melody)
+            key("0")
             click(*cell(100, 1))
             wait_for_change(melody, before, f"measure {k + 1} added by a click past the end")
             before = grab(*melody)
             key("Escape")
             click(*cell(WIDTH * k + 1, 1))
-            key(str(k % 6 + 1), "space", "space", str(k % 6 + 2), "space")
+            key(str(k % 6 + 1), "space", str(k % 6 + 2), "space")
             wait_for_change(melody, before, f"the notes typed into measure {k + 1}")
 
         # Row 4 is a line of no kind: a click there only places the edit cursor, in the

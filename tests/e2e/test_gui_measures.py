@@ -57,11 +57,12 @@ class MeasuresSession(unittest.TestCase):
         window, cell, melody_row = self.start()
 
         # Three measures (bars at columns 0, 9, 18, 27) opening with 1, 2 and 3: a click
-        # past the end adds one, the digit key and a click on its first column write the note.
+        # past the end with the digit key's tool adds one, a click on its first column writes
+        # the note.
         for digit, first in (("1", 1), ("2", 10), ("3", 19)):
             before = grab(*melody_row())
-            click(*cell(40, 1))
             key(digit)
+            click(*cell(40, 1))
             click(*cell(first, 1))
             key("Escape")  # no tool: clicks only place the cursor from here on
             wait_for_change(melody_row(), before, f"the measure opening with {digit}")

@@ -248,8 +248,9 @@ class FileLayout(ExportTest):
                          + [(BAR, 0)] + [(1, 0)] * 3 + [(3, 0), (BAR, 0)])
         _, events = self.export(song)
         fillers = [event[0] for event in events if event[1:] == ("text", FILLER)]
-        self.assertEqual(fillers, [96 + 97 * k for k in range(1, 14)] + [1537])
-        self.assertEqual(events, expected_file([on(0, 60), off(96, 60), on(1440, 62)], 1536))
+        self.assertEqual(fillers, [96 + 97 * k for k in range(1, 14)])
+        self.assertEqual(events, expected_file(
+            [on(0, 60), off(96, 60), on(1440, 62), off(1536, 62)], 1536))
 
 
 class Melody(ExportTest):
@@ -265,7 +266,7 @@ class Melody(ExportTest):
                 a, b, c, d = keys
                 self.assertEqual(events, expected_file(
                     [on(0, a), off(96, a), on(96, b), off(192, b), on(192, c),
-                     off(288, c), on(288, d)], 384))
+                     off(288, c), on(288, d), off(384, d)], 384))
 
     def test_eighths_mark_dot_rest_and_triplet(self):
         song = self.song("--write", "1:1:2:1", "--write", "1:2:3:1", "--write", "1:4:4:0",
@@ -279,11 +280,12 @@ class Melody(ExportTest):
         # The tempo mark takes no time, the dot holds the 3 on, the rest switches it off.
         self.assertEqual(events, expected_file(
             [on(0, 60), off(48, 60), on(48, 62), off(96, 62), on(96, 64), off(240, 64),
-             on(288, 60), off(320, 60), on(320, 62), off(352, 62), on(352, 64)], 384))
+             on(288, 60), off(320, 60), on(320, 62), off(352, 62), on(352, 64),
+             off(384, 64)], 384))
 
     def test_ties_dashes_and_the_last_note(self):
         """1~1 is one note; 2~3 strikes both; 3~|3 holds across the bar line; the 5 held by
-        two dashes is still sounding when the line runs out and gets no note off."""
+        two dashes sounds up to the closing bar line, where it is switched off."""
         song = self.song("--write", "1:1:0x22:0", "--write", "1:3:2:0",
                          "--write", "1:5:0x23:0", "--write", "1:7:0x24:0",
                          "--write", "1:10:4:0", "--write", "1:12:6:0",
@@ -294,7 +296,7 @@ class Melody(ExportTest):
         _, events = self.export(song)
         self.assertEqual(events, expected_file(
             [on(0, 60), off(192, 60), on(192, 62), off(288, 62), on(288, 64),
-             off(480, 64), on(480, 67)], 768))
+             off(480, 64), on(480, 67), off(768, 67)], 768))
 
     def test_accidentals_last_until_the_bar_line(self):
         """| #4 2 4 5 | 4 b7 7 natural-7 |"""
@@ -312,7 +314,7 @@ class Melody(ExportTest):
         self.assertEqual(events, expected_file(
             [on(0, 66), off(96, 66), on(96, 62), off(192, 62), on(192, 66), off(288, 66),
              on(288, 67), off(384, 67), on(384, 65), off(480, 65), on(480, 70),
-             off(576, 70), on(576, 70), off(672, 70), on(672, 71)], 768))
+             off(576, 70), on(576, 70), off(672, 70), on(672, 71), off(768, 71)], 768))
 
     def test_resume_column_leaves_out_earlier_notes_and_keeps_their_time(self):
         song = self.song("--write", "1:1:2:0", "--write", "1:3:3:0", "--write", "1:5:4:0",
@@ -320,7 +322,7 @@ class Melody(ExportTest):
         self.assertEqual(melody(self.dump(song)),
                          [(BAR, 0), (2, 0), (3, 0), (4, 0), (5, 0), (BAR, 0)])
         # The first note off written is that of a note whose note on was left out.
-        third = [off(192, 62), on(192, 64), off(288, 64), on(288, 65)]
+        third = [off(192, 62), on(192, 64), off(288, 64), on(288, 65), off(384, 65)]
         fourth = third[2:]
         for column, notes in (("0", [on(0, 60), off(96, 60), on(96, 62)] + third),
                               ("4", third), ("5", third), ("6", fourth), ("7", fourth),
@@ -381,10 +383,8 @@ class Accompaniment(ExportTest):
             off(576, 55, ch), off(576, 48, ch), off(576, 55, ch), off(576, 48, ch),
             on(576, 45, ch), on(624, 57, ch), off(672, 57, ch), on(672, 60, ch),
             off(720, 60, ch), on(720, 57, ch),
-            # the closing bar line: the groups stop, and their first steps run once more on
-            # the tick the line runs out; the bass struck then is never switched off
-            off(768, 57, ch), off(768, 45, ch), off(768, 57, ch), off(768, 45, ch),
-            on(768, 45, ch),
+            # the closing bar line stops both groups once, and nothing is struck there
+            off(768, 57, ch), off(768, 45, ch),
         ]
         figure = [36, 69, 38, 69, 36, 69, 38, 69]
         drums = []
@@ -396,7 +396,7 @@ class Accompaniment(ExportTest):
                     # the bar line's stop and the restarted first step
                     drums += [off(start, 69, 9), off(start, 69, 9)]
                 drums.append(on(start + 48 * step, key, 9))
-        drums += [off(768, 69, 9), off(768, 69, 9), on(768, 36, 9)]
+        drums.append(off(768, 69, 9))
         return merged(chords, drums)
 
     def test_chord_and_drum_lines(self):

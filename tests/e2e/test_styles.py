@@ -65,17 +65,21 @@ class Styles(WorkDir):
         return song
 
     def exported(self, song):
-        """Program changes by channel, and the struck keys as (tick, key) by channel."""
+        """Program changes by channel, the struck keys as (tick, key) by channel, and the
+        (channel, key) pairs still sounding when the file ends."""
         out = song + ".mid"
         self.run_ok("export-midi", song, out)
-        programs, notes, tick = {}, {}, 0
+        programs, notes, sounding, tick = {}, {}, {}, 0
         for message in mido.MidiFile(out).tracks[0]:
             tick += message.time
             if message.type == "program_change":
                 programs[message.channel] = message.program
             elif message.type == "note_on" and message.velocity > 0:
                 notes.setdefault(message.channel, []).append((tick, message.note))
-        return programs, notes
+                sounding[(message.channel, message.note)] = 1
+            elif message.type in ("note_on", "note_off"):
+                sounding[(message.channel, message.note)] = 0
+        return programs, notes, {note for note, on in sounding.items() if on}
 
     def assert_patterns_fit(self, dumped, beats):
         """Every pattern set on the chord or drum line lasts no longer than what is left of its
@@ -105,7 +109,7 @@ class Styles(WorkDir):
         self.assertEqual(dumped["lines"][2]["shuxing"], "打击乐器")
         self.assert_patterns_fit(dumped, beats)
 
-        programs, notes = self.exported(styled)
+        programs, notes, still_sounding = self.exported(styled)
         self.assertEqual(programs[CHORD_CHANNEL], chord_program)
         self.assertEqual(programs[BASS_CHANNEL], bass_program)
         if extra_program is not None:
@@ -116,11 +120,13 @@ class Styles(WorkDir):
             self.assertNotIn(EXTRA_CHANNEL, notes)
 
         measure = 96 * beats
-        # The chord and drum players strike their pattern's first step once more on the
-        # closing bar line, as they do in every song; only the measures themselves count.
+        # The song ends at its closing bar line: nothing is struck there, and no note of any
+        # line (melody, bass, pad, chords, drums) sounds on after it.
         end = measure * MEASURES
-        notes = {channel: [(tick, key) for tick, key in struck if tick < end]
-                 for channel, struck in notes.items()}
+        for channel, struck in notes.items():
+            self.assertEqual([(tick, key) for tick, key in struck if tick >= end], [],
+                             f"struck on or after the closing bar on channel {channel}")
+        self.assertEqual(still_sounding, set(), "notes left sounding after the end")
         for channel in (CHORD_CHANNEL, BASS_CHANNEL, DRUM_CHANNEL):
             heard = {tick // measure for tick, _ in notes.get(channel, [])}
             self.assertEqual(heard, set(range(MEASURES)), f"measures heard on channel {channel}")

@@ -41,6 +41,39 @@ void applyToMelody(EditContext& ctx, const EditState& state, int line, int col) 
     ctx.ui.redraw();
 }
 
+// After a character is written, the column right of the cursor may be the
+// spacing column that closes a beat, or a bar line. A note written there lands
+// in the next beat, and laying the measure out again puts the spacing column
+// before it, so that one column right of the cursor is that note itself and
+// the next key overwrites it. The cursor passes them instead, to the next
+// cell (past the closing bar of the last measure, where the next note adds a
+// measure).
+void stepOverSpacing(const Song& song, EditState& state, const ScrollPosition& scroll) {
+    const int line = lineOfRow(state.CursorRow, scroll);
+    if (!isLine(line)) {
+        return;
+    }
+    const int end = song.SongHeader.EndColumn;
+    int col = scroll.HScroll + state.CursorColumn;
+    while (col < end && song.ScoreGrid.note(col, line) == 0) {
+        ++col;
+    }
+    if (col < end && cellCode(song.ScoreGrid.note(col, line)) == kCodeBar) {
+        ++col;
+    }
+    state.CursorColumn = static_cast<std::int16_t>(col - scroll.HScroll);
+}
+
+bool writesOnAMelodyLine(const Song& song, const EditState& state, const ScrollPosition& scroll) {
+    const int line = lineOfRow(state.CursorRow, scroll);
+    if (!isLine(line) || scroll.HScroll + state.CursorColumn > song.SongHeader.EndColumn) {
+        return false;
+    }
+    const bool melody = state.CursorRow == kMainMelodyLine ||
+                        song.Tracks[static_cast<std::size_t>(line)].shuxing == kKindMelody;
+    return melody && state.ToolState > kToolNone && state.ToolState < 100;
+}
+
 }  // namespace
 
 int lineOfRow(int row, const ScrollPosition& scroll) {
@@ -101,8 +134,12 @@ void pressKey(EditContext& ctx, EditState& state, const ScrollPosition& scroll, 
             applied.TimeCode = 0;
             applied.OctaveShift = 0;
         }
+        const bool writes = writesOnAMelodyLine(ctx.song, applied, scroll);
         ApplyTool(ctx, applied, scroll);
         ++state.CursorColumn;
+        if (writes) {
+            stepOverSpacing(ctx.song, state, scroll);
+        }
     }
     applyKeyToState(state, key);
 }

@@ -101,14 +101,21 @@ void track::Play(PlayContext& ctx, LineRole role) {
     if (melody) {
         PlayXuanLiu(ctx);
     }
+    // A line whose walk has passed the closing bar has ended: the bar line
+    // silenced its pattern (init_hexian), and a pattern that played on would
+    // strike its first step on that bar, with no note off after it.
     if (chords) {
         PlayHexianYinFu(ctx);
-        PlayHexian(ctx);
+        if (playState(ctx, *this) != 0) {
+            PlayHexian(ctx);
+        }
     }
     if (drums) {
         Chanel = kDrumChannel;
         PlayDaJiYinFu(ctx);
-        PlayDaJi(ctx);
+        if (playState(ctx, *this) != 0) {
+            PlayDaJi(ctx);
+        }
     }
 }
 
@@ -187,6 +194,9 @@ void track::PlayXuanLiu(PlayContext& ctx) {
     if (TimeLeft <= 0) {
         for (;;) {
             if (!walkToNextCell(ctx)) {
+                // The song has ended: the last note stops at the closing bar.
+                SendMidiEvent(ctx, kNoteOff, Chanel, LastKey, Volume, 0, getKeyShift(song));
+                LastKey = 0;
                 return;
             }
             if (IsYinPlay(song, CurrentPlayCOL) != 0) {

@@ -36,6 +36,17 @@ std::int16_t stepZoom(int percent, int steps) {
     return kZoomLevels[static_cast<std::size_t>(to)];
 }
 
+std::int16_t firstRunZoom(int screenPixelsWide, double pixelRatio) {
+    int wanted = 100;
+    if (screenPixelsWide >= 3200) {
+        wanted = 200;
+    } else if (screenPixelsWide >= 1600) {
+        wanted = 150;
+    }
+    const double percent = wanted / std::max(1.0, pixelRatio);
+    return stepZoom(static_cast<int>(percent + 1e-9), 0);
+}
+
 int zoomPixels(int pixels, int percent) {
     return roundPixel(pixels * (percent / 100.0));
 }

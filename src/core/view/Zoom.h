@@ -17,6 +17,13 @@ bool isZoomLevel(int percent);
 // held within the levels. A value between levels counts from the level below it.
 std::int16_t stepZoom(int percent, int steps);
 
+// The level a first run starts at, for a screen this many device pixels wide
+// at this device pixel ratio: 100 % below 1600 pixels, 150 % up to 4K and
+// 200 % from 3200 pixels, so that digits, dots and triplet marks read at a
+// comfortable size. What the desktop already enlarges (the ratio) is taken
+// off, down to the level at or below; never below 100 %.
+std::int16_t firstRunZoom(int screenPixelsWide, double pixelRatio);
+
 // A size in pixels at a zoom level, rounded with halves to the even neighbour.
 int zoomPixels(int pixels, int percent);
 // A size in twips at a zoom level, rounded to whole pixels.

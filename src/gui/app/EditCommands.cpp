@@ -199,8 +199,14 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonRelease: {
             pressMeasure_ = 0;
             const bool armed = std::exchange(clickArmed_, false);
-            if (armed && EDITWINDOW->rect().contains(
-                             static_cast<QMouseEvent*>(event)->position().toPoint())) {
+            // With no tool a click past the last bar only places the cursor:
+            // adding a measure on every line is a note tool's work.
+            const bool pastTheEnd =
+                HSCROLL->value() + editState_.CursorColumn > song_.SongHeader.EndColumn;
+            if (armed &&
+                EDITWINDOW->rect().contains(
+                    static_cast<QMouseEvent*>(event)->position().toPoint()) &&
+                !(editState_.ToolState == kToolNone && pastTheEnd)) {
                 applyToolAtCursor();
             }
             return true;
@@ -255,7 +261,9 @@ void MainWindow::moveEditCursor(CursorMove move) {
         live_->withSong([&] { return lumora::moveEditCursor(song_, from, move); });
     const ViewPort view = viewPort();
     int h = HSCROLL->value();
-    if (to.column < h) {
+    if (move == CursorMove::SongStart) {
+        h = 0;  // the first measure with its opening bar
+    } else if (to.column < h) {
         h = to.column;
     } else if (to.column > h + view.LastViewColumn) {
         h = to.column - view.LastViewColumn;

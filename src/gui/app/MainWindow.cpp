@@ -482,8 +482,14 @@ void MainWindow::onColumnReached() {
 
 // The end of the song, from the playback thread. A stop posted by a run that
 // a new start replaced finds playback running again and leaves it alone.
+// A song played to its end goes back to its start, opening bar and all: the
+// last page is no place to begin reading or writing again. A stop or pause by
+// the user has ended the playback view already and keeps the page it shows.
 void MainWindow::onPlaybackStopped() {
     if (live_ && playView_ && !live_->isPlaying()) {
+        if (playView_->active()) {
+            HSCROLL->setValue(HSCROLL->minimum());
+        }
         endPlayView();
     }
 }

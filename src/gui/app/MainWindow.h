@@ -54,6 +54,7 @@ class music_info_form;
 namespace lumora::gui {
 
 class DrawingSurface;
+class GuideWindow;
 class GuiUiHost;
 class LyricEditBox;
 class NoteToolBars;
@@ -183,6 +184,9 @@ class MainWindow : public QMainWindow {
     void helpCommand();
     // A page of the user guide, by its anchor.
     void openGuide(const QString& anchor);
+    // In the desktop's browser, or in the program's own guide window when none opens it.
+    void showGuidePage(const QUrl& page);
+    GuideWindow* guideWindow() const { return guide_; }
     void websiteCommand();
     void aboutCommand();
     // The key button.
@@ -359,6 +363,7 @@ class MainWindow : public QMainWindow {
     ViewPort viewPort() const;
     std::unique_ptr<PlaybackView> playView_;
     AboutWindow* about_ = nullptr;
+    GuideWindow* guide_ = nullptr;
     WavExportJob* wavExport_ = nullptr;           // a child of the window, while it runs
     std::pair<int, int> typedTextPlace_{-1, -1};  // line and measure the entry bar shows
 };

@@ -9,6 +9,7 @@
 #include "editing/EditContext.h"
 #include "gui/app/AboutWindow.h"
 #include "gui/app/GuiUiHost.h"
+#include "gui/app/GuideWindow.h"
 #include "gui/app/MainWindow.h"
 #include "gui/harmony/SelectDiao.h"
 #include "gui/view/PlaybackView.h"
@@ -113,13 +114,23 @@ void MainWindow::keyButtonCommand() {
 }
 
 void MainWindow::helpCommand() {
-    services_->openUrl(QUrl::fromLocalFile(guidePath()));
+    showGuidePage(QUrl::fromLocalFile(guidePath()));
 }
 
 void MainWindow::openGuide(const QString& anchor) {
     QUrl page = QUrl::fromLocalFile(guidePath());
     page.setFragment(anchor);
-    services_->openUrl(page);
+    showGuidePage(page);
+}
+
+void MainWindow::showGuidePage(const QUrl& page) {
+    if (services_->openUrl(page)) {
+        return;
+    }
+    if (!guide_) {
+        guide_ = new GuideWindow(this);
+    }
+    guide_->showPage(page);
 }
 
 void MainWindow::websiteCommand() {

@@ -63,8 +63,8 @@ QString QtWindowServices::saveFileName(const QString& title, const QString& filt
     return dialog.selectedFiles().constFirst();
 }
 
-void QtWindowServices::openUrl(const QUrl& url) {
-    QDesktopServices::openUrl(url);
+bool QtWindowServices::openUrl(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
 }
 
 bool QtWindowServices::choosePrinter(QPrinter& printer, SheetChoice& choice) {

@@ -29,7 +29,8 @@ class WindowServices {
     // proposedName fills the name box at the start; empty proposes nothing.
     virtual QString saveFileName(const QString& title, const QString& filter,
                                  const QString& defaultSuffix, const QString& proposedName) = 0;
-    virtual void openUrl(const QUrl& url) = 0;
+    // False when no program on the desktop took the address.
+    virtual bool openUrl(const QUrl& url) = 0;
     // Qt's print dialog with the sheet's choices; false when the user cancelled.
     virtual bool choosePrinter(QPrinter& printer, SheetChoice& choice) = 0;
     // The save dialog of a PDF file, with the paper and the sheet's choices under the name.
@@ -55,7 +56,7 @@ class QtWindowServices : public WindowServices {
     QString openFileName(const QString& title, const QString& filter) override;
     QString saveFileName(const QString& title, const QString& filter, const QString& defaultSuffix,
                          const QString& proposedName) override;
-    void openUrl(const QUrl& url) override;
+    bool openUrl(const QUrl& url) override;
     bool choosePrinter(QPrinter& printer, SheetChoice& choice) override;
     QString saveSheetFileName(const QString& title, const QString& filter,
                               const QString& proposedName, SheetChoice& choice) override;

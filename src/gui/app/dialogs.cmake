@@ -4,4 +4,5 @@ list(APPEND LUMORA_GUI_APP_SOURCES
   app/MusicInfoForm.cpp
   app/SplashWindow.cpp
   app/AboutWindow.cpp
+  app/GuideWindow.cpp
 )

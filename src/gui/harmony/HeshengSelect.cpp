@@ -1,5 +1,6 @@
 #include "gui/harmony/HeshengSelect.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QEvent>
 #include <QFrame>
@@ -171,6 +172,7 @@ bool HeshengSelect::display(std::uint8_t Hexian_zhi, std::uint8_t Jiezou_zhi) {
     hexian = Hexian_zhi;
     JieZou = Jiezou_zhi;
     showPattern();
+    showChordOptions();
     Text1->setText(QString::fromStdString(getHexianName(hexian)));
     exec();
     return Confirmed;
@@ -232,6 +234,27 @@ bool HeshengSelect::eventFilter(QObject* watched, QEvent* event) {
         choosePattern();
     }
     return QDialog::eventFilter(watched, event);
+}
+
+// A click on any option rebuilds the chord from all four groups, so they must
+// hold the chord shown, or one click would turn F into Am7. The continue mark
+// and other small values name no chord and leave the last choice standing.
+void HeshengSelect::showChordOptions() {
+    if (hexian <= kLastNonChordValue) {
+        return;
+    }
+    if (QAbstractButton* root = A->button(hexian / 32 - 1)) {
+        root->setChecked(true);
+    }
+    if (hexian & kChordSharp) {
+        Option2->setChecked(true);
+    } else if (hexian & kChordFlat) {
+        Option1->setChecked(true);
+    } else {
+        Option3->setChecked(true);
+    }
+    Daxiao->button((hexian & kChordMinor) ? 1 : 0)->setChecked(true);
+    ((hexian & kChordSeventh) ? Option4 : Option5)->setChecked(true);
 }
 
 void HeshengSelect::optionClicked() {

@@ -29,7 +29,8 @@ class HeshengSelect : public QDialog {
 
     // Shows the dialog modally on the chord Hexian_zhi and the pattern
     // Jiezou_zhi; afterwards hexian and JieZou hold the choice. Returns whether
-    // the user confirmed. The option buttons are not moved to match the chord.
+    // the user confirmed. The option buttons show the chord given; for the
+    // continue mark they keep the last choice.
     bool display(std::uint8_t Hexian_zhi, std::uint8_t Jiezou_zhi);
 
     // Builds hexian and the flags below from the option buttons; returns the chord's text.
@@ -68,6 +69,7 @@ class HeshengSelect : public QDialog {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void showChordOptions();
     void optionClicked();
     void choosePattern();
     void showPattern();

@@ -17,8 +17,8 @@ class TypingKeys : public test::EditFixture {
   protected:
     // Presses the keys, by their lumora-cli names, with the cursor on the
     // main melody's first column of a fresh 4/4 song.
-    void press(const std::string& keys, bool keep = false) {
-        newSong(kTime44);
+    void press(const std::string& keys, bool keep = false, std::int16_t time = kTime44) {
+        newSong(time);
         state = EditState{};
         setKeepTimeValue(state, keep);
         state.CursorRow = kMainMelodyLine;
@@ -111,6 +111,41 @@ TEST_F(TypingKeys, KeepTimeValueHoldsUnderlinesAndOctaves) {
         pressKey(ctx, state, ScrollPosition{}, editKeyFromName(key));
     }
     EXPECT_EQ(firstMeasure(), Cells({{6, 0x91}, {9, 0}, {5, 0x91}, {1, 0}, {1, 0}, {1, 0}}));
+}
+
+// Space after the last note of a beat passes the spacing column that follows
+// the beat (and a bar line), so the next note goes after the one just written
+// instead of landing on it once the measure is laid out again.
+TEST_F(TypingKeys, SpaceAfterABeatsLastNoteLeavesTheCursorAfterIt) {
+    press("3 F Space 3 F F Space 5 F F Space 6 F Space", false, kTime24);
+    EXPECT_EQ(firstMeasure(), Cells({{4, 1}, {4, 2}, {6, 2}, {7, 1}, {1, 1}}));
+    const int afterSix = timedColumn(144);
+    EXPECT_EQ(state.CursorColumn, afterSix);
+    EXPECT_EQ(song.ScoreGrid.note(afterSix - 1, kMainMelodyLine), 7);
+
+    for (const char* key : {"1", "F", "Space"}) {
+        pressKey(ctx, state, ScrollPosition{}, editKeyFromName(key));
+    }
+    EXPECT_EQ(firstMeasure(), Cells({{4, 1}, {4, 2}, {6, 2}, {7, 1}, {2, 1}}));
+
+    // The measure is full: the cursor goes past its closing bar, and the next
+    // note opens the second measure.
+    EXPECT_EQ(state.CursorColumn, song.SongHeader.EndColumn);
+    for (const char* key : {"2", "Space"}) {
+        pressKey(ctx, state, ScrollPosition{}, editKeyFromName(key));
+    }
+    EXPECT_EQ(firstMeasure(), Cells({{4, 1}, {4, 2}, {6, 2}, {7, 1}, {2, 1}}));
+    const int second = song.SongHeader.EndColumn - 5;  // 2/4: bars 4 columns apart after a beat gap
+    EXPECT_EQ(song.ScoreGrid.note(second, kMainMelodyLine), 3);
+    EXPECT_TRUE(messages().empty());
+    EXPECT_TRUE(test::scoreIsWhole(song));
+
+    // A quarter note per beat with one Space each: 1 2 | 3 5.
+    press("1 Space 2 Space 3 Space 5 Space", false, kTime24);
+    EXPECT_EQ(firstMeasure(), Cells({{2, 0}, {3, 0}}));
+    EXPECT_EQ(notes(kMainMelodyLine, song.SongHeader.EndColumn - 5, song.SongHeader.EndColumn - 3),
+              (std::vector<int>{4, 0, 6}));
+    EXPECT_TRUE(messages().empty());
 }
 
 }  // namespace

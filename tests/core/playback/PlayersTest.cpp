@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "PlayFixture.h"
 #include "editing/LineProperties.h"
 #include "model/LineKinds.h"
@@ -32,11 +34,12 @@ TEST_F(Players, MelodyStrikesEachNoteAsItBegins) {
     const auto notes = out.notes();
     EXPECT_EQ(values(notes),
               (std::vector<std::uint32_t>{noteOn(1, 60), noteOff(1, 60), noteOn(1, 62),
-                                          noteOff(1, 62), noteOn(1, 64)}));
-    // One note every 300 ticks at tempo 100 (600 ms).
+                                          noteOff(1, 62), noteOn(1, 64), noteOff(1, 64)}));
+    // One note every 300 ticks at tempo 100 (600 ms); the last ends at the closing bar.
     EXPECT_EQ(notes[0].tick, 1);
     EXPECT_EQ(notes[2].tick, 301);
     EXPECT_EQ(notes[4].tick, 601);
+    EXPECT_EQ(notes[5].tick, 901);
 }
 
 TEST_F(Players, TheKeyShiftsTheMelody) {
@@ -48,7 +51,7 @@ TEST_F(Players, TheKeyShiftsTheMelody) {
     playThrough();
     EXPECT_EQ(values(out.notes()),
               (std::vector<std::uint32_t>{noteOn(1, 55), noteOff(1, 55), noteOn(1, 57),
-                                          noteOff(1, 57), noteOn(1, 59)}));
+                                          noteOff(1, 57), noteOn(1, 59), noteOff(1, 59)}));
 }
 
 TEST_F(Players, AccidentalsLastUntilTheBar) {
@@ -76,7 +79,7 @@ TEST_F(Players, TiesCarryTheSoundingNote) {
     playThrough();
     EXPECT_EQ(values(out.notes()),
               (std::vector<std::uint32_t>{noteOn(1, 64), noteOff(1, 64), noteOn(1, 67),
-                                          noteOff(1, 67), noteOn(1, 65)}));
+                                          noteOff(1, 67), noteOn(1, 65), noteOff(1, 65)}));
     EXPECT_EQ(out.notes()[1].tick, 1 + 2 * 253);  // tempo 120: 38 per tick
 }
 
@@ -150,6 +153,40 @@ TEST_F(Players, DrumLinesPlayOnChannelNine) {
     EXPECT_EQ(drums[1].value, noteOn(9, 69));
 }
 
+// The song ends at its closing bar: every note still sounding (melody, chord
+// pattern, drums) stops there, and no pattern strikes its first step again on it.
+TEST_F(Players, EverySoundingNoteEndsAtTheClosingBarAndNothingStrikesThere) {
+    EditContext edit{song, playback, ui};
+    write(kMelody, 1, 2);
+    write(kMelody, 12, 6);  // a second measure, opening with 5
+    write(kMelody, 16, 7);  // and 6 on its last beat, sounding up to the closing bar
+    song.ScoreGrid.setCell(1, 0, Cell{96, 2});
+    ASSERT_TRUE(setLineKind(edit, 4, kKindDrums));
+    song.ScoreGrid.attr(1, 4) = 2;
+    song.SongHeader.Tempo = 100;
+    playThrough();
+    constexpr long kClosingBar = 1 + 2 * 1200;  // two 4/4 measures at 300 ticks a beat
+
+    std::map<std::uint32_t, int> sounding;  // channel and key -> notes on
+    bool melodyEnded = false;
+    for (const Msg& m : out.notes()) {
+        const std::uint32_t note = m.value & 0xFF0F;
+        if ((m.value & 0xF0) == 0x90) {
+            EXPECT_LT(m.tick, kClosingBar) << std::hex << m.value;
+            ++sounding[note];
+        } else {
+            EXPECT_LE(m.tick, kClosingBar) << std::hex << m.value;
+            sounding[note] = 0;
+            melodyEnded = melodyEnded || (m.value == noteOff(1, 69) && m.tick == kClosingBar);
+        }
+    }
+    for (const auto& [note, count] : sounding) {
+        EXPECT_EQ(count, 0) << "still sounding: " << std::hex << note;
+    }
+    EXPECT_TRUE(melodyEnded);
+    EXPECT_GT(sounding.size(), 4u);  // the chord and drum patterns did sound
+}
+
 TEST_F(Players, ASongWithoutNotesStopsOnTheSecondTick) {
     EXPECT_EQ(playThrough(), 2);
     EXPECT_EQ(playback.IsPlaying, 0);
@@ -174,9 +211,10 @@ TEST_F(Players, PausedSongsResumeSilentlyAtTheRememberedColumn) {
     playThrough();
     const auto resumed = out.notes();
     // Only the events from column 5 on sound, with the sharp still in force.
-    ASSERT_EQ(values(resumed), (std::vector<std::uint32_t>{noteOff(1, 62), noteOn(1, 64),
-                                                           noteOff(1, 64), noteOn(1, 66)}));
-    EXPECT_EQ(values(whole).back(), noteOn(1, 66));
+    ASSERT_EQ(values(resumed),
+              (std::vector<std::uint32_t>{noteOff(1, 62), noteOn(1, 64), noteOff(1, 64),
+                                          noteOn(1, 66), noteOff(1, 66)}));
+    EXPECT_EQ(values(whole).back(), noteOff(1, 66));
 }
 
 TEST(Tempo, TicksFollowTheTempo) {

@@ -38,6 +38,35 @@ TEST(ZoomTest, StepsStayWithinTheLevels) {
 
 // Each level's layout values in whole pixels, the row an even number of them, and the
 // steps of the view scaled so that they cover the same part of the screen.
+TEST(ZoomTest, FirstRunLevelSuitsTheScreen) {
+    struct Case {
+        int width;
+        double ratio;
+        int level;
+    };
+    const std::vector<Case> cases = {
+        {1024, 1.0, 100},
+        {1366, 1.0, 100},
+        {1599, 1.0, 100},
+        {1600, 1.0, 150},
+        {1920, 1.0, 150},
+        {2560, 1.0, 150},
+        {3200, 1.0, 200},
+        {3840, 1.0, 200},
+        {7680, 1.0, 200},
+        // A desktop that already doubles its pixels needs nothing more on 4K...
+        {3840, 2.0, 100},
+        // ...and one that enlarges by half gets the level at or below the rest.
+        {3840, 1.5, 125},
+        {1920, 1.25, 100},
+        {2560, 0.5, 150},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(firstRunZoom(c.width, c.ratio), c.level) << c.width << " at " << c.ratio;
+        EXPECT_TRUE(isZoomLevel(firstRunZoom(c.width, c.ratio)));
+    }
+}
+
 TEST(ZoomTest, LayoutValuesAndViewStepsAtEveryLevel) {
     struct Case {
         int percent;

@@ -52,10 +52,25 @@ class EditingTest : public QObject, public WindowFixture {
     void init() {
         openWindow();
         // A click past the end adds the first measure: bars at columns 0 and 9.
-        clickCell(5, 1);
+        addMeasureByClick(5, 1);
         QCOMPARE(song().SongHeader.EndColumn, 10);
     }
     void cleanup() { window.reset(); }
+
+    void clickPastTheEndAddsAMeasureOnlyWithATool() {
+        const lumora::CellGrid before = song().ScoreGrid;
+        clickCell(14, 1);
+        clickCell(20, 3);
+        QCOMPARE(song().SongHeader.EndColumn, 10);
+        QVERIFY(song().ScoreGrid == before);
+        QCOMPARE(state().CursorColumn, 20);
+        QCOMPARE(state().CursorRow, 3);
+
+        keys({Qt::Key_3});
+        clickCell(14, 1);
+        QCOMPARE(song().SongHeader.EndColumn, 19);
+        QCOMPARE(song().ScoreGrid.note(18, 1), lumora::kCodeBar);
+    }
 
     void keysWriteADottedEighthAndMoveTheCursor() {
         clickCell(1, 1);

@@ -22,7 +22,7 @@ class HighDpiTest : public QObject, public WindowFixture {
 
         // The first measure's opening bar line stands in column 0 of row 1, from the top of
         // the symbol box down two digits; in device pixels at twice those places.
-        clickCell(5, 1);
+        addMeasureByClick(5, 1);
         const lumora::ViewLayout& layout = window->layout();
         const int boxTop = layout.TopMargin + (layout.LineHeight + layout.DigitHeight / 2) / 15;
         const int boxBottom = boxTop + 2 * layout.DigitHeight / 15;

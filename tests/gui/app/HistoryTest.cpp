@@ -115,7 +115,7 @@ class HistoryTest : public QObject, public WindowFixture {
 
     void everyCommandUndoesAndRedoes() {
         QVERIFY(!undo()->isEnabled());
-        check("a click past the end", [&] { clickCell(5, 1); });
+        check("a click past the end", [&] { addMeasureByClick(5, 1); });
         check("a note from the keys", [&] {
             clickCell(1, 1);
             key(Qt::Key_5);
@@ -233,7 +233,7 @@ class HistoryTest : public QObject, public WindowFixture {
     }
 
     void undoingToTheSavedSongMakesItUnchangedAgain() {
-        clickCell(5, 1);
+        addMeasureByClick(5, 1);
         services->paths = {QDir::temp().filePath(QStringLiteral("lumora-history.MUS"))};
         QVERIFY(window->saveCommand());
         key(Qt::Key_2);
@@ -247,7 +247,7 @@ class HistoryTest : public QObject, public WindowFixture {
     }
 
     void newSongClearsTheHistory() {
-        clickCell(5, 1);
+        addMeasureByClick(5, 1);
         QVERIFY(undo()->isEnabled());
         services->saveAnswer = lumora::gui::SaveChangesAnswer::Discard;
         ModalSteps steps(*window->newGequ, [&] { window->newGequ->Command2->click(); });
@@ -260,7 +260,7 @@ class HistoryTest : public QObject, public WindowFixture {
     // Opening the lyric box takes the focus from the title box while the command
     // holds the song: the title's step comes after the command, not inside it.
     void focusTakenInsideACommandRecordsAfterIt() {
-        clickCell(5, 1);
+        addMeasureByClick(5, 1);
         setKind(2, "歌词");
         window->activateWindow();
         QTRY_VERIFY(window->isActiveWindow());
@@ -282,7 +282,7 @@ class HistoryTest : public QObject, public WindowFixture {
     }
 
     void toolbarCutCopyPasteStillDoNothing() {
-        clickCell(5, 1);
+        addMeasureByClick(5, 1);
         const State before = state();
         for (const char* key : {"Cut", "Copy", "粘贴"}) {
             window->action(QStringLiteral("MainToolBar:") + QString::fromUtf8(key))->trigger();

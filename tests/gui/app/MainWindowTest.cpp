@@ -13,6 +13,7 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QToolBar>
 #include <QtTest>
 
@@ -21,6 +22,7 @@
 #include "editing/EditContext.h"
 #include "files/SongFile.h"
 #include "files/SongFileIO.h"
+#include "gui/app/GuideWindow.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/NewGequ.h"
 #include "gui/harmony/SelectDiao.h"
@@ -523,6 +525,29 @@ class MainWindowTest : public QObject, public WindowFixture {
         QVERIFY(QFileInfo::exists(services->urls[0].toLocalFile()));
         QCOMPARE(services->urls[1].scheme(), QStringLiteral("https"));
         QCOMPARE(services->urls[2], services->urls[1]);
+    }
+
+    // With no browser on the desktop the guide opens in a window of the program's own,
+    // on the page and anchor asked for; a browser that opens it leaves that window out.
+    void helpWithoutABrowserShowsTheGuideInItsOwnWindow() {
+        window->action(QStringLiteral("帮助主题"))->trigger();
+        QVERIFY(window->guideWindow() == nullptr);
+
+        services->browserOpens = false;
+        window->action(QStringLiteral("帮助主题"))->trigger();
+        lumora::gui::GuideWindow* guide = window->guideWindow();
+        QVERIFY(guide != nullptr);
+        QVERIFY(guide->isVisible());
+        QCOMPARE(guide->browser->source(), services->urls.back());
+        QVERIFY(guide->browser->toPlainText().contains(QStringLiteral("Lumora 简谱音乐 使用说明")));
+
+        guide->hide();
+        window->openGuide(QStringLiteral("custom-chords"));
+        QVERIFY(guide->isVisible());
+        QCOMPARE(window->guideWindow(), guide);
+        QCOMPARE(guide->browser->source().fileName(), QStringLiteral("guide.html"));
+        // The anchor's heading is scrolled to the top of the page.
+        QVERIFY(guide->browser->verticalScrollBar()->value() > 0);
     }
 
     void sheetsAndMusicXmlGoWhereTheDialogsSay() {

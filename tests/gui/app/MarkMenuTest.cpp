@@ -14,14 +14,14 @@
 #include <QtTest>
 
 #include "WindowFixture.h"
-#include "editing/MarkCommands.h"
-#include "editing/MeasureEdit.h"
-#include "files/SongFile.h"
-#include "gui/app/MainWindow.h"
 #include "editing/EditContext.h"
 #include "editing/LineProperties.h"
 #include "editing/LyricsFlowCommand.h"
+#include "editing/MarkCommands.h"
+#include "editing/MeasureEdit.h"
+#include "files/SongFile.h"
 #include "gui/app/LyricsFlowDialog.h"
+#include "gui/app/MainWindow.h"
 #include "gui/app/NewGequ.h"
 #include "gui/app/PickupDialog.h"
 #include "harmony/DialogDriver.h"
@@ -51,8 +51,8 @@ class MarkMenuTest : public QObject, public WindowFixture {
     // bars of four stand at columns 0, 9, 18, 27 and 36.
     void appendMeasure(Qt::Key digit) {
         const int first = song().SongHeader.EndColumn;
-        clickCell(60, 1);
         key(digit);
+        clickCell(60, 1);
         clickCell(first, 1);
         key(Qt::Key_Escape);
     }

@@ -41,7 +41,10 @@ class ScriptedServices : public lumora::gui::WindowServices {
         fileRequests.push_back({title, filter, proposedName});
         return takePath();
     }
-    void openUrl(const QUrl& url) override { urls.push_back(url); }
+    bool openUrl(const QUrl& url) override {
+        urls.push_back(url);
+        return browserOpens;
+    }
     // The print dialog: confirmed with the printer writing PDF to printPath, or cancelled
     // when printPath is empty.
     bool choosePrinter(QPrinter& printer, lumora::SheetChoice& choice) override {
@@ -79,6 +82,7 @@ class ScriptedServices : public lumora::gui::WindowServices {
     std::vector<Message> messages;
     std::vector<FileRequest> fileRequests;
     std::vector<QUrl> urls;
+    bool browserOpens = true;  // false: a desktop without a web browser
     int questions = 0;
     int printDialogs = 0;
     QString printPath;

@@ -34,13 +34,13 @@ class StyleMenuTest : public QObject, public WindowFixture {
     std::vector<std::uint8_t> songBytes() {
         return lumora::encodeSongFile(song(), song().SongHeader.Title).bytes;
     }
-    // Two measures of quarter notes on the main melody: a click past the end
-    // adds a measure, the digit keys and clicks write the notes.
+    // Two measures of quarter notes on the main melody: the digit key, then a
+    // click past the end adds a measure and clicks write the notes.
     void writeMelody() {
         for (int measure = 0; measure < 2; ++measure) {
             const int first = song().SongHeader.EndColumn;
-            clickCell(60, 1);
             QTest::keyClick(window->EDITWINDOW, Qt::Key_1 + measure);
+            clickCell(60, 1);
             for (int beat = 0; beat < 4; ++beat) {
                 clickCell(first + 2 * beat, 1);
             }

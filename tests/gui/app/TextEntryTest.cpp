@@ -138,7 +138,7 @@ class TextEntryTest : public QObject, public WindowFixture {
     }
 
     void dotDashTripletKeysAndKeepTimeValue() {
-        clickCell(5, 1);  // the first measure
+        addMeasureByClick(5, 1);  // the first measure
         clickCell(1, 1);
         const auto press = [this](std::initializer_list<Qt::Key> keys) {
             for (Qt::Key key : keys) {

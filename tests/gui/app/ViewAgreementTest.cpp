@@ -88,6 +88,33 @@ class ViewAgreementTest : public QObject, public WindowFixture {
         QVERIFY(fresh == window->scorePicture());
     }
 
+    // A song played to its end goes back to its start with the opening bar in view, and
+    // Ctrl+Home shows that bar too; a stop by the user keeps the page it stopped on.
+    void playbackEndAndCtrlHomeShowTheOpeningBar() {
+        writeMeasures(2);
+        window->SUDU_SLIDE->setValue(window->SUDU_SLIDE->maximum());
+        window->playCommand();
+        window->HSCROLL->setValue(5);  // as a page turn moves it
+        QTRY_COMPARE_WITH_TIMEOUT(window->HSCROLL->value(), 0, 20000);
+        const QImage shown = window->scorePicture().copy();
+        window->MPaintAll();
+        QVERIFY(shown == window->scorePicture());
+
+        window->playCommand();
+        window->HSCROLL->setValue(5);
+        window->menuStopCommand();
+        QTest::qWait(100);  // the stop the playback thread posts has come through
+        QCOMPARE(window->HSCROLL->value(), 5);
+
+        writeMeasures(30);
+        window->EDITWINDOW->setFocus();
+        QTest::keyClick(window->EDITWINDOW, Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(window->HSCROLL->value() > 0);
+        QTest::keyClick(window->EDITWINDOW, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(window->HSCROLL->value(), 0);
+        QCOMPARE(state().CursorColumn, 1);
+    }
+
     void pauseAndPlaybackEndAlsoDrawTheScrollBarsPage() {
         writeMeasures(30);
         for (int way = 0; way < 3; ++way) {
@@ -164,10 +191,11 @@ class ViewAgreementTest : public QObject, public WindowFixture {
         QCOMPARE(grid.cellText(4, 1), QStringLiteral("音量=%1").arg(before));
     }
 
-    // One press and release is one ApplyTool; a double-click past the end adds
-    // one measure, not two.
+    // One press and release is one ApplyTool; a double-click past the end with
+    // a note tool adds one measure, not two.
     void doubleClickAppliesTheToolOnce() {
         QCOMPARE(song().SongHeader.EndColumn, 1);
+        QTest::keyClick(window->EDITWINDOW, Qt::Key_0);
         // Both ways Qt may deliver the second press of a double-click.
         sendMouse(QEvent::MouseButtonPress, 5, 1);
         sendMouse(QEvent::MouseButtonRelease, 5, 1);
@@ -305,7 +333,7 @@ class ViewAgreementTest : public QObject, public WindowFixture {
 
     void captionMarksAChangedSong() {
         QCOMPARE(window->windowTitle(), QStringLiteral("Lumora---无标题.MUS"));
-        clickCell(5, 1);
+        addMeasureByClick(5, 1);
         QCOMPARE(window->windowTitle(), QStringLiteral("Lumora---无标题.MUS*"));
         window->undoCommand();
         QCOMPARE(window->windowTitle(), QStringLiteral("Lumora---无标题.MUS"));

@@ -37,4 +37,11 @@ class WindowFixture {
         QTest::mouseClick(window->EDITWINDOW, Qt::LeftButton, Qt::NoModifier,
                           cellCentre(column, row));
     }
+    // With no tool a click past the last bar only moves the cursor; with a
+    // note tool (the rest, key 0) it adds a measure. The tool is put down again.
+    void addMeasureByClick(int column, int row) {
+        QTest::keyClick(window->EDITWINDOW, Qt::Key_0);
+        clickCell(column, row);
+        QTest::keyClick(window->EDITWINDOW, Qt::Key_Escape);
+    }
 };

@@ -1,6 +1,7 @@
 // The 视图 menu: the zoom levels, their shortcuts and the wheel, where a click lands and
 // where the overlays stand at a level, and the level and window kept between runs.
 #include <QAction>
+#include <QFile>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
@@ -102,6 +103,7 @@ class ZoomTest : public QObject, public WindowFixture {
     // (at 100 % it would be column 8 of row 2).
     void clickAt150PercentLandsOnTheCellUnderIt() {
         window->setZoom(150);
+        QTest::keyClick(window->EDITWINDOW, Qt::Key_0);  // a note tool, so the click adds a measure
         QTest::mouseClick(window->EDITWINDOW, Qt::LeftButton, Qt::NoModifier, QPoint(99, 156));
         QCOMPARE(window->editState().CursorColumn, 5);
         QCOMPARE(window->editState().CursorRow, 1);
@@ -184,6 +186,36 @@ class ZoomTest : public QObject, public WindowFixture {
         openWindow();
         auto third = settingsOf(*window);
         QVERIFY(third->restore());
+        QCOMPARE(window->zoom(), 100);
+    }
+
+    // A first run starts at the level that suits the screen and keeps it; 实际大小 is one
+    // key away and gives the standard pixels back, and a kept level wins over the screen.
+    void firstRunPicksTheScreensLevelAndAKeptOneWins() {
+        const QString path = dir.filePath(QStringLiteral("first-run.conf"));
+        QFile::remove(path);
+        const auto settingsFor = [&](std::int16_t screenLevel) {
+            return std::make_unique<lumora::gui::WindowSettings>(
+                *window, std::make_unique<QSettings>(path, QSettings::IniFormat),
+                [screenLevel] { return screenLevel; });
+        };
+        auto first = settingsFor(lumora::firstRunZoom(3840, 1.0));
+        QVERIFY(!first->restore());
+        QCOMPARE(window->zoom(), 200);
+        QCOMPARE(QSettings(path, QSettings::IniFormat).value(QStringLiteral("view/zoom")).toInt(),
+                 200);
+
+        key(Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(window->zoom(), 100);
+        QCOMPARE(window->layout().ColumnWidth, standard().ColumnWidth);
+        QCOMPARE(window->layout().LineHeight, standard().LineHeight);
+        QVERIFY(window->close());
+        first.reset();
+        window.reset();
+
+        openWindow();
+        auto second = settingsFor(lumora::firstRunZoom(1920, 1.0));
+        second->restore();
         QCOMPARE(window->zoom(), 100);
     }
 };

@@ -59,6 +59,8 @@ class HeshengSelectTest : public QObject {
     void optionsBuildTheChord_data();
     void optionsBuildTheChord();
     void optionsCarryOverToTheNextUse();
+    void optionsShowTheChordGiven_data();
+    void optionsShowTheChordGiven();
     void continueMarkRoundTrip();
     void continuePreviousChordKeepsThePattern();
     void patternChoiceThenCancel();
@@ -140,7 +142,8 @@ void HeshengSelectTest::optionsBuildTheChord_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("text");
 
-    // A is preselected and, with no size chosen, the chord is minor.
+    // Opened on the continue mark, the options stay as they start: A is
+    // preselected and, with no size chosen, the chord is minor.
     QTest::newRow("是 on a fresh dialog") << QStringList{"是"} << 38 << "Am7";
     QTest::newRow("C major") << QStringList{"C", "大和弦"} << 96 << "C";
     QTest::newRow("#F major seventh") << QStringList{"F", "#", "大和弦", "是"} << 210 << "#F7";
@@ -171,7 +174,7 @@ void HeshengSelectTest::optionsBuildTheChord() {
         QCOMPARE(d.Text1->text(), text);
         click(d.Command2);
     });
-    QVERIFY(d.display(96, 2));
+    QVERIFY(d.display(kChordContinue, 2));
     QVERIFY(steps.closedByTheSteps());
     QCOMPARE(d.hexian, code);
     QCOMPARE(QString::fromStdString(getHexianName(d.hexian)), text);
@@ -196,27 +199,73 @@ void HeshengSelectTest::optionsCarryOverToTheNextUse() {
     QVERIFY(first.closedByTheSteps());
     QCOMPARE(d.hexian, 96);
 
-    // The options are not moved to the incoming chord: untouched, it comes back as it was.
-    ModalSteps untouched(d, [&] {
-        QCOMPARE(d.Text1->text(), QStringLiteral("Am"));
+    // The continue mark names no chord, so the options stay as last chosen and
+    // one click builds from all four groups.
+    ModalSteps seventh(d, [&] {
+        QCOMPARE(d.Text1->text(), QStringLiteral("."));
         QCOMPARE(d.A->checkedId(), 2);
         QCOMPARE(d.Daxiao->checkedId(), 0);
-        click(d.Command2);
-    });
-    QVERIFY(d.display(36, 0));
-    QVERIFY(untouched.closedByTheSteps());
-    QCOMPARE(d.hexian, 36);
-
-    // One click rebuilds the chord from all four groups: C7, not Am7.
-    ModalSteps seventh(d, [&] {
-        QCOMPARE(d.Text1->text(), QStringLiteral("Am"));
         click(d.Option4);
         QCOMPARE(d.Text1->text(), QStringLiteral("C7"));
         click(d.Command2);
     });
-    QVERIFY(d.display(36, 0));
+    QVERIFY(d.display(kChordContinue, 0));
     QVERIFY(seventh.closedByTheSteps());
     QCOMPARE(d.hexian, 98);
+}
+
+void HeshengSelectTest::optionsShowTheChordGiven_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("root");            // A->checkedId()
+    QTest::addColumn<QString>("accidental");  // the checked option's text
+    QTest::addColumn<int>("size");            // Daxiao->checkedId()
+    QTest::addColumn<QString>("withSeventh");
+
+    QTest::newRow("F7") << 194 << 5 << "无" << 0 << "F7";
+    QTest::newRow("F") << 192 << 5 << "无" << 0 << "F7";
+    QTest::newRow("Am") << 36 << 0 << "无" << 1 << "Am7";
+    QTest::newRow("#Cm7") << 118 << 2 << "#" << 1 << "#Cm7";
+    QTest::newRow("bB") << 72 << 1 << "b" << 0 << "bB7";
+}
+
+// Each use first shows another chord, so that nothing carried over from it
+// can pass for the chord given.
+void HeshengSelectTest::optionsShowTheChordGiven() {
+    QFETCH(int, code);
+    QFETCH(int, root);
+    QFETCH(QString, accidental);
+    QFETCH(int, size);
+    QFETCH(QString, withSeventh);
+
+    Fixture f;
+    HeshengSelect& d = f.dialog;
+    ModalSteps other(d, [&] {
+        click(d.A->button(6));
+        click(d.Option2);
+        click(d.Daxiao->button(code & kChordMinor ? 0 : 1));
+        click(d.Option5);
+        click(d.Command2);
+    });
+    QVERIFY(d.display(kChordContinue, 0));
+    QVERIFY(other.closedByTheSteps());
+
+    ModalSteps steps(d, [&] {
+        QCOMPARE(d.Text1->text(), QString::fromStdString(getHexianName(code)));
+        QCOMPARE(d.A->checkedId(), root);
+        for (QRadioButton* option : {d.Option1, d.Option2, d.Option3}) {
+            QCOMPARE(option->isChecked(), option->text() == accidental);
+        }
+        QCOMPARE(d.Daxiao->checkedId(), size);
+        QCOMPARE(d.Option4->isChecked(), (code & kChordSeventh) != 0);
+        QCOMPARE(d.Option5->isChecked(), (code & kChordSeventh) == 0);
+        click(d.Option4);
+        QCOMPARE(d.Text1->text(), withSeventh);
+        click(d.Command2);
+    });
+    QVERIFY(d.display(static_cast<std::uint8_t>(code), 3));
+    QVERIFY(steps.closedByTheSteps());
+    QCOMPARE(d.hexian, code | kChordSeventh);
+    QCOMPARE(d.JieZou, 3);
 }
 
 void HeshengSelectTest::continueMarkRoundTrip() {
@@ -332,6 +381,7 @@ void HeshengSelectTest::testSound() {
         // bBm7: four keys, the seventh last.
         click(d.A->button(1));
         click(d.Option1);
+        click(d.Daxiao->button(1));
         click(d.Option4);
         click(d.Test);
         QCOMPARE(messages(f.out),
