@@ -16,7 +16,6 @@ namespace lumora {
 
 namespace {
 
-constexpr char32_t kFiller = U'\u3000';
 constexpr char32_t kNoGbkForm = U'\uFF1F';  // a full-width question mark
 
 }  // namespace
@@ -24,7 +23,7 @@ constexpr char32_t kNoGbkForm = U'\uFF1F';  // a full-width question mark
 char32_t lyricsColumnCharacter(const Syllable& syllable, GbkEncoder& gbk) {
     const std::u32string text = fromUtf8(syllable.text).value_or(std::u32string());
     if (text.empty()) {
-        return kFiller;
+        return kLyricsFiller;
     }
     char32_t c = text.front();
     if (c > U' ' && c < 0x7F) {
@@ -74,7 +73,7 @@ bool flowLyrics(EditContext& ctx, int line, int fromColumn, std::u32string_view 
     syllables.erase(syllables.lower_bound(placement.firstColumn),
                     syllables.upper_bound(placement.lastColumn));
     for (int col = placement.firstColumn; col <= placement.lastColumn; ++col) {
-        geci[static_cast<std::size_t>(col)] = kFiller;
+        geci[static_cast<std::size_t>(col)] = kLyricsFiller;
     }
     GbkEncoder gbk;
     for (const auto& [col, syllable] : placement.words) {

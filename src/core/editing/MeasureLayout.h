@@ -12,6 +12,9 @@ struct EditContext;
 
 inline constexpr char kSongTooLongMessage[] = "歌曲太长，不能再增加小节。";
 
+// The filler of lyrics: a column without a word.
+inline constexpr char32_t kLyricsFiller = U'\u3000';
+
 // n full-width spaces (U+3000), the filler of lyrics; empty when n <= 0.
 std::u32string FullWidthSpaces(int n);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "editing/MeasureLayout.h"
 #include "model/Song.h"
 #include "score/LyricsFlow.h"
 
@@ -9,7 +10,6 @@ namespace lumora {
 
 namespace {
 
-constexpr char32_t kFiller = U'\u3000';
 constexpr std::uint8_t kCodeFirstDegree = 2;
 constexpr std::uint8_t kCodeLastDegree = 8;
 constexpr std::uint8_t kOctaveBits = 0xF0;
@@ -94,7 +94,8 @@ MeasureWords MeasureWords::lift(Song& song, int first, int last) {
         const std::u32string& geci = song.Tracks[static_cast<std::size_t>(line)].geci;
         for (auto it = from; it != to; ++it) {
             const auto col = static_cast<std::size_t>(it->first);
-            words.words.push_back({it->first, col < geci.size() ? geci[col] : kFiller, it->second});
+            words.words.push_back(
+                {it->first, col < geci.size() ? geci[col] : kLyricsFiller, it->second});
         }
         syllables.erase(from, to);
         lifted.lines_.push_back(std::move(words));
@@ -111,7 +112,7 @@ void MeasureWords::putBack(Song& song, int first, int last) const {
         for (const Word& word : words.words) {
             const auto col = static_cast<std::size_t>(word.column);
             if (word.column <= last && col < geci.size()) {
-                geci[col] = kFiller;
+                geci[col] = kLyricsFiller;
             }
         }
         LineSyllables& syllables = song.Extras.syllables[static_cast<std::size_t>(words.line)];

@@ -225,10 +225,31 @@ double addHeading(const Song& song, const SheetMetrics& metrics, const SheetPape
     return std::max(y, creditY - 1.3 * kCreditPoints) + 0.4 * kHeadingPoints;
 }
 
+// What the flowed lyrics of the whole song need on every system: the verse numbers and, for
+// the lyrics lines with flowed words, the sung notes of their melodies (the extenders run
+// over them). Read once for the sheet.
+struct SheetLyrics {
+    std::vector<int> verses;
+    std::array<std::vector<int>, kLines> notes;
+};
+
+SheetLyrics sheetLyrics(const Song& song, const SongReading& reading) {
+    SheetLyrics lyrics;
+    lyrics.verses = verseNumbers(song);
+    for (int line = 0; line < kLines; ++line) {
+        if (!song.Extras.syllables[static_cast<std::size_t>(line)].empty()) {
+            lyrics.notes[static_cast<std::size_t>(line)] =
+                sungNoteColumns(song, reading, melodyLineOf(song, line));
+        }
+    }
+    return lyrics;
+}
+
 // The hyphens between the flowed syllables of a lyrics row, the extender lines of held ones
 // and the verse number before the verse's first syllable.
 void addSyllableJoins(const Song& song, const SheetMetrics& metrics, const SheetRow& row,
-                      const std::vector<int>& verses, SheetSystem& system) {
+                      const SheetLyrics& lyrics, SheetSystem& system) {
+    const std::vector<int>& verses = lyrics.verses;
     const LineSyllables& syllables = song.Extras.syllables[static_cast<std::size_t>(row.line)];
     const auto inSystem = [&](int col) {
         return col >= system.firstColumn && col < system.lastColumn;
@@ -238,7 +259,7 @@ void addSyllableJoins(const Song& song, const SheetMetrics& metrics, const Sheet
     };
     const double hyphenWidth = metrics.width(kHyphenText, kLyricFont);
     const double systemRight = system.x(system.lastColumn);
-    std::vector<int> notes;
+    const std::vector<int>& notes = lyrics.notes[static_cast<std::size_t>(row.line)];
     for (auto it = syllables.begin(); it != syllables.end(); ++it) {
         const auto [col, syllable] = *it;
         const auto next = std::next(it);
@@ -261,9 +282,6 @@ void addSyllableJoins(const Song& song, const SheetMetrics& metrics, const Sheet
                 {(left + right - hyphenWidth) / 2.0, row.baseline, kLyricFont, kHyphenText});
         }
         if (syllable.extend && here) {
-            if (notes.empty()) {
-                notes = sungNoteColumns(song, readSong(song), melodyLineOf(song, row.line));
-            }
             const int end = extenderEnd(syllables, notes, col);
             if (end > col) {
                 const double left = system.x(col) + halfWidth(syllable) + hyphenWidth / 2.0;
@@ -280,7 +298,7 @@ void addSyllableJoins(const Song& song, const SheetMetrics& metrics, const Sheet
 void addSystemTexts(const Song& song, const SheetMetrics& metrics,
                     const std::vector<MeasureSpacing>& measures, std::size_t first,
                     std::size_t last, const std::vector<std::string>& labels, double labelX,
-                    const std::vector<int>& verses, SheetSystem& system) {
+                    const SheetLyrics& lyrics, SheetSystem& system) {
     const double h = digitHeightOf(metrics);
     const double digitHalf = metrics.width("0", kDigitFont) / 2.0;
     const auto& drumNames = tables().DrumPatternNames;
@@ -321,7 +339,7 @@ void addSystemTexts(const Song& song, const SheetMetrics& metrics,
                     }
                 }
                 if (!song.Extras.syllables[static_cast<std::size_t>(row.line)].empty()) {
-                    addSyllableJoins(song, metrics, row, verses, system);
+                    addSyllableJoins(song, metrics, row, lyrics, system);
                 }
                 break;
             }
@@ -639,7 +657,7 @@ SheetLayout layoutSheet(const Song& song, const SheetMetrics& metrics, const She
         marks.push_back(m.marks);
     }
     const std::vector<VoltaRun> runs = voltaRuns(marks);
-    const std::vector<int> verses = verseNumbers(song);
+    const SheetLyrics lyrics = sheetLyrics(song, reading);
 
     std::vector<std::string> names;
     std::vector<std::string> shortNames;
@@ -686,7 +704,7 @@ SheetLayout layoutSheet(const Song& song, const SheetMetrics& metrics, const She
         system.rows = systemRows(song, lines, metrics, system.firstColumn, system.lastColumn);
         addSystemMarks(metrics, measures, runs, first, last, system);
         addSystemTexts(song, metrics, measures, first, last, opening ? names : shortNames,
-                       paper.marginLeft, verses, system);
+                       paper.marginLeft, lyrics, system);
 
         // A system taller than a page goes on a page of its own and runs over the foot.
         const double height = system.bottom() - system.top();
