@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""lumora on a real X server (xvfb-run): the window appears with its caption, shows the
+"""lumora on a real X server (Xvfb): the window appears with its caption, shows the
 toolbars, the property grid and the score, and quits on Ctrl+X. The screen is kept as
 gui_start.png in the test's build folder."""
 
