@@ -80,8 +80,11 @@ class Playback(WorkDir):
 
         self.assertLess(peak(0.0, 0.58), 50)  # silence, but for the dither
         self.assertGreater(peak(0.61, 0.9), 1000)
-        # The song lasts four beats (2.4 s); two seconds of release follow the last event.
+        # The song lasts four beats (2.4 s); the release follows, at most two seconds, and
+        # the file ends where it falls silent.
         self.assertGreaterEqual(frames, int(2.4 * rate))
+        self.assertLessEqual(frames, int(4.4 * rate))
+        self.assertLess(peak(frames / rate - 0.02, frames / rate), 50)
 
     def test_render_writes_through_a_link_and_never_through_a_part_link(self):
         song = self.four_quarters()

@@ -170,9 +170,12 @@ class Styles(WorkDir):
                     rate = wav.getframerate()
                     frames = wav.getnframes()
                     samples = array.array("h", wav.readframes(frames))
-                # 16 measures of three beats at 120 a minute: 24 seconds, then the release.
+                # 16 measures of three beats at 120 a minute: 24 seconds, then the release
+                # of the last notes, at most two seconds, ending in silence.
                 self.assertGreaterEqual(frames, 24 * rate)
+                self.assertLessEqual(frames, 26 * rate)
                 self.assertGreater(max(abs(s) for s in samples), 1000)
+                self.assertLess(max(abs(s) for s in samples[-2 * rate // 50:]), 50)
 
     def test_refusals(self):
         empty = self.path("empty.MUS")

@@ -122,6 +122,23 @@ std::vector<TimedMessage> exportedMessages(const MidiExportBuffer& buffer, std::
     return messages;
 }
 
+std::int64_t exportedEndMicros(const MidiExportBuffer& buffer, std::int16_t tempo) {
+    const double microsPerTick = 60'000'000.0 / exportTempo(tempo) / 96.0;
+    const std::vector<std::uint8_t>& b = buffer.MidiBuffer;
+    long ticks = buffer.DeltaTicks;
+    std::size_t i = 0;
+    while (i + 2 < b.size()) {
+        ticks += b[i];
+        const std::uint8_t status = b[i + 1];
+        if (status == 0xFF) {
+            i += 4 + static_cast<std::size_t>(b[i + 3]);
+        } else {
+            i += (status & 0xF0) == 0xC0 ? 3 : 4;
+        }
+    }
+    return static_cast<std::int64_t>(static_cast<double>(ticks) * microsPerTick);
+}
+
 std::vector<std::uint8_t> midiFileImage(MidiExportBuffer& buffer, std::string& error) {
     buffer.append({buffer.DeltaTicks, 0xFF, 0x2F, 0x00});
     if (buffer.overflowed) {

@@ -26,6 +26,10 @@ MidiExportBuffer ExportMidi(Song& song, PlaybackState& playback, MidiOut& out, U
 // at the song's tempo: what a synthesiser must hear to play the file.
 std::vector<TimedMessage> exportedMessages(const MidiExportBuffer& buffer, std::int16_t tempo);
 
+// When the exported song ends: its last measure's closing bar, which may come
+// after the last message (a song ending in rests).
+std::int64_t exportedEndMicros(const MidiExportBuffer& buffer, std::int16_t tempo);
+
 // Track bytes 0..24: the tempo and text events.
 void WriteMidiHeader(MidiExportBuffer& buffer, std::int16_t tempo);
 

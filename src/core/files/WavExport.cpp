@@ -20,10 +20,12 @@ bool SaveWavFile(Song& song, const std::string& path, const WavRenderOptions& op
         return false;
     }
     const std::vector<TimedMessage> messages = exportedMessages(buffer, song.SongHeader.Tempo);
+    WavRenderOptions toTheEnd = options;
+    toTheEnd.endMicros = exportedEndMicros(buffer, song.SongHeader.Tempo);
     return writeFileThrough(
         path,
         [&](const std::string& staged, std::string& reason) {
-            return renderWav(messages, staged, options, reason, control);
+            return renderWav(messages, staged, toTheEnd, reason, control);
         },
         error);
 }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -26,6 +27,12 @@ constexpr int kChannels = 2;
 constexpr int kBytesPerFrame = kChannels * 2;
 constexpr std::int64_t kChunkFrames = 4096;
 constexpr std::uint32_t kHeaderBytes = 44;
+// FluidSynth dithers its 16-bit output by a step or two; a tail at or below this
+// level (about -72 dBFS) is silence.
+constexpr int kSilentLevel = 8;
+// A tail still sounding when the release time is up fades out over this long
+// instead of stopping at full level.
+constexpr int kFadeMillis = 250;
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -95,6 +102,53 @@ bool renderFrames(Output& out, std::int64_t from, std::int64_t to) {
     return true;
 }
 
+// Renders the release after the last message into memory: every note still held
+// is let go first, so that its release and the reverberation die away.
+bool renderRelease(Output& out, std::int64_t from, std::int64_t frames,
+                   std::vector<std::int16_t>& tail) {
+    constexpr int kMidiChannels = 16;
+    for (int channel = 0; channel < kMidiChannels; ++channel) {
+        fluid_synth_all_notes_off(out.synth, channel);
+    }
+    tail.assign(static_cast<std::size_t>(frames) * kChannels, 0);
+    for (std::int64_t done = 0; done < frames;) {
+        const auto chunk = static_cast<int>(std::min(kChunkFrames, frames - done));
+        std::int16_t* at = tail.data() + done * kChannels;
+        fluid_synth_write_s16(out.synth, chunk, at, 0, 2, at, 1, 2);
+        done += chunk;
+        if (out.control.progress) {
+            out.control.progress(from + done, out.totalFrames);
+        }
+        if (cancelled(out.control)) {
+            out.stopped = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+// The release ends after its last sound; if it is still sounding at the end of
+// the time it has, its last moments fade out. Returns the frames kept.
+std::int64_t trimRelease(std::vector<std::int16_t>& tail, int rate) {
+    std::size_t kept = tail.size();
+    while (kept > 0 && std::abs(static_cast<int>(tail[kept - 1])) <= kSilentLevel) {
+        --kept;
+    }
+    kept += kept % kChannels;  // whole frames
+    if (kept == tail.size() && !tail.empty()) {
+        const std::size_t fade =
+            std::min(tail.size() / kChannels, static_cast<std::size_t>(rate) * kFadeMillis / 1000) *
+            kChannels;
+        for (std::size_t i = 0; i < fade; ++i) {
+            const double gain = static_cast<double>(fade - i) / static_cast<double>(fade + 1);
+            std::int16_t& sample = tail[tail.size() - fade + i];
+            sample = static_cast<std::int16_t>(sample * gain);
+        }
+    }
+    tail.resize(kept);
+    return static_cast<std::int64_t>(kept / kChannels);
+}
+
 // With samples read on demand no channel has a program until it selects one;
 // those that play before they do get the one a SoundFont load gives them.
 void selectStartPrograms(fluid_synth_t* synth, std::span<const TimedMessage> ordered) {
@@ -161,7 +215,9 @@ bool renderWav(std::span<const TimedMessage> messages, const std::string& path,
     std::stable_sort(
         ordered.begin(), ordered.end(),
         [](const TimedMessage& a, const TimedMessage& b) { return a.micros < b.micros; });
-    const std::int64_t lastFrame = ordered.empty() ? 0 : frameOf(ordered.back().micros, rate);
+    const std::int64_t lastFrame =
+        std::max(ordered.empty() ? 0 : frameOf(ordered.back().micros, rate),
+                 frameOf(options.endMicros, rate));
     const std::int64_t totalFrames =
         lastFrame + std::max(0, options.releaseMillis) * static_cast<std::int64_t>(rate) / 1000;
     const std::int64_t dataBytes = totalFrames * kBytesPerFrame;
@@ -225,9 +281,22 @@ bool renderWav(std::span<const TimedMessage> messages, const std::string& path,
         frame = std::max(frame, due);
         fluid::apply(synth.get(), m.message);
     }
-    ok = ok && renderFrames(out, frame, totalFrames);
-    if (ok && totalFrames == 0 && control.progress) {
-        control.progress(0, 0);
+    ok = ok && renderFrames(out, frame, lastFrame);
+    std::vector<std::int16_t> tail;
+    ok = ok && renderRelease(out, lastFrame, totalFrames - lastFrame, tail);
+    if (ok) {
+        const std::int64_t frames = lastFrame + trimRelease(tail, rate);
+        ok = std::fwrite(tail.data(), sizeof(std::int16_t), tail.size(), file.get()) == tail.size();
+        if (ok && frames < totalFrames) {
+            // The header was written for the whole release time.
+            const auto trimmed =
+                wavHeader(static_cast<std::uint32_t>(frames * kBytesPerFrame), rate);
+            ok = std::fseek(file.get(), 0, SEEK_SET) == 0 &&
+                 std::fwrite(trimmed.data(), 1, trimmed.size(), file.get()) == trimmed.size();
+        }
+        if (ok && totalFrames == 0 && control.progress) {
+            control.progress(0, 0);
+        }
     }
     if (std::fclose(file.release()) != 0) {
         ok = false;

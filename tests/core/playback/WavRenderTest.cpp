@@ -85,8 +85,10 @@ Wav readWav(const std::string& path) {
 // FluidSynth's dither stays within a step or two; a note at velocity 100 goes far above.
 constexpr int kSilence = 8;
 constexpr int kSound = 300;
+// The last moments of a release, just above the level where it is cut off.
+constexpr int kFading = 4 * kSilence;
 
-TEST(RenderWav, SilenceBeforeTheNoteSoundAfterItAndTwoSecondsOfRelease) {
+TEST(RenderWav, SilenceBeforeTheNoteSoundAfterItAndTheReleaseUntilItFallsSilent) {
     if (!haveSoundFont()) {
         GTEST_SKIP() << "no General MIDI SoundFont installed";
     }
@@ -103,7 +105,12 @@ TEST(RenderWav, SilenceBeforeTheNoteSoundAfterItAndTwoSecondsOfRelease) {
         ASSERT_TRUE(renderWav(messages, path, WavRenderOptions{rate, "", 2000}, error)) << error;
         const Wav wav = readWav(path);
         EXPECT_EQ(wav.rate, static_cast<std::uint32_t>(rate));
-        EXPECT_EQ(wav.frames(), static_cast<std::size_t>(3 * rate));
+        // The release and the reverberation die away within the two seconds, and the
+        // silence after them is not kept.
+        EXPECT_GT(wav.frames(), static_cast<std::size_t>(rate));
+        EXPECT_LT(wav.frames(), static_cast<std::size_t>(3 * rate - rate / 10));
+        EXPECT_LE(wav.peak(wav.frames() - static_cast<std::size_t>(rate / 100), wav.frames()),
+                  kFading);
 
         const auto onFrame = static_cast<std::size_t>(rate / 2);
         EXPECT_LE(wav.peak(0, onFrame), kSilence);
@@ -114,10 +121,34 @@ TEST(RenderWav, SilenceBeforeTheNoteSoundAfterItAndTwoSecondsOfRelease) {
         }
         EXPECT_LT(onset - onFrame, 64U + static_cast<std::size_t>(rate / 100));
         EXPECT_GT(wav.peak(onFrame, 2 * onFrame), kSound);
-        // Two seconds are room enough for the release and the reverberation.
-        EXPECT_LE(wav.peak(wav.frames() - static_cast<std::size_t>(rate / 10), wav.frames()),
-                  kSilence);
     }
+}
+
+TEST(RenderWav, NotesHeldAtTheEndAreLetGoAndATailCutShortFadesOut) {
+    if (!haveSoundFont()) {
+        GTEST_SKIP() << "no General MIDI SoundFont installed";
+    }
+    TempFolder folder;
+    // Strings on channel 0 held from 0.1 s with no note-off; the last message at 0.6 s.
+    const std::vector<TimedMessage> messages = {
+        {0, 0x0030C0}, {100'000, 0x643C90}, {600'000, 0x0000B1}};
+    const int rate = 22050;
+    std::string error;
+    ASSERT_TRUE(renderWav(messages, folder.file("held.wav"), {rate, "", 2000}, error)) << error;
+    const Wav held = readWav(folder.file("held.wav"));
+    EXPECT_GT(held.peak(rate / 5, rate / 2), kSound);
+    EXPECT_LT(held.frames(), static_cast<std::size_t>(rate * 26 / 10)) << "the note sounded on";
+
+    // Given only 50 ms the strings' release is still sounding: it fades to nothing
+    // instead of stopping at full level.
+    ASSERT_TRUE(renderWav(messages, folder.file("short.wav"), {rate, "", 50}, error)) << error;
+    const Wav cut = readWav(folder.file("short.wav"));
+    const auto end = static_cast<std::size_t>(rate * 65 / 100);
+    ASSERT_EQ(cut.frames(), end);
+    EXPECT_GT(cut.peak(end - static_cast<std::size_t>(rate / 20),
+                       end - static_cast<std::size_t>(rate / 25)),
+              kSound);
+    EXPECT_LE(cut.peak(end - 4, end), kFading);
 }
 
 TEST(RenderWav, PlaysMessagesInTimeOrderAndTheSameEveryTime) {
@@ -136,12 +167,14 @@ TEST(RenderWav, PlaysMessagesInTimeOrderAndTheSameEveryTime) {
     ASSERT_TRUE(renderWav(messages, folder.file("c.wav"), {22050, "", 500}, error)) << error;
 
     const auto a = test::readBytes(folder.file("a.wav"));
-    EXPECT_EQ(readWav(folder.file("a.wav")).frames(), 22050U * 11 / 10);
+    const std::size_t frames = readWav(folder.file("a.wav")).frames();
+    EXPECT_GT(frames, 22050U * 6 / 10);
+    EXPECT_LE(frames, 22050U * 11 / 10);
     EXPECT_EQ(a, test::readBytes(folder.file("b.wav")));
     EXPECT_EQ(a, test::readBytes(folder.file("c.wav")));
 }
 
-TEST(RenderWav, NothingToPlayGivesTheReleaseInSilence) {
+TEST(RenderWav, NothingToPlayGivesSilenceUpToTheEndOfTheMusicOnly) {
     if (!haveSoundFont()) {
         GTEST_SKIP() << "no General MIDI SoundFont installed";
     }
@@ -150,8 +183,16 @@ TEST(RenderWav, NothingToPlayGivesTheReleaseInSilence) {
     ASSERT_TRUE(renderWav({}, folder.file("empty.wav"), {}, error)) << error;
     const Wav wav = readWav(folder.file("empty.wav"));
     EXPECT_EQ(wav.rate, 44100U);
-    EXPECT_EQ(wav.frames(), 2U * 44100);
-    EXPECT_LE(wav.peak(0, wav.frames()), kSilence);
+    EXPECT_EQ(wav.frames(), 0U);
+
+    // Rests after the last message: the file lasts to their end, and the release
+    // after them is silent.
+    WavRenderOptions options;
+    options.endMicros = 500'000;
+    ASSERT_TRUE(renderWav({}, folder.file("rests.wav"), options, error)) << error;
+    const Wav rests = readWav(folder.file("rests.wav"));
+    EXPECT_EQ(rests.frames(), 44100U / 2);
+    EXPECT_LE(rests.peak(0, rests.frames()), kSilence);
 }
 
 TEST(RenderWav, FailuresSayWhyAndLeaveTheTargetAlone) {
@@ -286,14 +327,16 @@ TEST(RenderWav, ProgressRisesToTheLastFrame) {
     std::string error;
     ASSERT_TRUE(renderWav(messages, folder.file("out.wav"), {22050, "", 1000}, error, control))
         << error;
-    const auto frames = static_cast<std::int64_t>(readWav(folder.file("out.wav")).frames());
+    // The whole release is rendered before its silence is trimmed off.
+    const std::int64_t total = 22050 / 2 + 22050;
+    EXPECT_LE(static_cast<std::int64_t>(readWav(folder.file("out.wav")).frames()), total);
     ASSERT_FALSE(calls.empty());
-    EXPECT_GE(calls.size(), static_cast<std::size_t>(frames / 4096));
+    EXPECT_GE(calls.size(), static_cast<std::size_t>(total / 4096));
     for (std::size_t i = 0; i < calls.size(); ++i) {
-        EXPECT_EQ(calls[i].second, frames);
+        EXPECT_EQ(calls[i].second, total);
         EXPECT_GT(calls[i].first, i == 0 ? 0 : calls[i - 1].first);
     }
-    EXPECT_EQ(calls.back().first, frames);
+    EXPECT_EQ(calls.back().first, total);
 }
 
 TEST(RenderWav, ACancelLeavesNoFileAndTheOldOneAlone) {

@@ -118,9 +118,9 @@ class WavExportTest : public QObject, public WindowFixture {
         QCOMPARE(le16(wav, 34), quint16(16));
         QCOMPARE(wav.mid(36, 4), QByteArray("data"));
         QCOMPARE(le32(wav, 40), quint32(wav.size() - 44));
-        // Two measures of 2 s to their last note, then 2 s of release.
+        // Two measures of 2 s, then the release of their last note, at most 2 s.
         const qsizetype frames = (wav.size() - 44) / 4;
-        QVERIFY2(frames > 44100 * 5 && frames <= 44100 * 6, qPrintable(QString::number(frames)));
+        QVERIFY2(frames >= 44100 * 4 && frames <= 44100 * 6, qPrintable(QString::number(frames)));
         int peak = 0;
         for (qsizetype at = 44; at + 1 < wav.size(); at += 2) {
             peak = std::max(peak, std::abs(int(qFromLittleEndian<qint16>(wav.constData() + at))));
