@@ -7,6 +7,17 @@
 #include <vector>
 
 #include "cli/Command.h"
+#include "cli/MediaHandoff.h"
+
+// lumora-cli itself links neither Qt nor the synthesiser, so that the commands that
+// only read and write files start at once; the commands that draw or sound run in
+// lumora-cli-media, built from this same file with LUMORA_CLI_MEDIA set, which
+// lumora-cli hands them to unparsed.
+#if LUMORA_CLI_MEDIA
+#define LUMORA_MEDIA_COMMAND(define) define
+#else
+#define LUMORA_MEDIA_COMMAND(define) nullptr
+#endif
 
 namespace {
 
@@ -15,6 +26,7 @@ using lumora::cli::Run;
 struct CommandEntry {
     const char* name;
     const char* description;
+    // Null for a command lumora-cli hands to lumora-cli-media.
     Run (*define)(CLI::App& command);
 };
 
@@ -34,14 +46,14 @@ constexpr auto kCommands = std::to_array<CommandEntry>({
      "to stderr",
      lumora::cli::defineImport},
     {"render-wav", "render the song through the embedded synthesiser into a WAV file",
-     lumora::cli::defineRenderWav},
+     LUMORA_MEDIA_COMMAND(lumora::cli::defineRenderWav)},
     {"render-png", "draw the score view as the window shows it into a PNG picture",
-     lumora::cli::defineRenderPng},
+     LUMORA_MEDIA_COMMAND(lumora::cli::defineRenderPng)},
     {"export-pdf", "print the whole song as jianpu sheets into a PDF file",
-     lumora::cli::defineExportPdf},
+     LUMORA_MEDIA_COMMAND(lumora::cli::defineExportPdf)},
     {"export-pages", "the same sheets as PNG pictures, OUTDIR/page-001.png and on",
-     lumora::cli::defineExportPages},
-    {"play", "play the song in real time", lumora::cli::definePlay},
+     LUMORA_MEDIA_COMMAND(lumora::cli::defineExportPages)},
+    {"play", "play the song in real time", LUMORA_MEDIA_COMMAND(lumora::cli::definePlay)},
     {"tables",
      "print the program's tables (instruments, chord and drum patterns, chord voicings, chord "
      "and key codes) as JSON on stdout",
@@ -82,7 +94,11 @@ int main(int argc, char** argv) {
         CLI::App* command = app.add_subcommand(entry.name, entry.description);
         command->footer(kRules);
         command->get_help_ptr()->disable_flag_override();
-        commands.emplace_back(command, entry.define(*command));
+        if (entry.define != nullptr) {
+            commands.emplace_back(command, entry.define(*command));
+        } else if (argc >= 2 && std::string_view(argv[1]) == entry.name) {
+            return lumora::cli::handOffToMedia(argv);
+        }
     }
 
     if (argc == 2 && std::string_view(argv[1]) == "help") {

@@ -170,6 +170,23 @@ class CommandLine(WorkDir):
         for command in COMMANDS:
             self.assertIn(f"  {command} ".encode(), result.stdout)
 
+    def test_commands_that_draw_or_sound_need_the_companion_and_the_others_do_not(self):
+        # A lumora-cli copied alone: files are read and written as ever, and a command that
+        # draws or sounds says what is missing.
+        os.mkdir(self.path("alone"))
+        alone = shutil.copy(lumora_e2e.CLI, self.path("alone"))
+        midi = subprocess.run([alone, "export-midi", self.song, self.path("song.mid")],
+                              capture_output=True, timeout=60)
+        self.assertEqual(midi.returncode, 0, midi.stderr)
+        for command in ("render-wav", "render-png", "export-pdf", "export-pages", "play"):
+            result = subprocess.run([alone, command, self.song, self.out], capture_output=True,
+                                    timeout=60)
+            self.assertEqual(result.returncode, 1, command)
+            self.assertEqual(result.stderr.decode(),
+                             "lumora-cli: cannot start lumora-cli-media: "
+                             "No such file or directory\n")
+        self.assertFalse(os.path.exists(self.out))
+
     def test_help_with_a_value_and_empty_names_are_usage_errors(self):
         for command in COMMANDS:
             with self.subTest(command=command):

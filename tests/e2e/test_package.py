@@ -80,7 +80,7 @@ class DebianPackage(unittest.TestCase):
         for line in listing.stdout.splitlines():
             fields = line.split()
             modes[fields[-1].removeprefix(".")] = fields[0]
-        for program in ("/usr/bin/lumora", "/usr/bin/lumora-cli"):
+        for program in ("/usr/bin/lumora", "/usr/bin/lumora-cli", "/usr/libexec/lumora/lumora-cli-media"):
             self.assertIn(program, modes)
             self.assertTrue(modes[program].startswith("-rwxr-xr-x"), f"{program}: {modes[program]}")
         for data in ("/usr/share/doc/lumora/guide.html",
@@ -135,6 +135,10 @@ class DebianPackage(unittest.TestCase):
         tables = run(self.shipped("usr/bin/lumora-cli"), "tables")
         self.assertEqual(tables.returncode, 0, tables.stderr)
         self.assertEqual(json.loads(tables.stdout)["InstrumentNames"][0], "1 钢琴(壮丽的)")
+        # A command that draws is handed to the companion in ../libexec/lumora.
+        drawn = run(self.shipped("usr/bin/lumora-cli"), "render-png", "--help")
+        self.assertEqual(drawn.returncode, 0, drawn.stderr)
+        self.assertIn("--zoom", drawn.stdout)
 
 
 if __name__ == "__main__":
