@@ -480,6 +480,62 @@ class RefusalsAndWarnings(WorkDir):
                     assert_song_invariants(self, song)
 
 
+class BatchImport(WorkDir):
+    """Several files into one folder at once: the same songs as one by one, a line of result
+    per file in the order given, status 1 when any failed."""
+
+    def test_a_folder_of_files_imports_as_one_by_one(self):
+        cases = refusals_and_warnings()
+        os.mkdir(self.path("in"))
+        # One file of each name: a.mid and a.musicxml would both make a.MUS.
+        first_of_name = {}
+        for _, file_name, content, _, _, _ in cases:
+            first_of_name.setdefault(os.path.splitext(file_name)[0], (file_name, content))
+        sources = [self.write(f"in/{file_name}", content)
+                   for file_name, content in first_of_name.values()]
+        result = run_cli("import", *sources, "-d", self.path("out"))
+        lines = result.stdout.decode("utf-8").splitlines()
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(len(lines), len(sources))
+        for source, line in zip(sources, lines):
+            stem = os.path.splitext(os.path.basename(source))[0]
+            out = self.path(f"out/{stem}.MUS")
+            alone = run_cli("import", source, "-o", self.path("alone.MUS"))
+            with self.subTest(source=os.path.basename(source)):
+                if alone.returncode:
+                    self.assertEqual(line, f"{source}: failed")
+                    self.assertFalse(os.path.exists(out))
+                    self.assertIn(alone.stderr.decode("utf-8"), result.stderr.decode("utf-8"))
+                else:
+                    self.assertEqual(line, f"{source} -> {out}")
+                    self.assertEqual(run_json(self, "dump", out),
+                                     run_json(self, "dump", self.path("alone.MUS")))
+                    for warning in alone.stderr.decode("utf-8").splitlines():
+                        message = warning.removeprefix("lumora-cli import: ")
+                        self.assertIn(f"lumora-cli import: {source}: {message}",
+                                      result.stderr.decode("utf-8"))
+
+        good = [self.write("a.musicxml", musicxml()), self.write("b.mid", midi(MELODY))]
+        result = run_cli("import", *good, "--output-dir", self.path("made/here"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(sorted(os.listdir(self.path("made/here"))), ["a.MUS", "b.MUS"])
+
+    def test_usage_errors_write_nothing(self):
+        os.mkdir(self.path("x"))
+        a, b = self.write("a.mid", midi(MELODY)), self.write("x/a.musicxml", musicxml())
+        for args, words in (([a, b, "-d", self.path("out")], "would both be written to"),
+                            ([a, b, "-o", self.path("one.MUS")], "several need --output-dir"),
+                            ([a, "-o", self.path("one.MUS"), "-d", self.path("out")],
+                             "cannot be given together"),
+                            ([a], "--output is required")):
+            with self.subTest(args=args):
+                result = run_cli("import", *args)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn(words, result.stderr.decode("utf-8"))
+                self.assertFalse(os.path.exists(self.path("out")))
+                self.assertFalse(os.path.exists(self.path("one.MUS")))
+
+
 class ImportedNames(WorkDir):
     """Names GBK cannot hold (a flat sign, an emoji, bytes that are no text) no longer fail an
     import: the song is made with one warning and keeps them whole."""
