@@ -8,6 +8,7 @@
 #include "editing/LyricsFlowCommand.h"
 #include "editing/LyricsFlowPreview.h"
 #include "editing/LyricsLine.h"
+#include "editing/MarkCommands.h"
 #include "editing/MeasureEdit.h"
 #include "editing/NoteWriter.h"
 #include "editing/SongHistory.h"
@@ -15,6 +16,7 @@
 #include "model/Utf8.h"
 #include "score/LyricsFlow.h"
 #include "score/SongReading.h"
+#include "view/SungVerses.h"
 
 namespace lumora::test {
 namespace {
@@ -162,6 +164,25 @@ TEST_F(LyricsFlowSong, PreviewNamesTheNotesTheVerseReachesAsTheFlowPlacesIt) {
         EXPECT_EQ(flowLyrics(ctx, kLyrics, c.from, c.text),
                   preview.notes > 0 && preview.leftOver == 0);
         song = before;
+    }
+}
+
+// Verse N is the one sung on pass N of a repeat: lines 2 and 3 under the
+// melody are verses 1 and 2, and both measures are repeated.
+TEST_F(LyricsFlowSong, TheVerseOfEachPassIsTheOneSungThere) {
+    ASSERT_TRUE(setLineKind(ctx, 3, kKindLyrics));
+    ASSERT_TRUE(flowLyrics(ctx, kLyrics, 0, U"一二三四五"));
+    // Without a repeat no place is on a pass.
+    EXPECT_EQ(sungVerseLines(song, 0), std::vector<int>{});
+    ASSERT_TRUE(toggleMark(ctx, 1, 1, MarkEntry::RepeatEnd));
+    // One verse alone has no number to follow.
+    EXPECT_EQ(sungVerseLines(song, 0), std::vector<int>{});
+    ASSERT_TRUE(flowLyrics(ctx, 3, 0, U"春夏秋冬雪"));
+    const std::vector<std::pair<int, std::vector<int>>> places = {
+        {-1, {}}, {0, {kLyrics}}, {1, {kLyrics}}, {2, {3}}, {3, {3}}, {4, {}},
+    };
+    for (const auto& [place, lines] : places) {
+        EXPECT_EQ(sungVerseLines(song, place), lines) << "place " << place;
     }
 }
 
