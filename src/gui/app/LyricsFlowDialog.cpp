@@ -40,6 +40,8 @@ LyricsFlowDialog::LyricsFlowDialog(QWidget* parent)
     text->setObjectName(QStringLiteral("verse"));
     preview->setObjectName(QStringLiteral("preview"));
     preview->setWordWrap(true);
+    // A tab in a verse only separates words; Tab goes on to 确认, where Return confirms.
+    text->setTabChangesFocus(true);
     text->setPlaceholderText(
         QStringLiteral("一个汉字或一个音节对一个音符；音节之间用空格或 - 分开，_ 延长上一个字，"
                        "全角空格空过一个音符"));

@@ -118,7 +118,11 @@ class MarkMenuTest : public QObject, public WindowFixture {
                 QCOMPARE(dialog.previewText(),
                          QStringLiteral("3 个音符：第 2 小节第 1 个音到第 4 小节第 1 个音"));
                 QVERIFY(dialog.confirm->isEnabled());
-                dialog.confirm->click();
+                // From the keyboard: Tab leaves the verse for 确认, and Return presses it.
+                QTest::keyClick(dialog.text, Qt::Key_Tab);
+                QCOMPARE(dialog.focusWidget(), dialog.confirm);
+                QCOMPARE(dialog.text->toPlainText(), QStringLiteral("春 花"));
+                QTest::keyClick(dialog.confirm, Qt::Key_Return);
             });
             action(QStringLiteral("输入歌词..."))->trigger();
             QVERIFY(steps.closedByTheSteps());
