@@ -183,4 +183,24 @@ std::vector<int> computePlayOrder(const SongReading& reading) {
     return Unfolder(reading.measures).run();
 }
 
+std::vector<int> repeatPasses(const SongReading& reading, const std::vector<int>& order) {
+    std::vector<int> sounded(reading.measures.size(), 0);
+    for (const int m : order) {
+        ++sounded[static_cast<std::size_t>(m)];
+    }
+    std::vector<int> heard(reading.measures.size(), 0);
+    std::vector<int> passes;
+    passes.reserve(order.size());
+    for (const int m : order) {
+        const auto i = static_cast<std::size_t>(m);
+        const int time = ++heard[i];
+        if (reading.measures[i].marks.endings != 0 && !passes.empty()) {
+            passes.push_back(passes.back());
+        } else {
+            passes.push_back(sounded[i] > 1 ? time : 0);
+        }
+    }
+    return passes;
+}
+
 }  // namespace lumora

@@ -24,4 +24,10 @@ namespace lumora {
 // so the order is always finite.
 std::vector<int> computePlayOrder(const SongReading& reading);
 
+// The pass each place of the order sounds in, for the verse sung there: a
+// measure that sounds more than once is on pass N the Nth time it comes round;
+// a measure under an ending is on the pass of the place before it (the second
+// ending closes pass 2); any other measure is on no pass, 0.
+std::vector<int> repeatPasses(const SongReading& reading, const std::vector<int>& order);
+
 }  // namespace lumora

@@ -8,11 +8,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "editing/LyricsFlowCommand.h"
+#include "editing/LyricsFlowPreview.h"
 #include "model/LineKinds.h"
 #include "model/Song.h"
-#include "score/LyricsFlow.h"
-#include "score/SongReading.h"
 
 namespace lumora {
 
@@ -42,6 +40,8 @@ LyricsFlowDialog::LyricsFlowDialog(QWidget* parent)
     text->setObjectName(QStringLiteral("verse"));
     preview->setObjectName(QStringLiteral("preview"));
     preview->setWordWrap(true);
+    // A tab in a verse only separates words; Tab goes on to 确认, where Return confirms.
+    text->setTabChangesFocus(true);
     text->setPlaceholderText(
         QStringLiteral("一个汉字或一个音节对一个音符；音节之间用空格或 - 分开，_ 延长上一个字，"
                        "全角空格空过一个音符"));
@@ -96,7 +96,8 @@ QString LyricsFlowDialog::previewText() const {
     return preview->text();
 }
 
-// How many notes the verse takes and in which measures, or the refusal it would meet.
+// The notes the verse would reach, by measure and place in it, and the refusal
+// it would meet when it runs past the last note.
 void LyricsFlowDialog::updatePreview() {
     if (song_ == nullptr) {
         return;
@@ -106,29 +107,10 @@ void LyricsFlowDialog::updatePreview() {
         confirm->setEnabled(false);
         return;
     }
-    const std::vector<VerseStep> steps = splitVerse(verse());
-    const VersePlacement placement = placeVerse(*song_, chosenLine(), from_, steps);
-    if (placement.missingNotes > 0) {
-        preview->setText(QString::fromStdString(tooManySyllablesMessage(placement.missingNotes)));
-        preview->setStyleSheet(QStringLiteral("color: #c00000"));
-        confirm->setEnabled(false);
-        return;
-    }
-    preview->setStyleSheet(QString());
-    confirm->setEnabled(placement.firstColumn >= 0);
-    if (placement.firstColumn < 0) {
-        preview->clear();
-        return;
-    }
-    const SongReading reading = readSong(*song_);
-    const auto number = [&](int col) {
-        const int m = reading.measureAt(col);
-        return m < 0 ? 0 : reading.measures[static_cast<std::size_t>(m)].number;
-    };
-    preview->setText(QStringLiteral("%1 个音符，第 %2 小节到第 %3 小节")
-                         .arg(steps.size())
-                         .arg(number(placement.firstColumn))
-                         .arg(number(placement.lastColumn)));
+    const VersePreview reach = previewVerse(*song_, chosenLine(), from_, verse());
+    preview->setText(QString::fromStdString(versePreviewText(reach)));
+    preview->setStyleSheet(reach.leftOver > 0 ? QStringLiteral("color: #c00000") : QString());
+    confirm->setEnabled(reach.notes > 0 && reach.leftOver == 0);
 }
 
 }  // namespace lumora

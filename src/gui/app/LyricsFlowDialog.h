@@ -14,7 +14,8 @@ struct Song;
 
 // "输入歌词...": a whole verse typed at once, flowed onto the notes of a lyrics
 // line's melody from the edit cursor's note on. While the user types, it shows
-// which measures the words will reach, or why they cannot be written.
+// which notes the words will reach, and why they cannot be written when
+// they run past the last note.
 class LyricsFlowDialog : public QDialog {
     Q_OBJECT
 

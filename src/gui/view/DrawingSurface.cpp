@@ -66,11 +66,28 @@ void DrawingSurface::setSelectionBand(std::optional<QRect> band) {
     }
 }
 
+void DrawingSurface::setVerseBands(const QList<QRect>& bands) {
+    if (bands == verseBands_) {
+        return;
+    }
+    for (const QRect& band : verseBands_) {
+        update(band);
+    }
+    verseBands_ = bands;
+    for (const QRect& band : verseBands_) {
+        update(band);
+    }
+}
+
 void DrawingSurface::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
     if (!kept_.isNull()) {
         painter.drawImage(QPoint(0, 0), kept_);
+    }
+    // Translucent, so the words under it stay black on a pale yellow.
+    for (const QRect& band : verseBands_) {
+        painter.fillRect(band, QColor(255, 190, 0, 64));
     }
     if (band_) {
         painter.fillRect(*band_, QColor(0, 120, 215, 56));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QRect>
 #include <QWidget>
 #include <optional>
@@ -34,6 +35,10 @@ class DrawingSurface : public QWidget {
     // like the frame; the kept picture does not change.
     void setSelectionBand(std::optional<QRect> band);
     std::optional<QRect> selectionBand() const { return band_; }
+    // Light amber bands over the rows of the verse being sung during playback,
+    // drawn over the picture like the frame; the kept picture does not change.
+    void setVerseBands(const QList<QRect>& bands);
+    const QList<QRect>& verseBands() const { return verseBands_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -43,6 +48,7 @@ class DrawingSurface : public QWidget {
     int pictureSerial_ = 0;
     std::optional<QRect> frame_;
     std::optional<QRect> band_;
+    QList<QRect> verseBands_;
 };
 
 }  // namespace lumora::gui

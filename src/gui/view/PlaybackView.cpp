@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "gui/view/DrawingSurface.h"
+#include "view/SungVerses.h"
 #include "view/ViewGeometry.h"
 #include "view/Zoom.h"
 
@@ -75,6 +76,7 @@ void PlaybackView::BeginPlayView() {
     active_ = true;
     cursorDrawnColumn_ = kNoBarYet;
     lastPlace_ = PlayPlace{};
+    sungVerse_.clear();
     pageStart_ = scrollValue();
     barPageStart_ = pageStart_;
     drawNextPage(pageAfter(pageStart_));
@@ -100,6 +102,7 @@ void PlaybackView::WriteLine() {
         // PageStart + 46 on the old page (at 100 %) and the next call turns it.
         TurnPage();
     }
+    showSungVerse(place);
     lastPlace_ = place;
     if (cursorDrawnColumn_ != kNoBarOnPage && barPicture_ == surface_.pictureSerial()) {
         invertBar(cursorDrawnColumn_, barPageStart_);
@@ -116,6 +119,23 @@ bool PlaybackView::jumped(const PlayPlace& place) const {
         return false;
     }
     return place.measure != lastPlace_.measure + 1;
+}
+
+void PlaybackView::showSungVerse(const PlayPlace& place) {
+    if (place.orderPos != lastPlace_.orderPos) {
+        sungVerse_ = sungVerseLines(song_, place.orderPos);
+    }
+    // Rows 0 and 1 hold lines 0 and 1; lyrics lines scroll with V from row 2 on.
+    const ViewPort view = hooks_.viewPort();
+    const int rowPixels = layout_.LineHeight / kTwipsPerPixel;
+    QList<QRect> bands;
+    for (const int line : sungVerse_) {
+        const int row = line - view.V;
+        if (row >= 2 && row <= view.LastViewRow) {
+            bands.append(QRect(0, row * rowPixels, surface_.width(), rowPixels));
+        }
+    }
+    surface_.setVerseBands(bands);
 }
 
 void PlaybackView::TurnPage() {
@@ -162,6 +182,7 @@ void PlaybackView::EndPlayView() {
     // Also reached when no playback ran (a play stops the previous one first);
     // showing TP1 then changes nothing.
     surface_.showPicture(hooks_.scorePicture());
+    surface_.setVerseBands({});
     active_ = false;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "gui/view/QtCanvas.h"
 #include "view/Renderer.h"
@@ -105,6 +106,9 @@ class PlaybackView {
     bool jumped(const PlayPlace& place) const;
     // Inverts the bar at column c of the page starting at pageStart.
     void invertBar(std::int16_t column, std::int16_t pageStart);
+    // Bands over the rows of the verse sung at the place playback has reached,
+    // found again whenever it reaches another place of the play order.
+    void showSungVerse(const PlayPlace& place);
     std::int16_t scrollValue() const;
 
     DrawingSurface& surface_;
@@ -124,6 +128,7 @@ class PlaybackView {
     std::optional<std::int16_t> tp2Start_;
     // Where the last call found playback; no measure before the first.
     PlayPlace lastPlace_;
+    std::vector<int> sungVerse_;  // the lyrics lines of the verse sung now
 };
 
 }  // namespace lumora::gui

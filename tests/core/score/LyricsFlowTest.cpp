@@ -6,7 +6,9 @@
 #include "EditFixture.h"
 #include "editing/LineProperties.h"
 #include "editing/LyricsFlowCommand.h"
+#include "editing/LyricsFlowPreview.h"
 #include "editing/LyricsLine.h"
+#include "editing/MarkCommands.h"
 #include "editing/MeasureEdit.h"
 #include "editing/NoteWriter.h"
 #include "editing/SongHistory.h"
@@ -14,6 +16,7 @@
 #include "model/Utf8.h"
 #include "score/LyricsFlow.h"
 #include "score/SongReading.h"
+#include "view/SungVerses.h"
 
 namespace lumora::test {
 namespace {
@@ -130,6 +133,57 @@ TEST_F(LyricsFlowSong, AVerseLongerThanTheNotesLeftOrOnAnotherLineChangesNothing
                                                     "歌词只能填在歌词行上。"}));
     EXPECT_EQ(song.Tracks, before.Tracks);
     EXPECT_EQ(song.Extras, before.Extras);
+}
+
+// The preview names the notes a verse reaches by measure and place among the
+// measure's sung notes, and the leftover count; the verse is written exactly
+// when the preview shows notes and nothing left over.
+TEST_F(LyricsFlowSong, PreviewNamesTheNotesTheVerseReachesAsTheFlowPlacesIt) {
+    const struct {
+        int from;
+        std::u32string text;
+        VersePreview preview;
+        const char* said;
+    } cases[] = {
+        {0, U"好一朵", {3, {1, 1}, {2, 1}, 0}, "3 个音符：第 1 小节第 1 个音到第 2 小节第 1 个音"},
+        // The second 3 of the tie takes no word: the next note is measure 2's first.
+        {open(0) + 6, U"好", {1, {2, 1}, {2, 1}, 0}, "1 个音符：第 2 小节第 1 个音"},
+        {open(1) + 4,
+         U"好_一",
+         {2, {2, 2}, {2, 3}, 1},
+         "2 个音符：第 2 小节第 2 个音到第 2 小节第 3 个音\n歌词比音符多了 1 个字，没有填写。"},
+        {open(1) + 8, U"好一", {0, {}, {}, 2}, "歌词比音符多了 2 个字，没有填写。"},
+        {0, U"", {}, ""},
+    };
+    const Song before = song;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(toUtf8(c.text) + " from " + std::to_string(c.from));
+        const VersePreview preview = previewVerse(song, kLyrics, c.from, c.text);
+        EXPECT_EQ(preview, c.preview);
+        EXPECT_EQ(versePreviewText(preview), c.said);
+        EXPECT_EQ(flowLyrics(ctx, kLyrics, c.from, c.text),
+                  preview.notes > 0 && preview.leftOver == 0);
+        song = before;
+    }
+}
+
+// Verse N is the one sung on pass N of a repeat: lines 2 and 3 under the
+// melody are verses 1 and 2, and both measures are repeated.
+TEST_F(LyricsFlowSong, TheVerseOfEachPassIsTheOneSungThere) {
+    ASSERT_TRUE(setLineKind(ctx, 3, kKindLyrics));
+    ASSERT_TRUE(flowLyrics(ctx, kLyrics, 0, U"一二三四五"));
+    // Without a repeat no place is on a pass.
+    EXPECT_EQ(sungVerseLines(song, 0), std::vector<int>{});
+    ASSERT_TRUE(toggleMark(ctx, 1, 1, MarkEntry::RepeatEnd));
+    // One verse alone has no number to follow.
+    EXPECT_EQ(sungVerseLines(song, 0), std::vector<int>{});
+    ASSERT_TRUE(flowLyrics(ctx, 3, 0, U"春夏秋冬雪"));
+    const std::vector<std::pair<int, std::vector<int>>> places = {
+        {-1, {}}, {0, {kLyrics}}, {1, {kLyrics}}, {2, {3}}, {3, {3}}, {4, {}},
+    };
+    for (const auto& [place, lines] : places) {
+        EXPECT_EQ(sungVerseLines(song, place), lines) << "place " << place;
+    }
 }
 
 TEST_F(LyricsFlowSong, WordsStayOnTheirNotesThroughMelodyAndMeasureEdits) {

@@ -123,6 +123,34 @@ INSTANTIATE_TEST_SUITE_P(
              true}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
+// The pass of each place played, for the verse sung there: a measure coming
+// round again counts up, an ending follows the place before it, and a measure
+// heard once is on no pass.
+TEST(PlayOrder, RepeatPassesNumberEachComingRound) {
+    const struct {
+        const char* name;
+        std::vector<M> measures;
+        std::vector<int> passes;
+    } cases[] = {
+        {"NoMarks", {{}, {}}, {0, 0}},
+        {"RepeatThenOutro", {{.start = true}, {.end = 2}, {}}, {1, 1, 2, 2, 0}},
+        {"FirstAndSecondEndings",
+         {{.start = true}, {}, {.end = 2, .endings = k1}, {.endings = k2}, {}},
+         {1, 1, 1, 2, 2, 2, 0}},
+        {"EndingsOneThreeAndTwo",
+         {{.start = true}, {.end = 2, .endings = k1 | k3}, {.end = 3, .endings = k2}, {}},
+         {1, 1, 2, 2, 3, 3, 0}},
+        {"EndingWithoutRepeat", {{}, {.endings = k1}, {.endings = k2}}, {0, 0, 0}},
+        {"DaCapoAlFine",
+         {{}, {.jump = JumpKind::Fine}, {}, {.jump = JumpKind::DaCapoAlFine}},
+         {1, 1, 0, 0, 2, 2}},
+    };
+    for (const auto& c : cases) {
+        const SongReading r = readingOf(c.measures, false);
+        EXPECT_EQ(repeatPasses(r, computePlayOrder(r)), c.passes) << c.name;
+    }
+}
+
 TEST(PlayOrder, NoStructureMakesTheOrderEndless) {
     // Every section and jump at once, in the worst places.
     std::vector<M> measures;

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -65,6 +66,12 @@ class MarkMenuTest : public QObject, public WindowFixture {
         }
         return list;
     }
+    // Text committed by an input method, as Chinese is typed.
+    static void commit(QWidget* box, const QString& text) {
+        QInputMethodEvent event;
+        event.setCommitString(text);
+        QApplication::sendEvent(box, &event);
+    }
     // Chooses the entry of the list whose text is given, as a user does.
     static void choose(QComboBox* box, const QString& text) {
         const int index = box->findText(text);
@@ -93,13 +100,29 @@ class MarkMenuTest : public QObject, public WindowFixture {
         {
             ModalSteps steps(dialog, [&] {
                 QCOMPARE(dialog.lines->currentData().toInt(), 2);
+                QCOMPARE(dialog.previewText(), QString());
+                QVERIFY(!dialog.confirm->isEnabled());
+                // Each character the input method commits moves the last note named.
+                commit(dialog.text, QStringLiteral("春"));
+                QCOMPARE(dialog.previewText(), QStringLiteral("1 个音符：第 2 小节第 1 个音"));
+                commit(dialog.text, QStringLiteral("夏"));
+                QCOMPARE(dialog.previewText(),
+                         QStringLiteral("2 个音符：第 2 小节第 1 个音到第 3 小节第 1 个音"));
+                QVERIFY(dialog.confirm->isEnabled());
                 dialog.text->setPlainText(QStringLiteral("一二三四"));
                 QCOMPARE(dialog.previewText(),
-                         QString::fromStdString(lumora::tooManySyllablesMessage(1)));
+                         QStringLiteral("3 个音符：第 2 小节第 1 个音到第 4 小节第 1 个音\n") +
+                             QString::fromStdString(lumora::tooManySyllablesMessage(1)));
                 QVERIFY(!dialog.confirm->isEnabled());
                 dialog.text->setPlainText(QStringLiteral("春 花"));
-                QCOMPARE(dialog.previewText(), QStringLiteral("3 个音符，第 2 小节到第 4 小节"));
-                dialog.confirm->click();
+                QCOMPARE(dialog.previewText(),
+                         QStringLiteral("3 个音符：第 2 小节第 1 个音到第 4 小节第 1 个音"));
+                QVERIFY(dialog.confirm->isEnabled());
+                // From the keyboard: Tab leaves the verse for 确认, and Return presses it.
+                QTest::keyClick(dialog.text, Qt::Key_Tab);
+                QCOMPARE(dialog.focusWidget(), dialog.confirm);
+                QCOMPARE(dialog.text->toPlainText(), QStringLiteral("春 花"));
+                QTest::keyClick(dialog.confirm, Qt::Key_Return);
             });
             action(QStringLiteral("输入歌词..."))->trigger();
             QVERIFY(steps.closedByTheSteps());

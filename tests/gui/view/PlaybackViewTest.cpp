@@ -7,6 +7,9 @@
 #include <memory>
 
 #include "editing/EditContext.h"
+#include "editing/LineProperties.h"
+#include "editing/LyricsFlowCommand.h"
+#include "editing/MarkCommands.h"
 #include "editing/NoteWriter.h"
 #include "gui/view/DrawingSurface.h"
 #include "gui/view/PlaybackView.h"
@@ -15,6 +18,7 @@
 #include "model/SongLifecycle.h"
 #include "model/UiHost.h"
 #include "playback/PlaybackState.h"
+#include "score/SongReading.h"
 #include "view/Renderer.h"
 #include "view/ViewGeometry.h"
 #include "view/Zoom.h"
@@ -42,6 +46,30 @@ lumora::Song longSong() {
     }
     for (int col = 1; col < song.SongHeader.EndColumn; col += 10) {
         song.ScoreGrid.note(col, kMelody) = static_cast<std::uint8_t>(2 + (col / 50) % 7);
+    }
+    return song;
+}
+
+// Four measures with a note each, the first two repeated, and the words of
+// verse 1 on line 2 and of verse 2 on line 3 (when `verses`).
+lumora::Song repeatedSong(bool verses) {
+    lumora::Song song;
+    lumora::RecordingUiHost ui;
+    lumora::InitSong(song, ui);
+    lumora::PlaybackState playback;
+    lumora::EditContext ctx{song, playback, ui};
+    while (lumora::readSong(song).measures.size() < 4) {
+        lumora::extendScore(ctx);
+    }
+    for (const lumora::MeasureReading& m : lumora::readSong(song).measures) {
+        song.ScoreGrid.note(m.openBar + 1, kMelody) = 6;
+    }
+    lumora::toggleMark(ctx, 1, 1, lumora::MarkEntry::RepeatEnd);
+    if (verses) {
+        lumora::setLineKind(ctx, 2, "歌词");
+        lumora::setLineKind(ctx, 3, "歌词");
+        lumora::flowLyrics(ctx, 2, 0, U"春夏秋冬");
+        lumora::flowLyrics(ctx, 3, 0, U"一二三四");
     }
     return song;
 }
@@ -284,6 +312,43 @@ class PlaybackViewTest : public QObject {
         QCOMPARE(stage.shown(), withBar(page, barOnScreen));
         QCOMPARE(stage.view.nextPageStart(), std::optional<std::int16_t>(nextPage));
         QCOMPARE(stage.view.nextPagePicture(), pageFrom(song, nextPage));
+    }
+
+    // Verse N is banded while pass N of the repeat plays: line 2 on the first
+    // pass, line 3 on the second, none after the repeat or when playback ends;
+    // a song with the repeat but no verses shows its pictures bare.
+    void theVerseOfThePassIsBanded() {
+        const lumora::Song withVerses = repeatedSong(true);
+        const lumora::Song bare = repeatedSong(false);
+        const int row = lumora::ViewLayout{}.LineHeight / lumora::kTwipsPerPixel;
+        const QRect line2(0, 2 * row, kSurfaceSize.width(), row);
+        const QRect line3(0, 3 * row, kSurfaceSize.width(), row);
+        const std::vector<int> order{0, 1, 0, 1, 2, 3};
+        for (const lumora::Song* song : {&withVerses, &bare}) {
+            Stage stage(*song, song->SongHeader.EndColumn, true);
+            const std::vector<lumora::MeasureReading> measures = lumora::readSong(*song).measures;
+            const QList<QList<QRect>> expected =
+                song == &bare ? QList<QList<QRect>>(6)
+                              : QList<QList<QRect>>{{line2}, {line2}, {line3}, {line3}, {}, {}};
+            stage.view.BeginPlayView();
+            for (std::size_t pos = 0; pos < order.size(); ++pos) {
+                const lumora::MeasureReading& m = measures[static_cast<std::size_t>(order[pos])];
+                stage.passTo(m.openBar + 1, static_cast<int>(pos), m.index, m.openBar);
+                QCOMPARE(stage.surface.verseBands(), expected[static_cast<qsizetype>(pos)]);
+                // The band tints the white under it and leaves the kept picture alone.
+                const QImage onScreen = stage.surface.grab().toImage();
+                const QPoint inBand(kSurfaceSize.width() - 5, line3.center().y());
+                QCOMPARE(stage.shown().pixelColor(inBand), QColor(Qt::white));
+                QCOMPARE(onScreen.pixelColor(inBand) != QColor(Qt::white),
+                         expected[static_cast<qsizetype>(pos)].contains(line3));
+                if (song == &bare) {
+                    QCOMPARE(onScreen.convertToFormat(QImage::Format_RGB32), stage.shown());
+                }
+            }
+            stage.passTo(measures[1].openBar + 1, 1, 1, measures[1].openBar);
+            stage.view.EndPlayView();
+            QVERIFY(stage.surface.verseBands().isEmpty());
+        }
     }
 
     // A resume into a pass far into the song is no jump: the pages catch up
