@@ -13,8 +13,9 @@ namespace lumora {
 
 namespace {
 
-// Between a word and the next, a quarter of a column, so that Latin words do not run together.
-constexpr double kGapShare = 0.25;
+// Between a word and the next, a sixth of a column, so that Latin words do not run together; a
+// word that ends with its hyphen needs none.
+constexpr double kGapShare = 1.0 / 6.0;
 // Font points a word shrinks by per try: a step of about a pixel.
 constexpr double kShrinkStep = 0.5;
 constexpr char kEllipsis[] = "…";
@@ -64,7 +65,8 @@ std::vector<ScreenWord> screenWords(const Song& song, int line, const ViewLayout
         word.text = syllable.text + (syllable.hyphen ? kHyphenText : "");
         word.x = roundPixel(word.viewColumn * column);
         if (const std::optional<int> next = nextWordColumn(syllables, geci, col)) {
-            word.room = roundPixel((*next - firstColumn) * column) - gap - word.x;
+            word.room =
+                roundPixel((*next - firstColumn) * column) - word.x - (syllable.hyphen ? 0 : gap);
         }
         words.push_back(std::move(word));
     }

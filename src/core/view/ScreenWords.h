@@ -18,8 +18,8 @@ struct ScreenWord {
     int viewColumn = 0;  // from the first column shown
     std::string text;    // the syllable, with its hyphen when its word goes on
     int x = 0;           // its left end, in pixels
-    // Pixels from x to a small gap before the next word, wherever that stands; none when no
-    // word follows on the line.
+    // Pixels from x to the next word, wherever that stands, less a small gap unless the text
+    // ends with its hyphen; none when no word follows on the line.
     std::optional<int> room;
 };
 

@@ -31,14 +31,14 @@ Song versesSong() {
     song.Extras.syllables[kLine] = {
         {0, {"Hal", true, false}},     {2, {"le", true, false}},
         {4, {"好", false, false}},     {6, {"Hallelujah", false, false}},
-        {8, {"praise", false, false}}, {10, {"the", false, false}},
+        {8, {"praise", false, false}}, {10, {"thine", false, false}},
         {12, {"Lord", false, false}},  {15, {"Amen", false, false}}};
     return song;
 }
 
-// The room of a word reaches to three pixels (a quarter column) before the next word, be it a
+// The room of a word reaches to two pixels (a sixth of a column) before the next word, be it a
 // flowed syllable, one that is its column's character, or a typed character; past the view
-// too. The last word has no word after it.
+// too. A hyphen ends its word's room with no gap. The last word has no word after it.
 TEST(ScreenWords, EachWholeSyllableHasTheRoomUpToTheNextWord) {
     const Song song = versesSong();
     struct Expected {
@@ -54,15 +54,15 @@ TEST(ScreenWords, EachWholeSyllableHasTheRoomUpToTheNextWord) {
     } cases[] = {
         {0,
          16,
-         {{0, "Hal-", 0, 21},
-          {2, "le-", 24, 21},
-          {6, "Hallelujah", 72, 21},
-          {8, "praise", 96, 21},
-          {10, "the", 120, 21},
-          {12, "Lord", 144, 9},
+         {{0, "Hal-", 0, 24},
+          {2, "le-", 24, 24},
+          {6, "Hallelujah", 72, 22},
+          {8, "praise", 96, 22},
+          {10, "thine", 120, 22},
+          {12, "Lord", 144, 10},
           {15, "Amen", 180, std::nullopt}}},
         // Scrolled: words left of the view are not drawn, those right of it still bound.
-        {3, 6, {{3, "Hallelujah", 36, 21}, {5, "praise", 60, 21}}},
+        {3, 6, {{3, "Hallelujah", 36, 22}, {5, "praise", 60, 22}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
@@ -143,8 +143,8 @@ TEST(ScreenWords, TheLyricsRowDrawsNoWordIntoTheNext) {
         bool whole;
         int next;  // the x of the next word
     } expected[] = {
-        {"Hal-", false, 24}, {"le-", true, 48}, {"Hal…", false, 96},  {"pra…", false, 120},
-        {"the", true, 144},  {"L", false, 156}, {"Amen", true, 1000},
+        {"Hal-", true, 24},    {"le-", true, 48}, {"Hal…", false, 96},  {"pra…", false, 120},
+        {"thine", false, 144}, {"L", false, 156}, {"Amen", true, 1000},
     };
     ASSERT_EQ(words.size(), std::size(expected));
     for (std::size_t i = 0; i < words.size(); ++i) {
