@@ -53,8 +53,9 @@ std::vector<ScreenWord> screenWords(const Song& song, int line, const ViewLayout
     const double column = layout.ColumnWidth / static_cast<double>(kTwipsPerPixel);
     const int gap = roundPixel(column * kGapShare);
     std::vector<ScreenWord> words;
-    for (auto it = syllables.lower_bound(firstColumn); it != syllables.end() && it->first < end;
-         ++it) {
+    // A page of the playback view may start left of the score.
+    for (auto it = syllables.lower_bound(std::max(firstColumn, 0));
+         it != syllables.end() && it->first < end; ++it) {
         const auto& [col, syllable] = *it;
         const std::u32string own(1, geci[static_cast<std::size_t>(col)]);
         if (!syllable.hyphen && syllable.text == toUtf8(own)) {

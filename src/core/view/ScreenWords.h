@@ -28,8 +28,7 @@ struct ScreenWord {
 std::vector<ScreenWord> screenWords(const Song& song, int line, const ViewLayout& layout,
                                     int firstColumn, int count);
 
-// A word as it is drawn in its room: whole at a size down to the floor, else cut and ended
-// with an ellipsis at the floor.
+// A word as it is drawn in its room: whole at a size down to the floor, else cut at the floor.
 struct FittedWord {
     std::string text;
     double size = 0.0;  // font points

@@ -63,6 +63,8 @@ TEST(ScreenWords, EachWholeSyllableHasTheRoomUpToTheNextWord) {
           {15, "Amen", 180, std::nullopt}}},
         // Scrolled: words left of the view are not drawn, those right of it still bound.
         {3, 6, {{3, "Hallelujah", 36, 22}, {5, "praise", 60, 22}}},
+        // A playback page that starts left of the score.
+        {-2, 6, {{2, "Hal-", 24, 24}, {4, "le-", 48, 24}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
