@@ -44,6 +44,9 @@ class CountingCanvas final : public Canvas {
     void setFontSize(double points) override { size = points; }
     double fontSize() const override { return size; }
     void text(int, int, std::string_view utf8) override { calls += utf8.size(); }
+    double textWidth(std::string_view utf8) const override {
+        return static_cast<double>(utf8.size()) * size / 2.0;
+    }
     void line(int, int, int, int) override { ++calls; }
     void picture(SymbolPicture, int, int, int, int) override { ++calls; }
     void tripletMark(int, int) override { ++calls; }

@@ -174,18 +174,27 @@ class Sheets(WorkDir):
         self.assertTrue(listing[0].startswith("page"))
 
     def test_drum_lines_print_when_asked_for(self):
-        pdf = self.path("drums.pdf")
-        result = run_cli("export-pdf", self.song, pdf, "--with-drums")
-        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
-        text = poppler("pdftotext", "-enc", "UTF-8", pdf, "-")
         patterns = run_json(self, "tables")["DrumPatternNames"]
         song = run_json(self, "dump", self.song)
         used = {patterns[attr] for _, _, attr in song["lines"][3]["cells"] if attr}
         self.assertTrue(used)
-        for name in used:
-            self.assertIn(name, text)
-        self.assertIn(song["lines"][3]["name"] or "打击乐器", text)
-        self.assertGreaterEqual(page_count(pdf), self.pages)
+        drums = song["lines"][3]["name"] or "打击乐器"
+        # Beside the one melody the drum row goes unnamed; a second melody names every row.
+        duet = self.path("duet.MUS")
+        result = run_cli("edit", self.song, "-o", duet, "--kind", "4:旋律", "--name", "4:二胡",
+                         "--write", "4:1:5:0")
+        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+        for path, named in ((self.song, False), (duet, True)):
+            with self.subTest(named=named):
+                pdf = self.path("drums.pdf")
+                result = run_cli("export-pdf", path, pdf, "--with-drums")
+                self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+                text = poppler("pdftotext", "-enc", "UTF-8", pdf, "-")
+                for name in used:
+                    self.assertIn(name, text)
+                self.assertEqual(drums in text, named)
+                self.assertEqual("二胡" in text, named)
+                self.assertGreaterEqual(page_count(pdf), self.pages)
 
     def test_pages_at_300_dpi_for_a_look(self):
         folder = os.environ.get("LUMORA_SHEET_PICTURES") or self.path("pictures")

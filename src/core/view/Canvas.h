@@ -48,6 +48,8 @@ class Canvas {
     virtual double fontSize() const = 0;
     // UTF-8 text with its top-left corner at pixel (x, y), transparent background.
     virtual void text(int x, int y, std::string_view utf8) = 0;
+    // The width in pixels of a UTF-8 text drawn with text() at the font size in force.
+    virtual double textWidth(std::string_view utf8) const = 0;
     // A one-pixel line from (x1, y1) towards (x2, y2); the end point itself is not drawn.
     virtual void line(int x1, int y1, int x2, int y2) = 0;
     // Picture number `picture` of ImageList1 stretched into the box, in twips.

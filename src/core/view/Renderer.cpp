@@ -17,6 +17,7 @@
 #include "score/SongReading.h"
 #include "view/LyricWords.h"
 #include "view/ScorePaint.h"
+#include "view/ScreenWords.h"
 #include "view/ViewGeometry.h"
 #include "view/Zoom.h"
 
@@ -26,6 +27,9 @@ namespace {
 
 constexpr int kPatternNameDrop = 15;  // pixels below the cell's text, at 100 %
 constexpr char32_t kFullWidthSpace = U'\u3000';
+// The view's 96 dots to the inch, and about the score font's ascent per pixel of its size.
+constexpr double kPixelsPerPoint = 4.0 / 3.0;
+constexpr double kAscentShare = 0.8;
 
 using PatternNames = std::array<std::string, 101>;
 
@@ -59,6 +63,7 @@ void paintBeatRow(const ScorePaint& paint, int line, int y, const PatternNames& 
 // (a page before column 0) are blank.
 void paintLyricsRow(const ScorePaint& paint, int row, int line) {
     const ViewPort& view = paint.view;
+    const ViewLayout& layout = paint.layout;
     const std::u32string& geci = paint.song.Tracks[static_cast<std::size_t>(line)].geci;
     std::u32string shown;
     const int count = view.LastViewColumn;
@@ -70,33 +75,31 @@ void paintLyricsRow(const ScorePaint& paint, int row, int line) {
         shown += c < 0 ? kFullWidthSpace : geci[static_cast<std::size_t>(c)];
     }
     // Flowed syllables longer than their column's character, or joined to the next by a
-    // hyphen, are written whole from their column on.
-    std::vector<std::pair<int, std::string>> whole;
-    const LineSyllables& syllables = paint.song.Extras.syllables[static_cast<std::size_t>(line)];
-    for (auto it = syllables.lower_bound(view.F);
-         it != syllables.end() && it->first < view.F + count; ++it) {
-        const auto k = static_cast<std::size_t>(it->first - view.F);
-        if (k >= shown.size()) {
-            break;
-        }
-        if (it->second.hyphen || it->second.text != toUtf8(std::u32string(1, shown[k]))) {
-            shown[k] = kFullWidthSpace;
-            whole.emplace_back(it->first - view.F,
-                               it->second.text + (it->second.hyphen ? kHyphenText : ""));
-        }
+    // hyphen, are written whole from their column on, in the room left before the next word.
+    const std::vector<ScreenWord> words = screenWords(paint.song, line, layout, view.F, count);
+    for (const ScreenWord& word : words) {
+        shown[static_cast<std::size_t>(word.viewColumn)] = kFullWidthSpace;
     }
     Canvas& canvas = paint.canvas;
-    canvas.setFontSize(canvas.fontSize() / 2.0);
+    const double size = canvas.fontSize() / 2.0;
+    canvas.setFontSize(size);
     if (!shown.empty()) {
-        const ViewLayout& layout = paint.layout;
         const int y = layout.TopMargin +
                       roundPixel((row * layout.LineHeight + layout.DigitHeight * 0.5) / 15.0);
         canvas.text(0, y, toUtf8(shown));
-        for (const auto& [k, text] : whole) {
-            canvas.text(roundPixel(k * layout.ColumnWidth / 15.0), y, text);
+        const TextWidth width = [&canvas](std::string_view text, double points) {
+            canvas.setFontSize(points);
+            return canvas.textWidth(text);
+        };
+        for (const ScreenWord& word : words) {
+            const FittedWord fitted = fitWord(word.text, word.room, size, width);
+            canvas.setFontSize(fitted.size);
+            // A shrunk word keeps the baseline of the others.
+            const int drop = roundPixel((size - fitted.size) * kPixelsPerPoint * kAscentShare);
+            canvas.text(word.x, y + drop, fitted.text);
         }
     }
-    canvas.setFontSize(canvas.fontSize() * 2.0);
+    canvas.setFontSize(size * 2.0);
 }
 
 void paintScore(const Song& song, const ViewLayout& layout, const ViewPort& view, Canvas& canvas,

@@ -659,12 +659,17 @@ SheetLayout layoutSheet(const Song& song, const SheetMetrics& metrics, const She
     const std::vector<VoltaRun> runs = voltaRuns(marks);
     const SheetLyrics lyrics = sheetLyrics(song, reading);
 
+    // A single melody needs no names to tell its rows apart: a song sheet of one tune
+    // prints none, not even for its chords, words or drums.
+    const bool named = std::count_if(lines.begin(), lines.end(), [](ShownLine l) {
+                           return l.kind == SheetRowKind::Melody;
+                       }) > 1;
     std::vector<std::string> names;
     std::vector<std::string> shortNames;
     double indent = 0.0;
     double shortIndent = 0.0;
     for (const ShownLine& l : lines) {
-        names.push_back(partName(song, l.line));
+        names.push_back(named ? partName(song, l.line) : std::string());
         shortNames.push_back(shortPartName(names.back()));
         if (!names.back().empty()) {
             indent = std::max(indent, metrics.width(names.back(), kLabelFont) + kLabelGap);

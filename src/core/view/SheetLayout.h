@@ -114,7 +114,8 @@ bool isGeneratedLine(const Song& song, int line);
 // name the lines, only those of them are shown.
 std::vector<ShownLine> sheetLines(const Song& song, const SheetOptions& options);
 
-// The whole song engraved on pages of the paper.
+// The whole song engraved on pages of the paper. Its rows start with their part names only
+// when it shows more than one melody line.
 SheetLayout layoutSheet(const Song& song, const SheetMetrics& metrics, const SheetPaper& paper,
                         const SheetOptions& options);
 

@@ -1,6 +1,7 @@
 #include "gui/view/QtCanvas.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainterPath>
 #include <QPen>
 #include <QPointF>
@@ -84,6 +85,11 @@ void QtCanvas::setFontSize(double points) {
 void QtCanvas::text(int x, int y, std::string_view utf8) {
     painter().drawText(QPoint(x, y + font_.ascent),
                        QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+}
+
+double QtCanvas::textWidth(std::string_view utf8) const {
+    return QFontMetricsF(font_.font)
+        .horizontalAdvance(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
 }
 
 // Steps along the longer axis and leaves the end point out; the pixels of each step that share

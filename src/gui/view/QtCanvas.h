@@ -34,6 +34,7 @@ class QtCanvas final : public Canvas {
     void setFontSize(double points) override;
     double fontSize() const override { return font_.points; }
     void text(int x, int y, std::string_view utf8) override;
+    double textWidth(std::string_view utf8) const override;
     void line(int x1, int y1, int x2, int y2) override;
     void picture(SymbolPicture picture, int xTwips, int yTwips, int widthTwips,
                  int heightTwips) override;

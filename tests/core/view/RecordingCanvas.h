@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -106,6 +107,20 @@ class RecordingCanvas : public Canvas {
     double fontSize() const override { return size_; }
     void text(int x, int y, std::string_view utf8) override {
         texts.push_back({x, y, std::string(utf8), size_});
+    }
+    // A stand-in for the score font at 96 dpi: Latin letters half an em, other characters a
+    // whole one.
+    double textWidth(std::string_view utf8) const override { return nominalWidth(utf8, size_); }
+    static double nominalWidth(std::string_view utf8, double points) {
+        double ems = 0.0;
+        for (const std::uint8_t byte : utf8) {
+            if (byte < 0x80) {
+                ems += 0.5;
+            } else if (byte >= 0xC0) {
+                ems += byte >= 0xE2 ? 1.0 : 0.5;
+            }
+        }
+        return ems * points * 4.0 / 3.0;
     }
     void line(int x1, int y1, int x2, int y2) override { lines.push_back({x1, y1, x2, y2}); }
     void picture(SymbolPicture picture, int xTwips, int yTwips, int widthTwips,

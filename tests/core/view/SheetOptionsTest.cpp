@@ -72,18 +72,31 @@ TEST_F(SheetOptionsTest, TheDialogOffersTheLinesWithReadableNamesAndLeavesGenera
     }
 }
 
+std::vector<std::string> labelsOf(const SheetSystem& system) {
+    std::vector<std::string> labels;
+    for (const SheetText& text : system.texts) {
+        if (text.font == sheet::kLabelFont) {
+            labels.push_back(text.text);
+        }
+    }
+    return labels;
+}
+
 TEST_F(SheetOptionsTest, OnlyTheChosenLinesArePrinted) {
     arrange();
     const struct {
         std::vector<int> chosen;
         std::vector<int> rows;
+        std::vector<std::string> labels;
     } cases[] = {
-        {{0, 1, 2}, {0, 1, 2}},
+        {{0, 1, 2}, {0, 1, 2}, {}},
         // A chosen drum line needs no separate flag; lines with nothing to read stay out.
-        {{1, 3, 9}, {1, 3}},
+        {{1, 3, 9}, {1, 3}, {}},
         // Without the main melody nothing puts it back: a chord chart of chords alone.
-        {{0}, {0}},
-        {{2, 4}, {2, 4}},
+        {{0}, {0}, {}},
+        {{2, 4}, {2, 4}, {}},
+        // Two melodies name their rows; the strings left out are not named either.
+        {{1, 3, 4}, {1, 3, 4}, {"主旋律", "打击乐器", "低音"}},
     };
     for (const auto& c : cases) {
         SheetOptions options;
@@ -94,20 +107,7 @@ TEST_F(SheetOptionsTest, OnlyTheChosenLinesArePrinted) {
         for (const SheetSystem* system : systems) {
             EXPECT_EQ(rowLines(*system), c.rows);
         }
-        // Names of left-out lines are not printed either.
-        std::vector<std::string> labels;
-        for (const SheetText& text : systems[0]->texts) {
-            if (text.font == sheet::kLabelFont) {
-                labels.push_back(text.text);
-            }
-        }
-        std::vector<std::string> named;
-        for (int line : c.rows) {
-            if (!partName(song, line).empty()) {
-                named.push_back(partName(song, line));
-            }
-        }
-        EXPECT_EQ(labels, named);
+        EXPECT_EQ(labelsOf(*systems[0]), c.labels);
     }
     // Every box unchecked: a page with the heading and no music.
     SheetOptions none;
@@ -119,6 +119,41 @@ TEST_F(SheetOptionsTest, OnlyTheChosenLinesArePrinted) {
 
     // Unset, the sheet shows what it showed before: no drums, the generated lines with notes.
     EXPECT_EQ(rowLines(*systemsOf(layout())[0]), (std::vector<int>{0, 1, 2, 4, 5}));
+}
+
+// One tune with its chords, words and drums prints no names and starts its music at the margin;
+// a second melody names every row again, on every system.
+TEST_F(SheetOptionsTest, PartNamesOnlyWhenTheSheetShowsMoreThanOneMelody) {
+    for (int m = 0; m < 30; ++m) {
+        addQuarters(song, kChordC);
+    }
+    song.Tracks[3].shuxing = std::string(kKindDrums);
+    setCell(song, 3, 1, 1, 5);
+    song.Tracks[6].shuxing = std::string(kKindMelody);
+    song.Tracks[6].name = "二胡";
+    setCell(song, 6, 1, quarter(3).note);
+    SheetOptions both;
+    both.withDrums = true;
+    // The print dialog's choice leaves the second melody out.
+    SheetOptions tune;
+    tune.lines = std::vector<int>{0, 1, 2, 3};
+
+    const SheetLayout plain = layout(tune);
+    ASSERT_GE(systemsOf(plain).size(), 2u);
+    for (const SheetSystem* system : systemsOf(plain)) {
+        EXPECT_EQ(rowLines(*system), (std::vector<int>{0, 1, 2, 3}));
+        EXPECT_TRUE(labelsOf(*system).empty());
+        EXPECT_NEAR(system->x(system->firstColumn), paper.marginLeft, kNear);
+    }
+
+    const SheetLayout named = layout(both);
+    const std::vector<const SheetSystem*> systems = systemsOf(named);
+    ASSERT_GE(systems.size(), 2u);
+    EXPECT_EQ(labelsOf(*systems[0]), (std::vector<std::string>{"主旋律", "打击乐器", "二胡"}));
+    EXPECT_EQ(labelsOf(*systems[1]), (std::vector<std::string>{"主", "打", "二胡"}));
+    for (const SheetSystem* system : systems) {
+        EXPECT_GT(system->x(system->firstColumn), paper.marginLeft + 10.0);
+    }
 }
 
 TEST_F(SheetOptionsTest, MeasuresPerSystemFixesTheCountAndFullSystemsReachTheMargin) {

@@ -95,7 +95,8 @@ class SheetMenuTest : public QObject, public WindowFixture {
     }
 
     void theSheetDialogsOfferTheLinesWithGeneratedOnesOff() {
-        // A melody, drums on line 3, the automatic bass on line 4 and a style's strings on 5.
+        // Two melodies (the second on line 6, so that the sheets name their rows), drums on
+        // line 3, the automatic bass on line 4 and a style's strings on 5.
         lumora::RecordingUiHost ui;
         lumora::EditContext ctx{song(), window->playback(), ui};
         lumora::Song& s = song();
@@ -111,6 +112,9 @@ class SheetMenuTest : public QObject, public WindowFixture {
             t.yueqi_bianhao = static_cast<std::int16_t>(program);
             s.ScoreGrid.note(1, line) = 4;
         }
+        s.Tracks[6].shuxing = lumora::kKindMelody;
+        s.Tracks[6].name = "副旋律";
+        s.ScoreGrid.note(1, 6) = 5;
 
         QTemporaryDir dir;
         const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
@@ -126,7 +130,7 @@ class SheetMenuTest : public QObject, public WindowFixture {
             for (const lumora::SheetLineChoice& line : offered.lines) {
                 (line.shownByDefault ? shown : hidden) << QString::fromStdString(line.name);
             }
-            QCOMPARE(shown, QStringList({"主旋律"}));
+            QCOMPARE(shown, QStringList({"主旋律", "副旋律"}));
             QCOMPARE(hidden, QStringList({"打击乐器", "低音", "弦乐"}));
         }
 
@@ -141,7 +145,9 @@ class SheetMenuTest : public QObject, public WindowFixture {
                                      QStringLiteral("-")});
             QVERIFY(reader.waitForFinished(30000));
             const QString text = QString::fromUtf8(reader.readAllStandardOutput());
-            QVERIFY2(text.contains(QStringLiteral("主旋律")), qPrintable(text));
+            for (const QString& kept : {QStringLiteral("主旋律"), QStringLiteral("副旋律")}) {
+                QVERIFY2(text.contains(kept), qPrintable(text));
+            }
             for (const char* left :
                  {"低音", "弦乐", "打击乐器", "自动配置低声部", "配器风格声部"}) {
                 QVERIFY2(!text.contains(QString::fromUtf8(left)), left);

@@ -90,6 +90,35 @@ class QtCanvasTest : public QObject {
             qPrintable(QStringLiteral("%1 against %2").arg(small.height()).arg(digit.height())));
     }
 
+    // The score view fits flowed words into their room by this width: the ink of a text stays
+    // within it at the lyrics' size, at the smallest a word shrinks to, and enlarged.
+    void textWidthReachesToTheInksRightEnd_data() {
+        QTest::addColumn<double>("points");
+        QTest::addColumn<QString>("text");
+        for (const double points :
+             {kScoreFontPoints / 2, kScoreFontPoints / 2 * 0.7, kScoreFontPoints}) {
+            for (const char* text : {"Hallelujah", "praise", "Hal-", "pra…", "好一朵"}) {
+                QTest::addRow("%s at %.2f", text, points) << points << QString::fromUtf8(text);
+            }
+        }
+    }
+    void textWidthReachesToTheInksRightEnd() {
+        QFETCH(double, points);
+        QFETCH(QString, text);
+        QtCanvas canvas(QSize(400, 60));
+        canvas.setFontSize(points);
+        const QByteArray utf8 = text.toUtf8();
+        canvas.text(4, 4, utf8.toStdString());
+        const double width = canvas.textWidth(utf8.toStdString());
+        const QRect ink = inkBounds(canvas.image());
+        QVERIFY(!ink.isEmpty());
+        QVERIFY2(ink.right() < 4 + width + 1.0 && ink.right() > 4 + width * 0.75,
+                 qPrintable(QStringLiteral("ink to %1, width %2").arg(ink.right()).arg(width)));
+        // Half the size, about half the width.
+        canvas.setFontSize(points / 2);
+        QVERIFY(std::abs(2 * canvas.textWidth(utf8.toStdString()) - width) <= width * 0.2);
+    }
+
     void textLeavesItsBackgroundAlone() {
         QtCanvas canvas(QSize(40, 40));
         canvas.invertBox(0, 0, 40 * kTwipsPerPixel, 40 * kTwipsPerPixel);

@@ -1,0 +1,108 @@
+#include "view/ScreenWords.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+
+#include "model/Song.h"
+#include "model/Utf8.h"
+#include "view/LyricWords.h"
+#include "view/ViewGeometry.h"
+
+namespace lumora {
+
+namespace {
+
+// Between a word and the next, a sixth of a column, so that Latin words do not run together; a
+// word that ends with its hyphen needs none.
+constexpr double kGapShare = 1.0 / 6.0;
+// Font points a word shrinks by per try: a step of about a pixel.
+constexpr double kShrinkStep = 0.5;
+constexpr char kEllipsis[] = "…";
+
+bool blank(char32_t c) {
+    return c == U' ' || c == U'\u3000' || c == 0;
+}
+
+// The column of the first word after col: a flowed syllable or a character of the line. The
+// row shows nothing past the line's characters.
+std::optional<int> nextWordColumn(const LineSyllables& syllables, const std::u32string& geci,
+                                  int col) {
+    const int size = static_cast<int>(geci.size());
+    const auto after = syllables.upper_bound(col);
+    const int stop = after == syllables.end() ? size : std::min(after->first, size);
+    for (int c = col + 1; c < stop; ++c) {
+        if (!blank(geci[static_cast<std::size_t>(c)])) {
+            return c;
+        }
+    }
+    if (stop < size) {
+        return stop;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<ScreenWord> screenWords(const Song& song, int line, const ViewLayout& layout,
+                                    int firstColumn, int count) {
+    const std::u32string& geci = song.Tracks[static_cast<std::size_t>(line)].geci;
+    const LineSyllables& syllables = song.Extras.syllables[static_cast<std::size_t>(line)];
+    // The row's text reaches as far as the line's characters do.
+    const int end = std::min(firstColumn + count, static_cast<int>(geci.size()));
+    const double column = layout.ColumnWidth / static_cast<double>(kTwipsPerPixel);
+    const int gap = roundPixel(column * kGapShare);
+    std::vector<ScreenWord> words;
+    // A page of the playback view may start left of the score.
+    for (auto it = syllables.lower_bound(std::max(firstColumn, 0));
+         it != syllables.end() && it->first < end; ++it) {
+        const auto& [col, syllable] = *it;
+        const std::u32string own(1, geci[static_cast<std::size_t>(col)]);
+        if (!syllable.hyphen && syllable.text == toUtf8(own)) {
+            continue;
+        }
+        ScreenWord word;
+        word.viewColumn = col - firstColumn;
+        word.text = syllable.text + (syllable.hyphen ? kHyphenText : "");
+        word.x = roundPixel(word.viewColumn * column);
+        if (const std::optional<int> next = nextWordColumn(syllables, geci, col)) {
+            word.room =
+                roundPixel((*next - firstColumn) * column) - word.x - (syllable.hyphen ? 0 : gap);
+        }
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+FittedWord fitWord(const std::string& text, std::optional<int> room, double size,
+                   const TextWidth& width) {
+    const double full = width(text, size);
+    if (!room || full <= *room) {
+        return {text, size};
+    }
+    // The size that would fit were widths proportional, then smaller while hinting disagrees.
+    const double floor = size * kWordFloor;
+    double tried = std::max(floor, size * *room / full);
+    while (true) {
+        if (width(text, tried) <= *room) {
+            return {text, tried};
+        }
+        if (tried <= floor) {
+            break;
+        }
+        tried = std::max(floor, tried - kShrinkStep);
+    }
+    // Cut from the end, the hyphen first: the ellipsis says the word goes on. When not even
+    // one letter and the ellipsis fit, the first letter stands alone.
+    std::u32string kept = fromUtf8(text).value_or(std::u32string());
+    while (kept.size() > 1) {
+        kept.pop_back();
+        std::string cut = toUtf8(kept) + kEllipsis;
+        if (width(cut, floor) <= *room) {
+            return {std::move(cut), floor};
+        }
+    }
+    return {kept.empty() ? text : toUtf8(kept), floor};
+}
+
+}  // namespace lumora
