@@ -74,29 +74,37 @@ void paintLyricsRow(const ScorePaint& paint, int row, int line) {
         }
         shown += c < 0 ? kFullWidthSpace : geci[static_cast<std::size_t>(c)];
     }
-    // Flowed syllables longer than their column's character, or joined to the next by a
-    // hyphen, are written whole from their column on, in the room left before the next word.
-    const std::vector<ScreenWord> words = screenWords(paint.song, line, layout, view.F, count);
-    for (const ScreenWord& word : words) {
-        shown[static_cast<std::size_t>(word.viewColumn)] = kFullWidthSpace;
-    }
     Canvas& canvas = paint.canvas;
     const double size = canvas.fontSize() / 2.0;
     canvas.setFontSize(size);
+    const TextWidth width = [&canvas](std::string_view text, double points) {
+        canvas.setFontSize(points);
+        return canvas.textWidth(text);
+    };
+    // Flowed syllables longer than their column's character, or joined to the next by a
+    // hyphen, are written whole from their column on, in the room left before the next word;
+    // a numbered verse has its number before its first syllable.
+    const ScreenLyrics lyrics = screenLyrics(paint.song, line, layout, view.F, count, size, width);
+    canvas.setFontSize(size);
+    for (const ScreenWord& word : lyrics.words) {
+        shown[static_cast<std::size_t>(word.viewColumn)] = kFullWidthSpace;
+    }
     if (!shown.empty()) {
         const int y = layout.TopMargin +
                       roundPixel((row * layout.LineHeight + layout.DigitHeight * 0.5) / 15.0);
         canvas.text(0, y, toUtf8(shown));
-        const TextWidth width = [&canvas](std::string_view text, double points) {
+        // A smaller text keeps the baseline of the others.
+        const auto drawAt = [&](int x, double points, const std::string& text) {
             canvas.setFontSize(points);
-            return canvas.textWidth(text);
+            const int drop = roundPixel((size - points) * kPixelsPerPoint * kAscentShare);
+            canvas.text(x, y + drop, text);
         };
-        for (const ScreenWord& word : words) {
+        if (lyrics.label) {
+            drawAt(lyrics.label->x, lyrics.label->size, lyrics.label->text);
+        }
+        for (const ScreenWord& word : lyrics.words) {
             const FittedWord fitted = fitWord(word.text, word.room, size, width);
-            canvas.setFontSize(fitted.size);
-            // A shrunk word keeps the baseline of the others.
-            const int drop = roundPixel((size - fitted.size) * kPixelsPerPoint * kAscentShare);
-            canvas.text(word.x, y + drop, fitted.text);
+            drawAt(word.x, fitted.size, fitted.text);
         }
     }
     canvas.setFontSize(size * 2.0);

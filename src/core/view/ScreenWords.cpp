@@ -1,6 +1,7 @@
 #include "view/ScreenWords.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <utility>
 
@@ -42,6 +43,29 @@ std::optional<int> nextWordColumn(const LineSyllables& syllables, const std::u32
     return std::nullopt;
 }
 
+double columnPixels(const ViewLayout& layout) {
+    return layout.ColumnWidth / static_cast<double>(kTwipsPerPixel);
+}
+
+int gapPixels(double column) {
+    return roundPixel(column * kGapShare);
+}
+
+// The flowed syllable at col as the view writes it whole, with its room before the next word.
+ScreenWord wordAt(const LineSyllables& syllables, const std::u32string& geci, int col,
+                  int firstColumn, double column) {
+    const Syllable& syllable = syllables.at(col);
+    ScreenWord word;
+    word.viewColumn = col - firstColumn;
+    word.text = syllable.text + (syllable.hyphen ? kHyphenText : "");
+    word.x = roundPixel(word.viewColumn * column);
+    if (const std::optional<int> next = nextWordColumn(syllables, geci, col)) {
+        word.room = roundPixel((*next - firstColumn) * column) - word.x -
+                    (syllable.hyphen ? 0 : gapPixels(column));
+    }
+    return word;
+}
+
 }  // namespace
 
 std::vector<ScreenWord> screenWords(const Song& song, int line, const ViewLayout& layout,
@@ -50,8 +74,7 @@ std::vector<ScreenWord> screenWords(const Song& song, int line, const ViewLayout
     const LineSyllables& syllables = song.Extras.syllables[static_cast<std::size_t>(line)];
     // The row's text reaches as far as the line's characters do.
     const int end = std::min(firstColumn + count, static_cast<int>(geci.size()));
-    const double column = layout.ColumnWidth / static_cast<double>(kTwipsPerPixel);
-    const int gap = roundPixel(column * kGapShare);
+    const double column = columnPixels(layout);
     std::vector<ScreenWord> words;
     // A page of the playback view may start left of the score.
     for (auto it = syllables.lower_bound(std::max(firstColumn, 0));
@@ -61,17 +84,78 @@ std::vector<ScreenWord> screenWords(const Song& song, int line, const ViewLayout
         if (!syllable.hyphen && syllable.text == toUtf8(own)) {
             continue;
         }
-        ScreenWord word;
-        word.viewColumn = col - firstColumn;
-        word.text = syllable.text + (syllable.hyphen ? kHyphenText : "");
-        word.x = roundPixel(word.viewColumn * column);
-        if (const std::optional<int> next = nextWordColumn(syllables, geci, col)) {
-            word.room =
-                roundPixel((*next - firstColumn) * column) - word.x - (syllable.hyphen ? 0 : gap);
-        }
-        words.push_back(std::move(word));
+        words.push_back(wordAt(syllables, geci, col, firstColumn, column));
     }
     return words;
+}
+
+ScreenLyrics screenLyrics(const Song& song, int line, const ViewLayout& layout, int firstColumn,
+                          int count, double size, const TextWidth& width) {
+    ScreenLyrics lyrics{screenWords(song, line, layout, firstColumn, count), std::nullopt};
+    const int number = verseNumbers(song)[static_cast<std::size_t>(line)];
+    if (number == 0) {
+        return lyrics;
+    }
+    const std::u32string& geci = song.Tracks[static_cast<std::size_t>(line)].geci;
+    const LineSyllables& syllables = song.Extras.syllables[static_cast<std::size_t>(line)];
+    const auto first = std::find_if(syllables.begin(), syllables.end(),
+                                    [](const auto& entry) { return !entry.second.text.empty(); });
+    const int end = std::min(firstColumn + count, static_cast<int>(geci.size()));
+    // Scrolled off to the left, the verse goes on from a column the number does not belong to.
+    if (first == syllables.end() || first->first < firstColumn || first->first >= end) {
+        return lyrics;
+    }
+    const int col = first->first;
+    const double column = columnPixels(layout);
+    const int gap = gapPixels(column);
+    const ScreenWord word = wordAt(syllables, geci, col, firstColumn, column);
+    const std::string label = verseLabel(number);
+    const auto wide = [&](double points) {
+        return static_cast<int>(std::ceil(width(label, points)));
+    };
+
+    // The blank columns before the word, in view; left of the score all columns are blank.
+    int left = col;
+    while (left > firstColumn && (left <= 0 || blank(geci[static_cast<std::size_t>(left - 1)]))) {
+        --left;
+    }
+    const int free = word.x - roundPixel((left - firstColumn) * column);
+    // In the free columns, a gap short of the word, shrunk as a word is when it must.
+    if (free > gap) {
+        const FittedWord fitted = fitWord(label, free - gap, size, width);
+        if (fitted.text == label && wide(fitted.size) + gap <= free) {
+            lyrics.label = ScreenLabel{label, word.x - gap - wide(fitted.size), fitted.size};
+            return lyrics;
+        }
+    }
+    const double floor = size * kWordFloor;
+    const int small = wide(floor);
+    if (small <= free) {
+        lyrics.label = ScreenLabel{label, word.x - small, floor};
+        return lyrics;
+    }
+
+    // No room before the word: the number takes its place and the word follows it, as long as
+    // the word keeps every letter it had and still ends before the next word.
+    ScreenWord moved = word;
+    moved.x += small;
+    if (moved.room) {
+        *moved.room -= small;
+        const FittedWord before = fitWord(word.text, word.room, size, width);
+        const FittedWord after = fitWord(moved.text, moved.room, size, width);
+        if (after.text != before.text || width(after.text, after.size) > *moved.room) {
+            return lyrics;
+        }
+    }
+    // The first flowed syllable comes first among the whole words, unless the row wrote it.
+    auto& words = lyrics.words;
+    if (!words.empty() && words.front().viewColumn == moved.viewColumn) {
+        words.front() = std::move(moved);
+    } else {
+        words.insert(words.begin(), std::move(moved));
+    }
+    lyrics.label = ScreenLabel{label, word.x, floor};
+    return lyrics;
 }
 
 FittedWord fitWord(const std::string& text, std::optional<int> room, double size,

@@ -47,4 +47,25 @@ inline constexpr double kWordFloor = 0.7;
 FittedWord fitWord(const std::string& text, std::optional<int> room, double size,
                    const TextWidth& width);
 
+// A verse's number as the score view draws it before the verse's first syllable.
+struct ScreenLabel {
+    std::string text;  // "1." "2." ...
+    int x = 0;
+    double size = 0.0;  // font points
+};
+
+// What the score view writes of a lyrics line besides the row's characters.
+struct ScreenLyrics {
+    std::vector<ScreenWord> words;
+    std::optional<ScreenLabel> label;
+};
+
+// The whole syllables of a lyrics line (screenWords) and, for a numbered verse whose first
+// syllable is in view, its number: at size in the blank columns before the word with a gap
+// when it fits, else smaller down to kWordFloor of size; at the floor, tight against the word;
+// else at the word's own place with the word moved after it, when the word loses no letter
+// there. Otherwise no number. size is the row's font size in points.
+ScreenLyrics screenLyrics(const Song& song, int line, const ViewLayout& layout, int firstColumn,
+                          int count, double size, const TextWidth& width);
+
 }  // namespace lumora

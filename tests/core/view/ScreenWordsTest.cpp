@@ -9,6 +9,7 @@
 #include "RecordingCanvas.h"
 #include "SongFixtures.h"
 #include "model/LineKinds.h"
+#include "view/LyricWords.h"
 #include "view/Renderer.h"
 #include "view/ScreenWords.h"
 
@@ -121,6 +122,114 @@ TEST(ScreenWords, AWordShrinksToItsRoomThenLosesLettersForAnEllipsis) {
     EXPECT_GT(bearings(fitted.text, fitted.size + 0.5), 30.0);
 }
 
+// Two verses under one melody on lines 2 and 3, 16 columns each: verse 1's syllables and typed
+// characters as given, verse 2 flowed from column 6.
+Song twoVerses(const LineSyllables& first, const std::u32string& typed = {}) {
+    Song song = startUpSong();
+    song.ScoreGrid.clear();
+    for (const int line : {kLine, kLine + 1}) {
+        song.Tracks[static_cast<std::size_t>(line)].shuxing = std::string(kKindLyrics);
+        song.Tracks[static_cast<std::size_t>(line)].geci = std::u32string(16, U'\u3000');
+    }
+    song.Tracks[kLine].geci.replace(0, typed.size(), typed);
+    song.Extras.syllables[kLine] = first;
+    song.Extras.syllables[kLine + 1] = {{6, {"Praise", false, false}}};
+    return song;
+}
+
+// At 100 % a column is 12 pixels and the gap before a word 2; "1." is 12 pixels at the row's
+// size and 8.4 at the floor. The number stands in the blank columns before the first syllable,
+// shrunk when one column is all there is; without a blank column the word moves over for it,
+// unless that would cost the word letters. Scrolled past the first syllable, no number.
+TEST(ScreenWords, AVerseNumberStandsBeforeTheFirstSyllable) {
+    const double floorLabel = kFloorPoints;
+    const struct {
+        const char* name;
+        LineSyllables syllables;
+        std::u32string typed;  // characters from column 0
+        int first;
+        std::optional<ScreenLabel> label;
+        std::optional<ScreenWord> word;  // the first syllable as written whole, when it is
+    } cases[] = {
+        {"room before the first word",
+         {{4, {"Hal", false, false}}, {8, {"lo", false, false}}},
+         U"",
+         0,
+         ScreenLabel{"1.", 34, kLyricPoints},
+         ScreenWord{4, "Hal", 48, 46}},
+        {"one blank column: smaller",
+         {{4, {"Hal", false, false}}, {8, {"lo", false, false}}},
+         U"　　主",
+         0,
+         ScreenLabel{"1.", 36, kLyricPoints * 10.0 / 12.0},
+         ScreenWord{4, "Hal", 48, 46}},
+        {"no blank column: the word moves over",
+         {{4, {"Hal", false, false}}, {8, {"lo", false, false}}},
+         U"　　　主",
+         0,
+         ScreenLabel{"1.", 48, floorLabel},
+         ScreenWord{4, "Hal", 57, 37}},
+        {"first word at the first column",
+         {{0, {"好", false, false}}, {2, {"lo", false, false}}},
+         U"好",
+         0,
+         ScreenLabel{"1.", 0, floorLabel},
+         ScreenWord{0, "好", 9, 13}},
+        {"first word at the view's first column",
+         {{4, {"Hal", false, false}}, {8, {"lo", false, false}}},
+         U"",
+         4,
+         ScreenLabel{"1.", 0, floorLabel},
+         ScreenWord{0, "Hal", 9, 37}},
+        {"moving over would cut the word",
+         {{0, {"Hallelujah", false, false}}, {2, {"lo", false, false}}},
+         U"",
+         0,
+         std::nullopt,
+         ScreenWord{0, "Hallelujah", 0, 22}},
+        {"a page left of the score",
+         {{0, {"Hal", false, false}}, {4, {"lo", false, false}}},
+         U"",
+         -2,
+         ScreenLabel{"1.", 10, kLyricPoints},
+         ScreenWord{2, "Hal", 24, 46}},
+        {"scrolled past the first syllable",
+         {{4, {"Hal", false, false}}, {8, {"lo", false, false}}},
+         U"",
+         5,
+         std::nullopt,
+         ScreenWord{3, "lo", 36, std::nullopt}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Song song = twoVerses(c.syllables, c.typed);
+        ASSERT_EQ(verseNumbers(song)[kLine], 1);
+        const ScreenLyrics lyrics =
+            screenLyrics(song, kLine, ViewLayout{}, c.first, 16, kLyricPoints, nominal);
+        ASSERT_EQ(lyrics.label.has_value(), c.label.has_value());
+        if (c.label) {
+            EXPECT_EQ(lyrics.label->text, c.label->text);
+            EXPECT_EQ(lyrics.label->x, c.label->x);
+            EXPECT_NEAR(lyrics.label->size, c.label->size, 1e-9);
+        }
+        ASSERT_FALSE(lyrics.words.empty());
+        EXPECT_EQ(lyrics.words.front().viewColumn, c.word->viewColumn);
+        EXPECT_EQ(lyrics.words.front().text, c.word->text);
+        EXPECT_EQ(lyrics.words.front().x, c.word->x);
+        EXPECT_EQ(lyrics.words.front().room, c.word->room);
+    }
+
+    // A single verse is not numbered: its words are the row's as ever.
+    Song one = twoVerses({{4, {"Hal", false, false}}});
+    one.Extras.syllables[kLine + 1].clear();
+    const ScreenLyrics single =
+        screenLyrics(one, kLine, ViewLayout{}, 0, 16, kLyricPoints, nominal);
+    EXPECT_FALSE(single.label);
+    const std::vector<ScreenWord> plain = screenWords(one, kLine, ViewLayout{}, 0, 16);
+    ASSERT_EQ(single.words.size(), plain.size());
+    EXPECT_EQ(single.words.front().x, plain.front().x);
+}
+
 // On the score view no word runs into the next: the drawn texts of the row, measured with the
 // canvas's font at their size, end before the next word starts. Words that fit are drawn as
 // they always were.
@@ -160,6 +269,49 @@ TEST(ScreenWords, TheLyricsRowDrawsNoWordIntoTheNext) {
         EXPECT_EQ(words[i].y > row->y, !expected[i].whole);
     }
     EXPECT_EQ(canvas.fontSize(), kScoreFontPoints);
+}
+
+// On the score view a verse number runs into no word: not the syllable after it (moved over
+// when there is no blank column before it), nor a typed character before it.
+TEST(ScreenWords, TheVerseNumberIsDrawnClearOfTheWords) {
+    Song song = twoVerses({{4, {"Hal", false, false}}, {6, {"lo", false, false}}}, U"　　　主");
+    song.Tracks[kLine + 1].geci[4] = U'主';
+    RecordingCanvas canvas;
+    MPaintAll(song, ViewLayout{}, ViewPort{0, 0, 20, 3}, canvas);
+    for (const std::string label : {"1.", "2."}) {
+        SCOPED_TRACE(label);
+        const auto drawn = std::find_if(canvas.texts.begin(), canvas.texts.end(),
+                                        [&](const DrawnText& t) { return t.text == label; });
+        ASSERT_NE(drawn, canvas.texts.end());
+        const double labelEnd = drawn->x + RecordingCanvas::nominalWidth(label, drawn->size);
+        // The texts of its row, the row's characters (drawn from 0) apart, in order.
+        const DrawnText* characters = nullptr;
+        std::vector<DrawnText> row;
+        for (const DrawnText& t : canvas.texts) {
+            if (t.y + 4 > drawn->y && t.y < drawn->y + 4) {
+                if (t.x == 0 && t.text.find("主") != std::string::npos) {
+                    characters = &t;
+                } else {
+                    row.push_back(t);
+                }
+            }
+        }
+        ASSERT_NE(characters, nullptr);
+        std::sort(row.begin(), row.end(),
+                  [](const DrawnText& a, const DrawnText& b) { return a.x < b.x; });
+        ASSERT_GE(row.size(), 2U);
+        EXPECT_EQ(row.front(), *drawn);
+        for (std::size_t i = 0; i + 1 < row.size(); ++i) {
+            EXPECT_LE(row[i].x + RecordingCanvas::nominalWidth(row[i].text, row[i].size),
+                      row[i + 1].x)
+                << row[i].text;
+        }
+        // "主" stands in column 3 (pixels 36 to 48): the number starts right of it, or the
+        // word it moved does.
+        EXPECT_GE(drawn->x, 48);
+        EXPECT_LE(labelEnd, row[1].x);
+        EXPECT_EQ(characters->size, kLyricPoints);
+    }
 }
 
 }  // namespace
