@@ -101,7 +101,7 @@ ScreenLyrics screenLyrics(const Song& song, int line, const ViewLayout& layout, 
     const auto first = std::find_if(syllables.begin(), syllables.end(),
                                     [](const auto& entry) { return !entry.second.text.empty(); });
     const int end = std::min(firstColumn + count, static_cast<int>(geci.size()));
-    // Scrolled off to the left, the verse goes on from a column the number does not belong to.
+    // The number belongs before the first syllable: none while that is scrolled off.
     if (first == syllables.end() || first->first < firstColumn || first->first >= end) {
         return lyrics;
     }
@@ -147,12 +147,16 @@ ScreenLyrics screenLyrics(const Song& song, int line, const ViewLayout& layout, 
             return lyrics;
         }
     }
-    // The first flowed syllable comes first among the whole words, unless the row wrote it.
+    // A syllable that is its column's own character leaves the row's text to be drawn after
+    // the number, among the whole words in column order.
     auto& words = lyrics.words;
-    if (!words.empty() && words.front().viewColumn == moved.viewColumn) {
-        words.front() = std::move(moved);
+    const auto at = std::find_if(words.begin(), words.end(), [&](const ScreenWord& w) {
+        return w.viewColumn >= moved.viewColumn;
+    });
+    if (at != words.end() && at->viewColumn == moved.viewColumn) {
+        *at = std::move(moved);
     } else {
-        words.insert(words.begin(), std::move(moved));
+        words.insert(at, std::move(moved));
     }
     lyrics.label = ScreenLabel{label, word.x, floor};
     return lyrics;
