@@ -484,12 +484,16 @@ bool StagingFolder::create(const std::string& dir, std::string& error) {
         }
         FileDescriptor fd(
             ::openat(parentFd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        // Another writer's clean-up may take the empty folder between its making and the
+        // lock, even before it is opened; the folder is marked only once it is locked, and
+        // so never taken again.
+        if (!fd && errno == ENOENT) {
+            continue;
+        }
         if (!fd) {
             ::unlinkat(parentFd_, name.c_str(), AT_REMOVEDIR);
             break;
         }
-        // Another writer's clean-up may have taken the empty folder between its making and
-        // the lock; the folder is marked only once it is locked, and so never taken again.
         struct stat mine {
         }, named{};
         if (::flock(fd.get(), LOCK_EX) != 0 || ::fstat(fd.get(), &mine) != 0 ||

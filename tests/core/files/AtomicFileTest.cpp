@@ -293,6 +293,35 @@ std::string readPipe(const fs::path& path) {
 
 // A device or a pipe named as output is written into as it stands, never replaced; a socket
 // or a block device is no output at all.
+// Writers saving into one folder at once (a batch import on all cores) clear each other's
+// stale staging folders; none may take one being made and fail the other's save.
+TEST_P(AtomicFile, WritersSavingIntoOneFolderAtOnceAllSucceed) {
+    constexpr int kWriters = 8;
+    constexpr int kSaves = 60;
+    std::array<std::string, kWriters> errors;
+    {
+        std::vector<std::jthread> writers;
+        for (int w = 0; w < kWriters; ++w) {
+            writers.emplace_back([&, w] {
+                for (int i = 0; i < kSaves && errors[w].empty(); ++i) {
+                    const std::string text = std::to_string(w) + ":" + std::to_string(i);
+                    std::string error;
+                    if (!writeFileAtomically((dir / ("song" + std::to_string(w) + ".MUS")).string(),
+                                             bytesOf(text), error, GetParam())) {
+                        errors[w] = error.empty() ? "failed without a reason" : error;
+                    }
+                }
+            });
+        }
+    }
+    for (int w = 0; w < kWriters; ++w) {
+        EXPECT_EQ(errors[w], "") << "writer " << w;
+        EXPECT_EQ(readText(dir / ("song" + std::to_string(w) + ".MUS")),
+                  std::to_string(w) + ":" + std::to_string(kSaves - 1));
+    }
+    EXPECT_EQ(entriesOf(dir).size(), static_cast<std::size_t>(kWriters));
+}
+
 TEST_P(AtomicFile, DevicesAndPipesAreWrittenInPlace) {
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
     fs::create_symlink("pipe", dir / "out.mid");
