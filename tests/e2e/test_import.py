@@ -273,9 +273,8 @@ class RoundTrip(ImportCase):
         self.run_ok("export-midi", song_path, first)
         # Only the keys and onsets can come back: our MIDI export has no time signature (a
         # 3/4 song comes back in 4/4) and no lyrics, and its chords are plain notes.
-        # Nor has it a key signature, and without one the importer writes in 1=C,
-        # where notes three octave dots below a high key's 1 would not fit: the user names
-        # the key, as --key allows.
+        # Nor has it a key signature, and without one the importer takes the key the notes
+        # suggest, which a short song need not tell: the user names the key, as --key allows.
         self.run_ok("import", first, "--key", key, "-o", again)
         imported = self.dump(again)
         assert_song_invariants(self, imported)
