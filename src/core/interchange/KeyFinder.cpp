@@ -114,14 +114,6 @@ KeyGuess KeyFit::best() const {
     return KeyGuess{kFifthsOfTonic[static_cast<std::size_t>(major)], minor};
 }
 
-std::optional<KeyGuess> findKey(std::span<const HeardNote> notes) {
-    const KeyFit fit(notes);
-    if (!fit.enough()) {
-        return std::nullopt;
-    }
-    return fit.best();
-}
-
 std::optional<KeyGuess> correctedKey(std::span<const HeardNote> notes,
                                      std::optional<int> fileFifths) {
     const KeyFit fit(notes);

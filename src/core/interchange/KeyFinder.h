@@ -38,9 +38,6 @@ class KeyFit {
     bool enough_ = false;
 };
 
-// The key of the notes when they tell one, or nothing when they are too few.
-std::optional<KeyGuess> findKey(std::span<const HeardNote> notes);
-
 // The notes' key over a file's key signature (fifths, or nothing when it has
 // none): the key to write, or nothing to keep the file's (C when it has
 // none). The file's key stays unless the notes fit another clearly better;
