@@ -7,6 +7,10 @@
 // file of its melody, put in C (the chords' accompaniment and the second part
 // would come back as melody lines of their own, and our MIDI files name no
 // key, so a tune in bE would come back in C with a flat on every other note).
+// Last, a MIDI file of 10 000 notes as found on the web: a waltz in bE over a
+// bass and chords, with a 1/4 time signature and no key signature, so that
+// the reader finds both the metre and the key from the notes (target: the
+// whole import under 1 s).
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -18,6 +22,7 @@
 #include "files/MusicXmlExport.h"
 #include "interchange/ImportedMusic.h"
 #include "interchange/Readers.h"
+#include "interchange/SmfWriter.h"
 #include "model/Song.h"
 #include "model/SongLifecycle.h"
 #include "model/UiHost.h"
@@ -172,6 +177,46 @@ void BM_ImportMidi1000Measures(benchmark::State& state) {
     timeImport(state, file, song, ui);
 }
 BENCHMARK(BM_ImportMidi1000Measures)->Unit(benchmark::kMillisecond);
+
+// 834 measures of 3/4 in bE: six eighths of tune, a bass on each first beat
+// and a three-note chord on the others, louder on the first beats.
+std::vector<std::uint8_t> waltzOfTenThousandNotes() {
+    test::Track tune;
+    test::Track bass;
+    test::Track chords;
+    tune.time(0, 1, 2).tempo(0, 500000);
+    int notes = 0;
+    for (int m = 0; notes < 10'000; ++m) {
+        const int bar = m * 288;
+        for (int k = 0; k < 6; ++k) {
+            const auto degree = static_cast<std::size_t>((m * 5 + k * 3) % 7);
+            tune.note(bar + k * 48, 48, 75 + kScale[degree], 0, k == 0 ? 100 : 70 + (k * 7) % 15);
+            ++notes;
+        }
+        bass.note(bar, 288, 39 + kScale[static_cast<std::size_t>((m * 4) % 7)], 1, 100);
+        for (const int beat : {1, 2}) {
+            for (const int tone : {0, 4, 7}) {
+                chords.note(bar + beat * 96, 96, 63 + tone, 2, 60);
+            }
+        }
+        notes += 7;
+    }
+    return test::smf(1, 96, {tune.data(), bass.data(), chords.data()});
+}
+
+void BM_ImportMidi10000NotesWithoutSignatures(benchmark::State& state) {
+    const std::vector<std::uint8_t> file = waltzOfTenThousandNotes();
+    const ReadResult read = readMidi(file);
+    if (!read.music || read.music->keyFifths != -3 || read.music->beatsPerMeasure != 3) {
+        state.SkipWithError("the key or the metre was not found");
+        return;
+    }
+    RecordingUiHost ui;
+    Song song;
+    InitSong(song, ui);
+    timeImport(state, file, song, ui);
+}
+BENCHMARK(BM_ImportMidi10000NotesWithoutSignatures)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

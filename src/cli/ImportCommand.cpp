@@ -93,8 +93,7 @@ ImportReport importFile(const std::string& in, const std::string& out, const Imp
         return report;
     }
     if (keyGiven) {
-        music.keyFifths = keyFifthsOfDiao(parseKeyName(o.key));
-        music.minor = false;
+        chooseKey(music, keyFifthsOfDiao(parseKeyName(o.key)));
     }
 
     CliUiHost ui;

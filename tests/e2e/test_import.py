@@ -273,9 +273,8 @@ class RoundTrip(ImportCase):
         self.run_ok("export-midi", song_path, first)
         # Only the keys and onsets can come back: our MIDI export has no time signature (a
         # 3/4 song comes back in 4/4) and no lyrics, and its chords are plain notes.
-        # Nor has it a key signature, and without one the importer writes in 1=C,
-        # where notes three octave dots below a high key's 1 would not fit: the user names
-        # the key, as --key allows.
+        # Nor has it a key signature, and without one the importer takes the key the notes
+        # suggest, which a short song need not tell: the user names the key, as --key allows.
         self.run_ok("import", first, "--key", key, "-o", again)
         imported = self.dump(again)
         assert_song_invariants(self, imported)
@@ -395,6 +394,9 @@ def midi(*tracks, numerator=4, bpm=120, meta=()):
 
 MELODY = [(0, key) for key in (60, 62, 64, 65, 67, 65, 64, 62)]
 DRUMS = [(9, 36), (9, 38), (9, 36), (9, 38)]
+# Eight measures of a waltz: a tune of quarters over a bass note on each first beat.
+WALTZ = [(0, key) for key in (72, 76, 79) * 8]
+WALTZ_BASS = [(1, 48)] + [(1, 48, 192)] * 7
 
 
 def refusals_and_warnings():
@@ -433,7 +435,8 @@ def refusals_and_warnings():
         ("MusicXML without notes refused", "empty.musicxml", musicxml(notes=""), 1,
          ["没有音符"], None),
         ("neither MusicXML nor MIDI refused", "text.mid", b"just some text\n", 1, [], None),
-        ("MIDI 5/4 refused", "five.mid", midi(MELODY, numerator=5), 1, ["5/4"], None),
+        ("MIDI 5/4 read in the metre of its notes", "five.mid", midi(MELODY, numerator=5), 0,
+         ["拍号 5/4 的小节不是 2、3 或 4 个四分音符长，按 4/4 拍导入。"], {"TimeSignature": 0}),
         ("MIDI off the grid moved with one warning", "offgrid.mid",
          midi([(0, 60), (0, 62, 7), (0, 64), (0, 65, 40)]), 0, ["2 个音符不在"],
          {"TimeSignature": 0}),
@@ -445,7 +448,19 @@ def refusals_and_warnings():
          midi(MELODY, meta=[(0, mido.MetaMessage("key_signature", key="C")),
                             (384, mido.MetaMessage("key_signature", key="D"))]),
          0, ["换调"], {"Diao": 3}),
-        ("MIDI 6/4 refused", "six.mid", midi(MELODY, numerator=6), 1, ["6/4"], None),
+        ("MIDI 6/4 read in the metre of its notes", "six.mid", midi(WALTZ, WALTZ_BASS, numerator=6), 0,
+         ["拍号 6/4 的小节不是 2、3 或 4 个四分音符长，按音符判断为 3/4 拍导入。"],
+         {"TimeSignature": 1}),
+        ("MIDI 1/4 read in the metre of its notes", "one.mid", midi(WALTZ, WALTZ_BASS, numerator=1), 0,
+         ["拍号 1/4 的小节不是 2、3 或 4 个四分音符长，按音符判断为 3/4 拍导入。"],
+         {"TimeSignature": 1}),
+        ("MIDI without a key signature in the key of its notes", "nokey.mid",
+         midi([(0, key) for key in (62, 64, 66, 67, 69, 71, 73, 74, 73, 71, 69, 67, 66, 64, 62)]),
+         0, ["文件没有调号，按音符判断为 1=D。"], {"Diao": 4}),
+        ("MIDI key signature the notes contradict", "liar.mid",
+         midi([(0, key) for key in (62, 64, 66, 67, 69, 71, 73, 74, 73, 71, 69, 67, 66, 64, 62)],
+              meta=[(0, mido.MetaMessage("key_signature", key="C"))]),
+         0, ["调号 1=C 与音符不符，按音符判断为 1=D。"], {"Diao": 4}),
         ("MIDI song beyond the score's columns refused", "long-song.mid",
          midi([(0, 60), (0, 62, 96 * 4 * 1500)]), 1, ["歌曲太长，不能再增加小节。"], None),
         ("MIDI drum track left out", "drums.mid", midi(MELODY, DRUMS), 0, ["第 10 通道"],

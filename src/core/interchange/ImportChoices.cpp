@@ -14,4 +14,13 @@ bool putPartFirst(ImportedMusic& music, std::size_t index) {
     return true;
 }
 
+void chooseKey(ImportedMusic& music, int fifths) {
+    music.keyFifths = fifths;
+    music.minor = false;
+    if (music.keyWarning >= 0 && music.keyWarning < static_cast<int>(music.warnings.size())) {
+        music.warnings.erase(music.warnings.begin() + music.keyWarning);
+    }
+    music.keyWarning = -1;
+}
+
 }  // namespace lumora

@@ -65,7 +65,11 @@ struct ImportedMusic {
     // (a minor key becomes its relative major: A minor is 1=C).
     int keyFifths = 0;
     bool minor = false;
-    int beatsPerMeasure = 4;          // 4, 3 or 2 quarter notes: the readers map or refuse the rest
+    // The warning that names a key found from the notes (a MIDI file without
+    // a key signature, or with one its notes contradict), or -1: a key the
+    // user chooses makes it moot.
+    int keyWarning = -1;
+    int beatsPerMeasure = 4;  // 4, 3 or 2 quarter notes: the readers map, infer or refuse the rest
     std::vector<ImportedPart> parts;  // the part that becomes the main melody first
     std::vector<ImportedChord> chords;
     // The first measure's length when it is a pickup, else 0; the music is

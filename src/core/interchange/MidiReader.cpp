@@ -7,7 +7,9 @@
 // warning. Onsets and ends are quantised to sixteenths or triplet eighths,
 // whichever fits the onsets of each beat better, and a chord keeps its top
 // note. The first key signature, time signature (one of 4, 3 or 2 quarter
-// notes a measure) and tempo give the song's; lyric events (or text events,
+// notes a measure) and tempo give the song's; where the file has no key or
+// time signature, or one its notes contradict or a song cannot hold, the
+// notes tell the key and the metre instead, with a warning. Lyric events (or text events,
 // in a track without lyrics) go to the note that starts with them, as
 // syllables that a trailing hyphen, or in a karaoke file the letters of the
 // next one without a space before them, join to the next. Any bytes are safe:
@@ -26,6 +28,8 @@
 
 #include "files/ByteIO.h"
 #include "files/GbkCodec.h"
+#include "interchange/KeyFinder.h"
+#include "interchange/MetreFinder.h"
 #include "model/Utf8.h"
 
 namespace lumora {
@@ -98,12 +102,14 @@ struct KeyEvent {
     int channel = 0;
     int key = 0;
     bool on = false;
+    int velocity = 0;
 };
 
 struct RawNote {
     std::int64_t on = 0;
     std::int64_t off = 0;
     int key = 0;
+    int velocity = 64;
 };
 
 struct TimedText {
@@ -154,11 +160,12 @@ void pairNotes(std::vector<KeyEvent>& events, std::int64_t trackEnd, TrackData& 
         }
         return x.tick < y.tick;
     });
-    std::vector<std::int64_t> open;
+    std::vector<std::pair<std::int64_t, int>> open;  // tick and velocity
     std::size_t head = 0;
     auto flush = [&](int channel, int key) {
         for (; head < open.size(); ++head) {
-            track.notes[static_cast<std::size_t>(channel)].push_back({open[head], trackEnd, key});
+            track.notes[static_cast<std::size_t>(channel)].push_back(
+                {open[head].first, trackEnd, key, open[head].second});
         }
         open.clear();
         head = 0;
@@ -169,9 +176,10 @@ void pairNotes(std::vector<KeyEvent>& events, std::int64_t trackEnd, TrackData& 
             flush(events[i - 1].channel, events[i - 1].key);
         }
         if (e.on) {
-            open.push_back(e.tick);
+            open.emplace_back(e.tick, e.velocity);
         } else if (head < open.size()) {
-            track.notes[static_cast<std::size_t>(e.channel)].push_back({open[head], e.tick, e.key});
+            track.notes[static_cast<std::size_t>(e.channel)].push_back(
+                {open[head].first, e.tick, e.key, open[head].second});
             ++head;
         }
     }
@@ -292,7 +300,7 @@ std::string readTrack(std::span<const std::uint8_t> data, TrackData& track, File
             break;
         }
         if (kind == 0x90 || kind == 0x80) {
-            keyEvents.push_back({tick, channel, data1, kind == 0x90 && data2 > 0});
+            keyEvents.push_back({tick, channel, data1, kind == 0x90 && data2 > 0, data2});
         } else if (kind == 0xC0 && track.program[static_cast<std::size_t>(channel)] < 0) {
             track.program[static_cast<std::size_t>(channel)] = data1;
         }
@@ -526,42 +534,142 @@ bool changesAfter(const std::vector<TimedValue>& values, const TimedValue& first
                        [&](const TimedValue& v) { return v.a != first.a || v.b != first.b; });
 }
 
-// Takes the file's key, time signature and tempo; empty when they can be
-// used, else why not.
-std::string applyMetas(const FileMetas& metas, ImportedMusic& music) {
-    if (const TimedValue* key = earliest(metas.keys)) {
-        music.keyFifths = key->a;
-        music.minor = key->b == 1;
-        if (changesAfter(metas.keys, *key)) {
-            music.warnings.push_back("乐曲中途换调，按第一个调号导入，其后的音按实际音高写出。");
-        }
+// Signature changes in tick order; this many and more mean the events do not
+// describe the music (a change every measure or so).
+constexpr int kRestlessChanges = 4;
+// The measures a song can hold, in quarter notes; the first is taken when
+// the notes tell nothing.
+constexpr std::array<int, 3> kSongMeasures = {4, 3, 2};
+// How much better the notes must fit another measure than the preferred
+// one: more to overrule a file's signature than to fill in a missing one.
+constexpr double kMetreMargin = 0.15;
+constexpr double kContradictionMargin = 0.5;
+
+int changeCount(std::vector<TimedValue> values) {
+    std::stable_sort(values.begin(), values.end(),
+                     [](const TimedValue& x, const TimedValue& y) { return x.tick < y.tick; });
+    int changes = 0;
+    for (std::size_t i = 1; i < values.size(); ++i) {
+        changes += values[i].a != values[i - 1].a || values[i].b != values[i - 1].b ? 1 : 0;
     }
-    if (const TimedValue* time = earliest(metas.times)) {
-        const std::string name = signatureName(time->a, time->b);
-        // The measure lasts 4 * numerator / 2^exponent quarter notes.
-        int quarters = 0;
-        for (const int q : {4, 3, 2}) {
-            if (time->b < 31 &&
-                static_cast<std::int64_t>(q) << time->b == 4 * static_cast<std::int64_t>(time->a)) {
-                quarters = q;
+    return changes;
+}
+
+// The notes of every part but the percussion, as the file plays them.
+std::vector<HeardNote> heardNotes(const std::vector<TrackData>& tracks, double unitsPerTick) {
+    std::vector<HeardNote> heard;
+    for (std::size_t t = 0; t < tracks.size(); ++t) {
+        for (std::size_t c = 0; c < kChannels; ++c) {
+            if (c == kPercussionChannel) {
+                continue;
+            }
+            for (const RawNote& n : tracks[t].notes[c]) {
+                const double on = static_cast<double>(n.on) * unitsPerTick;
+                if (on > kLatestUnits) {
+                    break;  // sorted by onset; the file is refused as too long later
+                }
+                heard.push_back({on, static_cast<double>(n.off - n.on) * unitsPerTick, n.key,
+                                 n.velocity, static_cast<int>(t * kChannels + c)});
             }
         }
-        if (quarters == 0) {
-            return "拍号 " + name + " 的小节不是 2、3 或 4 个四分音符长，简谱音乐不能写出。";
+    }
+    return heard;
+}
+
+// Measure length in quarter notes of a time signature, or 0 when it is not
+// one a song can hold.
+int songMeasureOf(const TimedValue& time) {
+    // The measure lasts 4 * numerator / 2^exponent quarter notes.
+    for (const int q : kSongMeasures) {
+        if (time.b < 31 &&
+            static_cast<std::int64_t>(q) << time.b == 4 * static_cast<std::int64_t>(time.a)) {
+            return q;
+        }
+    }
+    return 0;
+}
+
+std::string measureName(int quarters) {
+    return std::to_string(quarters) + "/4";
+}
+
+void applyKey(const FileMetas& metas, std::span<const HeardNote> heard, ImportedMusic& music) {
+    const TimedValue* key = earliest(metas.keys);
+    std::optional<int> fileFifths;
+    if (key) {
+        music.keyFifths = key->a;
+        music.minor = key->b == 1;
+        fileFifths = key->a;
+    }
+    if (const std::optional<KeyGuess> found = correctedKey(heard, fileFifths)) {
+        music.keyWarning = static_cast<int>(music.warnings.size());
+        music.warnings.push_back((key ? "调号 " + keyName(KeyGuess{key->a, false}) + " 与音符不符，"
+                                      : "文件没有调号，") +
+                                 "按音符判断为 " + keyName(*found) + "。");
+        music.keyFifths = found->fifths;
+        music.minor = found->minor;
+        return;
+    }
+    if (key && changesAfter(metas.keys, *key)) {
+        music.warnings.push_back("乐曲中途换调，按第一个调号导入，其后的音按实际音高写出。");
+    }
+}
+
+// The measure from the file's time signature where it describes the music,
+// else from the notes' accents and repetitions, with one warning then.
+void applyTime(const FileMetas& metas, std::span<const HeardNote> heard, ImportedMusic& music) {
+    const MetreFit fit(heard, kSongMeasures);
+    const TimedValue* time = earliest(metas.times);
+    if (time == nullptr) {
+        if (fit.enough()) {
+            music.beatsPerMeasure = fit.choose(kSongMeasures[0], kMetreMargin);
+            if (music.beatsPerMeasure != kSongMeasures[0]) {
+                music.warnings.push_back("文件没有拍号，按音符判断为 " +
+                                         measureName(music.beatsPerMeasure) + " 拍导入。");
+            }
+        }
+        return;
+    }
+    const std::string name = signatureName(time->a, time->b);
+    const int quarters = songMeasureOf(*time);
+    const int changes = changeCount(metas.times);
+    if (quarters != 0 && changes < kRestlessChanges) {
+        // A signature the song can hold stays unless the notes go in
+        // measures of another kind (three beats against two or four).
+        const int heardMeasure =
+            fit.enough() ? fit.choose(quarters, kContradictionMargin) : quarters;
+        if (heardMeasure % quarters != 0 && quarters % heardMeasure != 0) {
+            music.beatsPerMeasure = heardMeasure;
+            music.warnings.push_back("拍号 " + name + " 与音符的强弱不符，按音符判断为 " +
+                                     measureName(heardMeasure) + " 拍导入。");
+            return;
         }
         music.beatsPerMeasure = quarters;
-        const std::string mapped = std::to_string(quarters) + "/4";
+        const std::string mapped = measureName(quarters);
         if (name != mapped) {
             music.warnings.push_back("拍号 " + name + " 按 " + mapped + " 拍导入。");
         }
-        if (changesAfter(metas.times, *time)) {
+        if (changes > 0) {
             music.warnings.push_back("乐曲中途改变拍号，全曲按第一个拍号 " + mapped + " 导入。");
         }
+        return;
     }
+    music.beatsPerMeasure =
+        fit.enough() ? fit.choose(kSongMeasures[0], kMetreMargin) : kSongMeasures[0];
+    const std::string why = quarters == 0 ? "拍号 " + name + " 的小节不是 2、3 或 4 个四分音符长，"
+                                          : "乐曲的拍号改变了 " + std::to_string(changes) + " 次，";
+    music.warnings.push_back(why + (fit.enough() ? "按音符判断为 " : "按 ") +
+                             measureName(music.beatsPerMeasure) + " 拍导入。");
+}
+
+// Takes the file's key, time signature and tempo, or what the notes tell
+// where the file says nothing or what does not fit them.
+void applyMetas(const FileMetas& metas, std::span<const HeardNote> heard, ImportedMusic& music) {
+    applyKey(metas, heard, music);
+    applyTime(metas, heard, music);
     if (const TimedValue* tempo = earliest(metas.tempos)) {
         music.tempo = static_cast<int>(std::lround(60'000'000.0 / tempo->a));
     }
-    return {};
 }
 
 ReadResult fail(std::string_view reason) {
@@ -622,16 +730,14 @@ ReadResult readMidi(std::span<const std::uint8_t> bytes) {
 
     ReadResult result;
     ImportedMusic& music = result.music.emplace();
-    if (std::string why = applyMetas(metas, music); !why.empty()) {
-        return fail(why);
-    }
+    const double unitsPerTick = static_cast<double>(kUnitsPerQuarter) / division;
+    applyMetas(metas, heardNotes(tracks, unitsPerTick), music);
     GbkDecoder gbk;
     if (tracks.front().named) {
         if (std::string title = syllable(utf8Text(tracks.front().name, gbk)); !title.empty()) {
             music.title = std::move(title);
         }
     }
-    const double unitsPerTick = static_cast<double>(kUnitsPerQuarter) / division;
 
     // A program change on a channel in another track (a conductor track)
     // serves a track that has none of its own.

@@ -7,6 +7,7 @@
 
 #include "gui/app/GuiUiHost.h"
 #include "gui/app/MainWindow.h"
+#include "interchange/ImportChoices.h"
 #include "interchange/ImportedMusic.h"
 #include "interchange/Readers.h"
 #include "model/UiHost.h"
@@ -52,8 +53,10 @@ void MainWindow::importMidiCommand() {
     }
 }
 
-// The reader is chosen by what the file holds, whatever its name. The song
-// that comes of it is untitled and counts as changed, with a history of its own.
+// The reader is chosen by what the file holds, whatever its name. A key the
+// reader found from the notes is offered to the user, who may write the song
+// in another or give up the import. The song that comes of it is untitled and
+// counts as changed, with a history of its own.
 bool MainWindow::importFile(const QString& path) {
     const QString title = QString::fromUtf8(kAppTitle);
     QFile file(path);
@@ -64,10 +67,21 @@ bool MainWindow::importFile(const QString& path) {
     const QByteArray data = file.readAll();
     const std::span bytes(reinterpret_cast<const std::uint8_t*>(data.constData()),
                           static_cast<std::size_t>(data.size()));
-    const ReadResult read = readScore(bytes);
+    ReadResult read = readScore(bytes);
     if (!read.music) {
         services_->showMessage(QString::fromStdString(read.error), title);
         return false;
+    }
+    ImportedMusic& music = *read.music;
+    if (music.keyWarning >= 0 && music.keyWarning < static_cast<int>(music.warnings.size())) {
+        const std::optional<int> key = services_->chooseImportKey(
+            QString::fromStdString(music.warnings[static_cast<std::size_t>(music.keyWarning)]),
+            music.keyFifths);
+        if (!key) {
+            return false;
+        }
+        // The dialog said it; the warnings need not say it again.
+        chooseKey(music, *key);
     }
     stopPlaybackForNewSong();
     clearSelection();
@@ -75,7 +89,7 @@ bool MainWindow::importFile(const QString& path) {
     changeSong(
         [&] {
             HSCROLL->setValue(0);
-            outcome = buildImportedSong(*read.music, song_, *ui_);
+            outcome = buildImportedSong(music, song_, *ui_);
         },
         false);
     if (!outcome.ok) {

@@ -2,12 +2,20 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <algorithm>
+
+#include "interchange/KeyFinder.h"
 
 namespace lumora::gui {
+
+QString importKeyName(int fifths) {
+    return QString::fromStdString(keyName(KeyGuess{fifths, false}));
+}
 
 QString fileNameFromTitle(const QString& title, const QString& suffix) {
     QString name = title.trimmed();
@@ -21,6 +29,22 @@ QString fileNameFromTitle(const QString& title, const QString& suffix) {
 void QtWindowServices::showMessage(const QString& text, const QString& title) {
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent_);
     box.exec();
+}
+
+// The keys from six flats to five sharps, as the key finder names them.
+std::optional<int> QtWindowServices::chooseImportKey(const QString& found, int fifths) {
+    QStringList names;
+    for (int f = kLowestImportKey; f <= kHighestImportKey; ++f) {
+        names << importKeyName(f);
+    }
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(
+        parent_, QStringLiteral("导入 MIDI 文件"), found + QStringLiteral("\n乐曲写成："), names,
+        std::clamp(fifths, kLowestImportKey, kHighestImportKey) - kLowestImportKey, false, &ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return static_cast<int>(names.indexOf(chosen)) + kLowestImportKey;
 }
 
 SaveChangesAnswer QtWindowServices::askSaveChanges() {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QUrl>
 #include <memory>
+#include <optional>
 
 #include "gui/view/SheetDialogs.h"
 
@@ -38,9 +39,18 @@ class WindowServices {
                                       const QString& proposedName, SheetChoice& choice) = 0;
     // A box that shows how far a long print or export has come and lets the user cancel it.
     virtual std::unique_ptr<ProgressBox> showProgress(const QString& text) = 0;
+    // The key an imported file is written in, asked when the reader found it from the
+    // notes: found says so, fifths (-6..5) is the key offered. The chosen key's fifths, or
+    // nothing when the user cancelled the import.
+    virtual std::optional<int> chooseImportKey(const QString& found, int fifths) = 0;
 };
 
 inline constexpr char kSaveChangesQuestion[] = "歌曲已经修改，是否存盘？";
+
+// The keys the import offers, by fifths, and their names ("1=bE").
+inline constexpr int kLowestImportKey = -6;
+inline constexpr int kHighestImportKey = 5;
+QString importKeyName(int fifths);
 
 // The file name a save dialog proposes for a song with this title: the title
 // with the suffix, or nothing for an empty title. A slash would name a
@@ -61,6 +71,7 @@ class QtWindowServices : public WindowServices {
     QString saveSheetFileName(const QString& title, const QString& filter,
                               const QString& proposedName, SheetChoice& choice) override;
     std::unique_ptr<ProgressBox> showProgress(const QString& text) override;
+    std::optional<int> chooseImportKey(const QString& found, int fifths) override;
 
   private:
     QWidget* parent_;

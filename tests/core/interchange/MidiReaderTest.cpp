@@ -12,115 +12,17 @@
 
 #include "PlayFixture.h"
 #include "files/MidiExport.h"
+#include "interchange/SmfWriter.h"
 #include "model/CellTime.h"
 
 namespace lumora {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-// --- A small writer of Standard MIDI Files -------------------------------------------------
-
-void putQuantity(Bytes& out, std::uint32_t v) {
-    Bytes groups = {static_cast<std::uint8_t>(v & 0x7F)};
-    while ((v >>= 7) != 0) {
-        groups.push_back(static_cast<std::uint8_t>(0x80 | (v & 0x7F)));
-    }
-    out.insert(out.end(), groups.rbegin(), groups.rend());
-}
-
-void put32(Bytes& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out.push_back(static_cast<std::uint8_t>((v >> shift) & 0xFF));
-    }
-}
-
-// Events at absolute ticks; written in tick order (stable), with running
-// status when asked.
-class Track {
-  public:
-    Track& event(int tick, Bytes bytes) {
-        events_.push_back({tick, std::move(bytes)});
-        return *this;
-    }
-    Track& note(int tick, int duration, int key, int channel = 0) {
-        event(tick,
-              {static_cast<std::uint8_t>(0x90 | channel), static_cast<std::uint8_t>(key), 80});
-        return event(tick + duration, {static_cast<std::uint8_t>(0x80 | channel),
-                                       static_cast<std::uint8_t>(key), 0});
-    }
-    Track& meta(int tick, std::uint8_t type, std::string_view body) {
-        Bytes b = {0xFF, type};
-        putQuantity(b, static_cast<std::uint32_t>(body.size()));
-        b.insert(b.end(), body.begin(), body.end());
-        return event(tick, std::move(b));
-    }
-    Track& name(std::string_view text) { return meta(0, 0x03, text); }
-    Track& program(int channel, int program) {
-        return event(
-            0, {static_cast<std::uint8_t>(0xC0 | channel), static_cast<std::uint8_t>(program)});
-    }
-    Track& tempo(int tick, int micros) {
-        return meta(
-            tick, 0x51,
-            std::string{static_cast<char>(micros >> 16), static_cast<char>((micros >> 8) & 0xFF),
-                        static_cast<char>(micros & 0xFF)});
-    }
-    Track& time(int tick, int numerator, int exponent) {
-        return meta(tick, 0x58,
-                    std::string{static_cast<char>(numerator), static_cast<char>(exponent), 24, 8});
-    }
-    Track& key(int tick, int fifths, bool minor) {
-        return meta(tick, 0x59, std::string{static_cast<char>(fifths), static_cast<char>(minor)});
-    }
-
-    Bytes data(bool runningStatus = false) const {
-        auto sorted = events_;
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [](const auto& x, const auto& y) { return x.first < y.first; });
-        Bytes out;
-        int last = 0;
-        std::uint8_t status = 0;
-        for (const auto& [tick, bytes] : sorted) {
-            putQuantity(out, static_cast<std::uint32_t>(tick - last));
-            last = tick;
-            auto from = bytes.begin();
-            if (runningStatus && bytes[0] < 0xF0 && bytes[0] == status) {
-                ++from;
-            }
-            status = bytes[0] < 0xF0 ? bytes[0] : status;
-            out.insert(out.end(), from, bytes.end());
-        }
-        out.insert(out.end(), {0, 0xFF, 0x2F, 0});
-        return out;
-    }
-
-  private:
-    std::vector<std::pair<int, Bytes>> events_;
-};
-
-Bytes chunk(std::string_view id, const Bytes& data) {
-    Bytes out(id.begin(), id.end());
-    put32(out, static_cast<std::uint32_t>(data.size()));
-    out.insert(out.end(), data.begin(), data.end());
-    return out;
-}
-
-Bytes smf(int format, int division, std::initializer_list<Bytes> tracks) {
-    Bytes out = chunk(
-        "MThd",
-        {0, static_cast<std::uint8_t>(format), 0, static_cast<std::uint8_t>(tracks.size()),
-         static_cast<std::uint8_t>(division >> 8), static_cast<std::uint8_t>(division & 0xFF)});
-    for (const Bytes& t : tracks) {
-        const Bytes c = chunk("MTrk", t);
-        out.insert(out.end(), c.begin(), c.end());
-    }
-    return out;
-}
-
-Bytes oneTrack(const Track& t, int division = 96) {
-    return smf(1, division, {t.data()});
-}
+using test::Bytes;
+using test::chunk;
+using test::oneTrack;
+using test::smf;
+using test::Track;
 
 // --- What the reader gives ------------------------------------------------------------------
 
@@ -318,32 +220,35 @@ TEST(MidiReader, TheFirstKeySignatureGivesTheKey) {
 }
 
 TEST(MidiReader, TimeSignaturesMapToTwoThreeOrFourQuarters) {
+    // A signature a song cannot hold is no reason to refuse: a single note
+    // tells no metre, so the song goes in 4/4.
     struct Case {
         int numerator;
         int exponent;
-        int beats;          // 0: refused
-        const char* named;  // in the warning or the refusal; empty for none
+        int beats;
+        const char* named;  // in the warning; empty for none
+        bool held = true;   // whether a song can hold the signature
     };
     const Case cases[] = {
-        {4, 2, 4, ""},    {3, 2, 3, ""},       {2, 2, 2, ""},    {2, 1, 4, "2/2"},
-        {6, 3, 3, "6/8"}, {12, 4, 3, "12/16"}, {4, 3, 2, "4/8"}, {5, 2, 0, "5/4"},
-        {7, 3, 0, "7/8"}, {9, 3, 0, "9/8"},    {1, 2, 0, "1/4"},
+        {4, 2, 4, ""},           {3, 2, 3, ""},           {2, 2, 2, ""},
+        {2, 1, 4, "2/2"},        {6, 3, 3, "6/8"},        {12, 4, 3, "12/16"},
+        {4, 3, 2, "4/8"},        {5, 2, 4, "5/4", false}, {7, 3, 4, "7/8", false},
+        {9, 3, 4, "9/8", false}, {1, 2, 4, "1/4", false}, {4, 0, 4, "4/1", false},
+        {0, 2, 4, "0/4", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.named);
         Track t;
         t.time(0, c.numerator, c.exponent).note(0, 96, 60);
         const ReadResult r = readMidi(oneTrack(t));
-        if (c.beats == 0) {
-            EXPECT_FALSE(r.music);
-            EXPECT_EQ(r.error.rfind(kRefusal, 0), 0u) << r.error;
-            EXPECT_NE(r.error.find(std::string("拍号 ") + c.named + " "), std::string::npos)
-                << r.error;
-            continue;
-        }
         ASSERT_TRUE(r.music) << r.error;
         EXPECT_EQ(r.music->beatsPerMeasure, c.beats);
-        if (*c.named != 0) {
+        if (!c.held) {
+            EXPECT_EQ(
+                r.music->warnings,
+                std::vector<std::string>{std::string("拍号 ") + c.named +
+                                         " 的小节不是 2、3 或 4 个四分音符长，按 4/4 拍导入。"});
+        } else if (*c.named != 0) {
             EXPECT_EQ(r.music->warnings,
                       std::vector<std::string>{std::string("拍号 ") + c.named + " 按 " +
                                                std::to_string(c.beats) + "/4 拍导入。"});
@@ -531,6 +436,8 @@ TEST(MidiReader, DamagedFilesAreRefusedWithAReason) {
         {"1 GB claimed", gigabyte, "数据块的长度超出了文件的末尾"},
         {"no track", smf(1, 96, {}), "文件里没有音轨"},
         {"no notes", withTrack({0, 0xFF, 0x2F, 0}), "文件里没有音符"},
+        {"a tempo and a time signature, no notes", oneTrack(Track{}.tempo(0, 500000).time(0, 3, 2)),
+         "文件里没有音符"},
         {"five-byte delta", withTrack({0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x90, 60, 64}),
          "时间差的长度超过四个字节"},
         {"five-byte meta length", withTrack({0, 0xFF, 0x01, 0x81, 0x81, 0x81, 0x81, 0x01}),
@@ -685,7 +592,7 @@ TEST_F(ExportedSong, ASongBuiltOfTheImportSoundsAsTheOriginal) {
     RecordingUiHost importUi;
     const ImportOutcome outcome = buildImportedSong(m, imported, importUi);
     ASSERT_TRUE(outcome.ok) << outcome.error;
-    EXPECT_TRUE(outcome.warnings.empty());
+    EXPECT_TRUE(outcome.warnings.empty()) << outcome.warnings.at(0);
     const auto original = heard(song);
     ASSERT_EQ(original.size(), 12u);
     EXPECT_EQ(heard(imported), original);

@@ -13,6 +13,8 @@
 #include "files/MusicXmlExport.h"
 #include "files/SongFile.h"
 #include "gui/app/MainWindow.h"
+#include "harmony/KeyChordCodes.h"
+#include "interchange/SmfWriter.h"
 #include "model/SongLifecycle.h"
 #include "model/UiHost.h"
 #include "playback/NullOut.h"
@@ -111,6 +113,51 @@ class ImportTest : public QObject, public WindowFixture {
         QCOMPARE(services->messages.size(), std::size_t{1});
         QVERIFY(services->messages[0].text.startsWith(QStringLiteral("不能读取 MIDI 文件")));
         QVERIFY(lumora::encodeSongFile(song(), song().SongHeader.Title).bytes == before);
+    }
+
+    // A scale of D major in a file without a key signature: the reader finds the key.
+    QString fileInD() {
+        lumora::test::Track t;
+        int tick = 0;
+        for (const int key : {62, 64, 66, 67, 69, 71, 73, 74, 73, 71, 69, 67, 66, 64, 62}) {
+            t.note(tick, 96, key);
+            tick += 96;
+        }
+        return writeFile("d.mid", lumora::test::oneTrack(t));
+    }
+
+    void theKeyFoundFromTheNotesIsOfferedBeforeTheImport_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<int>("answer");  // fifths; 99 keeps the key offered
+        QTest::addColumn<int>("written");
+        QTest::newRow("kept") << false << 99 << 2;
+        QTest::newRow("changed to bE") << false << -3 << -3;
+        QTest::newRow("cancelled") << true << 99 << 0;
+    }
+    void theKeyFoundFromTheNotesIsOfferedBeforeTheImport() {
+        QFETCH(bool, cancel);
+        QFETCH(int, answer);
+        QFETCH(int, written);
+        const std::vector<std::uint8_t> before =
+            lumora::encodeSongFile(song(), song().SongHeader.Title).bytes;
+        services->cancelImportKey = cancel;
+        if (answer != 99) {
+            services->importKey = answer;
+        }
+        services->paths.push_back(fileInD());
+        window->action(QStringLiteral("导入 MIDI 文件..."))->trigger();
+        QCOMPARE(services->keyOffers.size(), std::size_t{1});
+        QCOMPARE(services->keyOffers[0].found, QStringLiteral("文件没有调号，按音符判断为 1=D。"));
+        QCOMPARE(services->keyOffers[0].fifths, 2);
+        QCOMPARE(lumora::keyFifthsOfDiao(static_cast<std::uint8_t>(song().SongHeader.Diao)),
+                 written);
+        // The answer was the user's own: no box repeats what the dialog said.
+        QVERIFY(services->messages.empty());
+        if (cancel) {
+            QVERIFY(lumora::encodeSongFile(song(), song().SongHeader.Title).bytes == before);
+        } else {
+            QVERIFY(window->isModified());
+        }
     }
 
     void aDroppedScoreIsImported() {

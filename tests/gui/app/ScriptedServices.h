@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -69,12 +70,28 @@ class ScriptedServices : public lumora::gui::WindowServices {
         }
         return takePath();
     }
+    // The import's key question: answered with importKey, or with the key offered when it
+    // has none; cancelled when cancelImportKey.
+    std::optional<int> chooseImportKey(const QString& found, int fifths) override {
+        keyOffers.push_back({found, fifths});
+        if (cancelImportKey) {
+            return std::nullopt;
+        }
+        return importKey.value_or(fifths);
+    }
     // A progress box that cancels once cancelAt pages are done (never when negative).
     std::unique_ptr<lumora::ProgressBox> showProgress(const QString& text) override {
         progressTexts.push_back(text);
         return std::make_unique<Progress>(*this);
     }
 
+    struct KeyOffer {
+        QString found;
+        int fifths;
+    };
+    std::vector<KeyOffer> keyOffers;
+    std::optional<int> importKey;
+    bool cancelImportKey = false;
     // Paths the file dialogs hand back, oldest first; none left is a cancel.
     std::deque<QString> paths;
     lumora::gui::SaveChangesAnswer saveAnswer = lumora::gui::SaveChangesAnswer::Cancel;
