@@ -111,7 +111,7 @@ TEST_F(SheetOptionsTest, OnlyTheChosenLinesArePrinted) {
     }
     // Every box unchecked: a page with the heading and no music.
     SheetOptions none;
-    none.lines = std::vector<int>{};
+    none.lines.emplace();
     const SheetLayout empty = layout(none);
     ASSERT_EQ(empty.pages.size(), 1u);
     EXPECT_TRUE(empty.pages[0].systems.empty());
