@@ -174,7 +174,7 @@ Operation parseLyrics(const std::string& arg) {
     const auto f = splitFields(arg, 3);
     const int line = parseLine(f[0]);
     const int col = parseColumn(f[1]);
-    const std::u32string typed = toFullWidth(parseText(f[2]));
+    const std::u32string typed = parseText(f[2]);
     return [=](EditSession& s) {
         const std::size_t opened = s.ui.lyricBoxes.size();
         placeCursor(s, line, col);
@@ -183,7 +183,9 @@ Operation parseLyrics(const std::string& arg) {
             warn("no lyric box opens at " + f[0] + ":" + f[1]);
             return;
         }
-        closeLyricBox(s.song, s.ui.lyricBoxes.back(), typed, s.ui);
+        // As in the box: a verse flows as typed, column by column it turns full-width.
+        const LyricBox& box = s.ui.lyricBoxes.back();
+        closeLyricBox(s.song, box, box.flows() ? typed : toFullWidth(typed), s.ui);
     };
 }
 
