@@ -438,7 +438,8 @@ constexpr auto kValueOperations = std::to_array<ValueOperation>({
      parseTool},
     {"--kind", "LINE:KIND", "give line 2..20 the kind 旋律, 打击乐器 or 歌词", parseKind},
     {"--lyrics", "LINE:COL:TEXT",
-     "type TEXT into the lyrics of COL's measure (clicks like --apply: on a melody line the "
+     "type TEXT into the lyric box of COL's measure: a verse onto its notes, or one character "
+     "per column in a measure without notes (clicks like --apply: on a melody line the "
      "current tool is applied)",
      parseLyrics},
     {"--chord", "COL:CODE:PATTERN",

@@ -104,6 +104,14 @@ bool flowLyricBox(Song& song, const LyricBox& box, std::u32string_view text, UiH
             placement.words.emplace_back(notes[i], steps[i].syllable);
         }
     }
+    // A word on the last note that was held on into the next measure stays
+    // held: the box cannot show those holds, the next measure's box does.
+    const LineSyllables& old = song.Extras.syllables[static_cast<std::size_t>(box.line)];
+    const auto last = old.find(notes.back());
+    if (last != old.end() && last->second.extend && !placement.words.empty() &&
+        placement.words.back().first == notes.back()) {
+        placement.words.back().second.extend = true;
+    }
     writeVerseWords(song, box.line, placement, box.firstColumn(), box.MeasureEnd);
     return true;
 }

@@ -160,6 +160,17 @@ TEST_F(LyricBoxSong, ClosingFlowsTheTextOntoTheMeasuresNotes) {
     EXPECT_EQ(box(1).text, U"\u3000Tra-la_");
 }
 
+// The box shows no holds past its measure, so a word typed anew on the last
+// note keeps holding on over the next measure's notes.
+TEST_F(LyricBoxSong, AWordHeldIntoTheNextMeasureStaysHeldWhenRetyped) {
+    ASSERT_TRUE(flowLyrics(ctx, kLyrics, 0, U"一二__三"));
+    EXPECT_EQ(box(0).text, U"一二");
+    closeLyricBox(song, box(0), U"春秋", ui);
+    EXPECT_EQ(box(1).text, U"__三");
+    closeLyricBox(song, box(0), U"春", ui);
+    EXPECT_EQ(box(1).text, U"\u3000\u3000三");
+}
+
 TEST_F(LyricBoxSong, TextWithMoreSyllablesThanTheMeasuresNotesIsRefused) {
     ASSERT_TRUE(flowLyrics(ctx, kLyrics, 0, U"一二三"));
     const Song before = song;
