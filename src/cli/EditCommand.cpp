@@ -174,7 +174,7 @@ Operation parseLyrics(const std::string& arg) {
     const auto f = splitFields(arg, 3);
     const int line = parseLine(f[0]);
     const int col = parseColumn(f[1]);
-    const std::u32string typed = toFullWidth(parseText(f[2]));
+    const std::u32string typed = parseText(f[2]);
     return [=](EditSession& s) {
         const std::size_t opened = s.ui.lyricBoxes.size();
         placeCursor(s, line, col);
@@ -183,7 +183,9 @@ Operation parseLyrics(const std::string& arg) {
             warn("no lyric box opens at " + f[0] + ":" + f[1]);
             return;
         }
-        closeLyricBox(s.song, s.ui.lyricBoxes.back(), typed, s.ui);
+        // As in the box: a verse flows as typed, column by column it turns full-width.
+        const LyricBox& box = s.ui.lyricBoxes.back();
+        closeLyricBox(s.song, box, box.flows() ? typed : toFullWidth(typed), s.ui);
     };
 }
 
@@ -436,7 +438,8 @@ constexpr auto kValueOperations = std::to_array<ValueOperation>({
      parseTool},
     {"--kind", "LINE:KIND", "give line 2..20 the kind 旋律, 打击乐器 or 歌词", parseKind},
     {"--lyrics", "LINE:COL:TEXT",
-     "type TEXT into the lyrics of COL's measure (clicks like --apply: on a melody line the "
+     "type TEXT into the lyric box of COL's measure: a verse onto its notes, or one character "
+     "per column in a measure without notes (clicks like --apply: on a melody line the "
      "current tool is applied)",
      parseLyrics},
     {"--chord", "COL:CODE:PATTERN",

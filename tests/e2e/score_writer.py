@@ -8,6 +8,32 @@ import subprocess
 from lumora_e2e import WorkDir, melody_times, run_cli, run_json
 
 
+def sung_note_columns(cells):
+    """The columns of the notes of a melody line that take a word: rests and the second note
+    of a tie (the arc between two notes of the same pitch) take none."""
+    columns = []
+    previous = None
+    for col, note, attr in cells:
+        code = note & 0x1F
+        if not 1 <= code <= 8:
+            continue
+        octave = (attr >> 4) & 0x07
+        pitch = (code, -octave if attr & 0x80 else octave)
+        tied_on = (previous is not None and previous[0] & 0x20 and previous[1][0] != 1
+                   and previous[1] == pitch)
+        if code != 1 and not tied_on:
+            columns.append(col)
+        previous = (note, pitch)
+    return columns
+
+
+def measure_words(cells, first, end, words):
+    """The text of a lyric box over columns first..end - 1: the next word for each of its
+    sung notes, a full-width space where the words have run out."""
+    return "".join(next(words, "") or "\u3000"
+                   for col in sung_note_columns(cells) if first <= col < end)
+
+
 class ScoreCase(WorkDir):
     def run_ok(self, *args):
         result = run_cli(*args)

@@ -550,7 +550,8 @@ class LineKind(EditCase):
                            kind(3, "歌词"), lyrics(3, 1, "ab"))
         chord_line = [[0, BAR, 0], [1, 96, 3], [3, 1, 0], [6, 1, 7], [8, 1, 0], [10, BAR, 0]]
         self.assertEqual(cells(before, 0), chord_line)
-        self.assertEqual(before["lines"][3]["geci"], SPACE + "ａｂ" + SPACE * 9)
+        # The word flows onto the one note of the melody line above, at column 3.
+        self.assertEqual(before["lines"][3]["geci"], SPACE * 3 + "ａ" + SPACE * 8)
 
         song = self.edit(kind(2, "打击乐器"), kind(4, "旋律"), kind(3, "歌词"), kind(5, "旋律"))
         rests = [[0, BAR, 0], [1, 1, 0], [3, 1, 0], [6, 1, 0], [8, 1, 0], [10, BAR, 0]]

@@ -111,8 +111,11 @@ class EditingSession(unittest.TestCase):
         melody = [(c[0], c[1]) for c in lines[1]["cells"] if 2 <= c[1] <= 8]
         self.assertEqual([note for _, note in melody], [2, 3, 4, 6])
         self.assertEqual(lines[2]["shuxing"], "歌词")
-        # The words start under the measure's first note, after its opening bar.
-        self.assertTrue(lines[2]["geci"].startswith("\u3000ｘｉａｏ"), lines[2]["geci"])
+        # The word flows onto the measure's first note, after its opening bar: whole among
+        # the syllables, its first letter in the line's text.
+        self.assertTrue(lines[2]["geci"].startswith("\u3000ｘ\u3000"), lines[2]["geci"])
+        self.assertEqual([(w["column"], w["text"]) for w in lines[2].get("syllables", [])],
+                         [(1, "xiao")])
         chords = [c for c in lines[0]["cells"] if c[1] not in (0, 1, 12)]
         self.assertTrue(chords, "no chord was written")
         drums = [line for line in lines if line["shuxing"] == "打击乐器"]

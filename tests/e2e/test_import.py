@@ -28,7 +28,7 @@ import mido
 
 from lumora_e2e import (BAR, DASH, DOT, TIE, TRIPLET, WorkDir, assert_song_invariants, main,
                         melody_times, run_cli, run_json)
-from score_writer import ScoreCase, SongWriter
+from score_writer import ScoreCase, SongWriter, measure_words
 
 SHARP, FLAT, NATURAL = 9, 10, 11
 BELOW = 0x80  # octave dots below; the dots themselves are 0x10 each
@@ -120,15 +120,13 @@ class ScoreWriter(SongWriter):
         self.edit(*ops)
 
     def lyrics(self, words):
-        """One character under each note of the first two measures, on line 2."""
+        """One character under each sung note of the first two measures, on line 2."""
         cells = self.dump()["lines"][1]["cells"]
         bars = [col for col, note, _ in cells if note == BAR]
-        notes = {col for col, note, _ in cells if 2 <= note & 0x1F <= 8}
         words = iter(words)
         typed = []
         for first, end in zip(bars[:2], bars[1:3]):
-            text = "".join(next(words, "") or " " if col in notes else " "
-                           for col in range(first + 1, end))
+            text = measure_words(cells, first + 1, end, words)
             typed += ["--lyrics", f"2:{first + 1}:{text}"]
         self.edit("--kind", "2:歌词", *typed)
 

@@ -21,7 +21,7 @@ from fractions import Fraction
 import mido
 
 from lumora_e2e import main, melody_times
-from score_writer import ScoreCase, SongWriter
+from score_writer import ScoreCase, SongWriter, measure_words
 
 TRIPLET = 0x40
 SHARP, FLAT, DOT, DASH = 9, 10, 13, 14
@@ -80,18 +80,16 @@ class MusicXmlExport(ScoreCase):
         chord_line = w.dump()["lines"][0]["cells"]
         beats = [col for col, note, _ in chord_line if note != 12]
         w.edit("--chord", f"{beats[10]}:{D7}:0", "--chord", f"{beats[13]}:{AM7}:0")
-        # The words of measures 1 and 3, one character under each note: the lyric box covers
-        # the measure's own columns, between its bar lines.
+        # The words of measures 1 and 3, one character under each sung note: the lyric box
+        # flows them onto the notes between the measure's bar lines.
         song = w.dump()
         cells = song["lines"][1]["cells"]
         bars = [col for col, note, _ in cells if note == 12]
-        notes = {col for col, note, _ in cells if 2 <= note & 0x1F <= 8}
         words = iter(LYRICS)
         typed = []
         for first in (bars[0], bars[2]):
             end = next(bar for bar in bars if bar > first)
-            text = "".join(next(words) if col in notes else " " for col in range(first + 1, end))
-            typed += ["--lyrics", f"2:{first + 1}:{text}"]
+            typed += ["--lyrics", f"2:{first + 1}:{measure_words(cells, first + 1, end, words)}"]
         w.edit("--kind", "2:歌词", *typed)
         return path, w.dump()
 
@@ -133,7 +131,8 @@ class MusicXmlExport(ScoreCase):
         harmonies, lyrics = read_part(parts.find("part"))
         self.assertEqual(harmonies, expected_harmonies(song))
         self.assertEqual(lyrics, expected_lyrics(song))
-        self.assertEqual("".join(text for _, text in lyrics), LYRICS[:8])
+        # Measures 1 and 3 sing seven notes: the second 5 of the tie takes no word.
+        self.assertEqual("".join(text for _, text in lyrics), LYRICS[:7])
 
     def assert_same_notes(self, ours, theirs, start=None):
         """The same keys in the same order, and the same onsets within one of our ticks,

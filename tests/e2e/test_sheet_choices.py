@@ -12,7 +12,7 @@ from lumora_e2e import WorkDir, main, run_cli, run_json
 from test_sheets import poppler
 
 MEASURES = 16
-WORDS = "好　一　朵　美　"
+WORDS = "好一朵美"  # one word on each note of the first measure
 INFO = {"subtitle": "江苏民歌", "words": "佚名", "music": "何仿", "arranger": "编者"}
 INTERNAL_NAMES = ("自动配置低声部", "配器风格声部")
 

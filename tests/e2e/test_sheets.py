@@ -24,7 +24,7 @@ from test_render_png import ink, read_png
 MEASURES = 72
 TITLE = "好一朵茉莉花"
 # A measure's eight columns each: a word under each of its four notes.
-LYRICS = ("好\u3000一\u3000朵\u3000美\u3000", "芬\u3000芳\u3000满\u3000枝\u3000")
+LYRICS = ("好一朵美", "芬芳满枝")  # one word on each note of a measure
 TIE, TRIPLET, BAR = 0x20, 0x40, 12
 SHARP, FLAT, NATURAL, DOT, DASH = 9, 10, 11, 13, 14
 A4_AT_50_DPI = (413, 585)

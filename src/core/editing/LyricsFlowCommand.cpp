@@ -48,6 +48,24 @@ std::string tooManySyllablesMessage(int missingNotes) {
     return "歌词比音符多了 " + std::to_string(missingNotes) + " 个字，没有填写。";
 }
 
+void writeVerseWords(Song& song, int line, const VersePlacement& placement, int first, int last) {
+    std::u32string& geci = song.Tracks[static_cast<std::size_t>(line)].geci;
+    const auto end = static_cast<std::size_t>(song.SongHeader.EndColumn) + 1;
+    if (geci.size() < end) {
+        geci += FullWidthSpaces(static_cast<int>(end - geci.size()));
+    }
+    LineSyllables& syllables = song.Extras.syllables[static_cast<std::size_t>(line)];
+    syllables.erase(syllables.lower_bound(first), syllables.upper_bound(last));
+    for (int col = first; col <= last && col < static_cast<int>(geci.size()); ++col) {
+        geci[static_cast<std::size_t>(col)] = kLyricsFiller;
+    }
+    GbkEncoder gbk;
+    for (const auto& [col, syllable] : placement.words) {
+        geci[static_cast<std::size_t>(col)] = lyricsColumnCharacter(syllable, gbk);
+        syllables[col] = fittedSyllable(syllable);
+    }
+}
+
 bool flowLyrics(EditContext& ctx, int line, int fromColumn, std::u32string_view text) {
     Song& song = ctx.song;
     if (!isLine(line) ||
@@ -64,22 +82,7 @@ bool flowLyrics(EditContext& ctx, int line, int fromColumn, std::u32string_view 
     if (placement.firstColumn < 0) {
         return false;  // nothing typed
     }
-    std::u32string& geci = song.Tracks[static_cast<std::size_t>(line)].geci;
-    const auto end = static_cast<std::size_t>(song.SongHeader.EndColumn) + 1;
-    if (geci.size() < end) {
-        geci += FullWidthSpaces(static_cast<int>(end - geci.size()));
-    }
-    LineSyllables& syllables = song.Extras.syllables[static_cast<std::size_t>(line)];
-    syllables.erase(syllables.lower_bound(placement.firstColumn),
-                    syllables.upper_bound(placement.lastColumn));
-    for (int col = placement.firstColumn; col <= placement.lastColumn; ++col) {
-        geci[static_cast<std::size_t>(col)] = kLyricsFiller;
-    }
-    GbkEncoder gbk;
-    for (const auto& [col, syllable] : placement.words) {
-        geci[static_cast<std::size_t>(col)] = lyricsColumnCharacter(syllable, gbk);
-        syllables[col] = fittedSyllable(syllable);
-    }
+    writeVerseWords(song, line, placement, placement.firstColumn, placement.lastColumn);
     ctx.ui.redraw();
     return true;
 }

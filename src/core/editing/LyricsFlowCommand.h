@@ -6,8 +6,10 @@
 namespace lumora {
 
 struct EditContext;
+struct Song;
 struct SongExtras;
 struct Syllable;
+struct VersePlacement;
 class GbkEncoder;
 
 inline constexpr char kFlowLineMessage[] = "歌词只能填在歌词行上。";
@@ -20,6 +22,11 @@ inline constexpr char kFlowLineMessage[] = "歌词只能填在歌词行上。";
 // lyrics line or the verse has more syllables than notes are left. Returns
 // whether it was written.
 bool flowLyrics(EditContext& ctx, int line, int fromColumn, std::u32string_view text);
+
+// Writes flowed words into a lyrics line: whatever stood in columns
+// first..last goes, then each word lands in its column, in the line's text
+// and whole in the song's syllables.
+void writeVerseWords(Song& song, int line, const VersePlacement& placement, int first, int last);
 
 // The character a lyrics line's text keeps in a syllable's column: its first
 // one, full-width as the lyric box writes letters, and one GBK can hold (else

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "editing/LyricBoxVerse.h"
 #include "editing/MeasureLayout.h"
 #include "model/LineKinds.h"
 #include "model/Song.h"
@@ -42,7 +43,12 @@ std::optional<LyricBox> openLyricBox(const Song& song, std::int16_t line, std::i
                  .MeasureBegin = begin,
                  .MeasureEnd = end,
                  .width = end - begin,
-                 .text = {}};
+                 .text = {},
+                 .notes = measureSungNotes(song, line, begin + 1, end)};
+    if (box.flows()) {
+        box.text = wordsOnNotes(song, line, box.notes);
+        return box;
+    }
     box.text = part(t.geci, static_cast<std::size_t>(box.firstColumn()),
                     static_cast<std::size_t>(box.width));
     // The box opens with room to type: the fillers come back when it closes.
@@ -67,6 +73,11 @@ std::u32string toFullWidth(std::u32string_view text) {
 
 void closeLyricBox(Song& song, const LyricBox& box, std::u32string_view text, UiHost& ui) {
     if (!isLine(box.line)) {
+        return;
+    }
+    if (box.flows()) {
+        flowLyricBox(song, box, text, ui);
+        ui.redraw();
         return;
     }
     std::u32string& geci = song.Tracks[static_cast<std::size_t>(box.line)].geci;

@@ -125,6 +125,56 @@ std::vector<VerseStep> splitVerse(std::u32string_view text) {
     return splitter.finish();
 }
 
+namespace {
+
+// Whether a syllable, once typed, leaves a run of letters open that the next
+// letters would join: its last character that is no punctuation is no ideograph.
+bool endsInLetters(const std::u32string& text) {
+    for (auto it = text.rbegin(); it != text.rend(); ++it) {
+        const char32_t c = narrow(*it);
+        if (!isPunctuation(c)) {
+            return c < kFirstIdeographic;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::u32string verseText(const std::vector<VerseStep>& steps) {
+    std::u32string text;
+    bool openRun = false;
+    for (const VerseStep& step : steps) {
+        switch (step.kind) {
+            case VerseStep::Kind::Word: {
+                const std::u32string word = fromUtf8(step.syllable.text).value_or(U"");
+                if (openRun) {
+                    text += U' ';
+                }
+                text += word;
+                openRun = endsInLetters(word);
+                if (step.syllable.hyphen && openRun) {
+                    text += U'-';
+                    openRun = false;
+                }
+                break;
+            }
+            case VerseStep::Kind::Hold:
+                text += U'_';
+                openRun = false;
+                break;
+            case VerseStep::Kind::Skip:
+                text += kFullWidthSpace;
+                openRun = false;
+                break;
+        }
+    }
+    while (!text.empty() && text.back() == kFullWidthSpace) {
+        text.pop_back();
+    }
+    return text;
+}
+
 int melodyLineOf(const Song& song, int lyricsLine) {
     for (int line = std::min(lyricsLine, kLines) - 1; line >= 0; --line) {
         const LineRole role = lineRole(song.Tracks[static_cast<std::size_t>(line)].shuxing);

@@ -32,6 +32,11 @@ struct VerseStep {
 // tabs only separate. Full-width letters and digits count as their ASCII forms.
 std::vector<VerseStep> splitVerse(std::u32string_view text);
 
+// Text that splits back into the given steps: syllables of letters are
+// separated by a space, or by a hyphen when they join; a held note is "_" and
+// a note without a word a full-width space, trailing ones left out.
+std::u32string verseText(const std::vector<VerseStep>& steps);
+
 // The melody line whose notes the words of a lyrics line are sung on: the
 // nearest melody line above it, else the main melody.
 int melodyLineOf(const Song& song, int lyricsLine);

@@ -12,6 +12,7 @@
 
 #include "editing/EditContext.h"
 #include "editing/EditCursor.h"
+#include "editing/LyricBoxVerse.h"
 #include "gui/app/GuiUiHost.h"
 #include "gui/app/MainWindow.h"
 #include "gui/editing/LyricEditBox.h"
@@ -337,9 +338,16 @@ void MainWindow::openLyricBox(const LyricBox& box) {
     const int top =
         box.row * layout_.LineHeight + layout_.DigitHeight / 2 + kTwipsPerPixel * layout_.TopMargin;
     const int width = box.width * layout_.ColumnWidth;
-    GeCiEdit->open(QRect(left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
-                         GeCiEdit->sizeHint().height()),
-                   QString::fromStdU32String(box.text), box.width);
+    const QRect place(left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
+                      GeCiEdit->sizeHint().height());
+    if (box.flows()) {
+        GeCiEdit->openVerse(
+            place, QString::fromStdU32String(box.text), [this, box](const QString& typed) {
+                return lyricBoxPreviewHtml(previewLyricBox(song_, box, typed.toStdU32String()));
+            });
+    } else {
+        GeCiEdit->open(place, QString::fromStdU32String(box.text), box.width);
+    }
     showEditCursor();
 }
 

@@ -4,7 +4,10 @@
 #include <QKeyEvent>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <cstdlib>
 
+#include "editing/LyricBoxVerse.h"
+#include "editing/LyricsFlowCommand.h"
 #include "editing/LyricsLine.h"
 #include "gui/app/GbkText.h"
 
@@ -31,10 +34,62 @@ LyricEditBox::LyricEditBox(QWidget* parent) : QLineEdit(parent) {
     roomNote_->hide();
 }
 
+namespace {
+
+constexpr int kNoLimit = 32767;  // QLineEdit's own maximum length
+
+// A note's degree with its octave dots above or below.
+QString noteDigit(const LyricBoxNote& note) {
+    QString digit = QString::number(note.degree);
+    const QChar dot = note.octave > 0 ? QChar(0x0307) : QChar(0x0323);
+    for (int i = 0; i < std::abs(note.octave); ++i) {
+        digit += dot;
+    }
+    return digit;
+}
+
+}  // namespace
+
+QString lyricBoxPreviewHtml(const LyricBoxPreview& preview) {
+    QString digits;
+    QString words;
+    for (const LyricBoxNote& note : preview.notes) {
+        const QString digit = noteDigit(note);
+        digits += note.reached ? QStringLiteral("<td align=\"center\"><b>%1</b></td>").arg(digit)
+                               : QStringLiteral(
+                                     "<td align=\"center\"><font color=\"#999999\">"
+                                     "%1</font></td>")
+                                     .arg(digit);
+        words += QStringLiteral("<td align=\"center\">%1</td>")
+                     .arg(QString::fromStdString(note.word).toHtmlEscaped());
+    }
+    QString html = QStringLiteral(
+                       "<table cellspacing=\"0\" cellpadding=\"2\"><tr>%1</tr><tr>%2</tr>"
+                       "</table>")
+                       .arg(digits, words);
+    if (preview.leftOver > 0) {
+        html += QString::fromStdString(tooManySyllablesMessage(preview.leftOver)).toHtmlEscaped();
+    }
+    return html;
+}
+
 void LyricEditBox::open(const QRect& place, const QString& words, int room) {
+    preview_ = nullptr;
+    setMaxLength(room);
+    roomNote_->setTextFormat(Qt::PlainText);
+    showOver(place, words);
+}
+
+void LyricEditBox::openVerse(const QRect& place, const QString& words, Preview preview) {
+    preview_ = std::move(preview);
+    setMaxLength(kNoLimit);
+    roomNote_->setTextFormat(Qt::RichText);
+    showOver(place, words);
+}
+
+void LyricEditBox::showOver(const QRect& place, const QString& words) {
     opened_ = words;
     setGeometry(place);
-    setMaxLength(room);
     setText(words);
     showRoom();
     roomNote_->move(place.left(), place.bottom() + 1);
@@ -46,8 +101,12 @@ void LyricEditBox::open(const QRect& place, const QString& words, int room) {
 }
 
 void LyricEditBox::showRoom() {
-    const auto left = std::max<qsizetype>(0, maxLength() - text().size());
-    roomNote_->setText(QStringLiteral("还可输入 %1 个字").arg(left));
+    if (preview_) {
+        roomNote_->setText(preview_(text()));
+    } else {
+        const auto left = std::max<qsizetype>(0, maxLength() - text().size());
+        roomNote_->setText(QStringLiteral("还可输入 %1 个字").arg(left));
+    }
     roomNote_->adjustSize();
 }
 
@@ -76,6 +135,9 @@ void LyricEditBox::hideEvent(QHideEvent* event) {
 // The caret and the selection stay where they were: the conversion changes
 // characters, never their number, except for characters that are dropped.
 void LyricEditBox::widen(const QString& typed) {
+    if (preview_) {
+        return;  // a verse keeps its letters and spaces: they part its syllables
+    }
     int caret = cursorPosition();
     const int from = selectionStart();
     const int length = static_cast<int>(selectedText().size());

@@ -255,15 +255,16 @@ TEST_F(Tools, LyricBoxEditsOneMeasure) {
     EXPECT_EQ(box.width, 8);
     EXPECT_EQ(box.text, U"");
 
+    // The measure sings one note, the 5 at column 1: the word goes under it.
     closeLyricBox(song, box, toFullWidth(U"ab"), ui);
-    EXPECT_EQ(song.Tracks[6].geci, U"\u3000ａｂ" + FullWidthSpaces(8));
+    EXPECT_EQ(song.Tracks[6].geci, U"\u3000ａ" + FullWidthSpaces(9));
     closeLyricBox(song, box, U"", ui);
     EXPECT_EQ(song.Tracks[6].geci, FullWidthSpaces(11));
 
-    // A widening write keeps the words in place and pads before the closing bar.
-    closeLyricBox(song, box, U"我的歌", ui);
+    // A widening write keeps the word on its note and pads before the closing bar.
+    closeLyricBox(song, box, U"我", ui);
     write(1, 3, 4, 1);
-    EXPECT_EQ(song.Tracks[6].geci, U"\u3000我的歌" + FullWidthSpaces(8));
+    EXPECT_EQ(song.Tracks[6].geci, U"\u3000我" + FullWidthSpaces(10));
     EXPECT_EQ(song.SongHeader.EndColumn, 11);
 }
 
@@ -284,14 +285,18 @@ TEST_F(Tools, LyricBoxesOfNeighbouringMeasuresDoNotOverlap) {
     EXPECT_EQ(second.width, 8);
 
     closeLyricBox(song, second, U"五六七八九十一二", ui);
-    closeLyricBox(song, first, U"一二三四五六七八", ui);
-    EXPECT_EQ(geci, U"\u3000一二三四五六七八乙五六七八九十一二" + FullWidthSpaces(2));
+    closeLyricBox(song, first, U"一", ui);  // onto the first measure's one note
+    EXPECT_EQ(geci, U"\u3000一" + FullWidthSpaces(7) + U"乙五六七八九十一二" + FullWidthSpaces(2));
     const auto reopened = openLyricBox(song, 6, 6, 12);
     ASSERT_TRUE(reopened);
     EXPECT_EQ(reopened->text, U"五六七八九十一二");
-    // A box's words past its width are cut to it.
-    closeLyricBox(song, first, U"一二三四五六七八九", ui);
-    EXPECT_EQ(geci.substr(9, 2), U"乙五");
+    // A box's words past its width are cut to it; past its notes they are refused.
+    closeLyricBox(song, second, U"五六七八九十一二三", ui);
+    closeLyricBox(song, first, U"一二", ui);
+    EXPECT_EQ(geci.substr(1, 18),
+              U"一" + FullWidthSpaces(7) + U"乙五六七八九十一二" + FullWidthSpaces(1));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "歌词比音符多了 1 个字，没有填写。");
 }
 
 TEST(FullWidth, ConvertsHalfWidthCharacters) {

@@ -153,7 +153,7 @@ const Command kCommands[] = {
      [](Editor& e) {
          const auto box = openLyricBox(e.song, kLyricsLine, kLyricsLine, 3);
          ASSERT_TRUE(box);
-         closeLyricBox(e.song, *box, U"我的歌", e.ui);
+         closeLyricBox(e.song, *box, U"我", e.ui);  // the one note of the melody line above
      }},
     {"ChordCell",
      [](Editor& e) {

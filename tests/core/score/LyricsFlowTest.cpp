@@ -220,12 +220,12 @@ TEST_F(LyricsFlowSong, WordsStayOnTheirNotesThroughMelodyAndMeasureEdits) {
     EXPECT_EQ(song.Extras.syllables[kLyrics].size(), 6U);
 }
 
-TEST_F(LyricsFlowSong, TypingOverAMeasureOrChangingTheLineKindDropsItsFlowedWords) {
+TEST_F(LyricsFlowSong, TypingOverAMeasureReplacesItsFlowedWordsChangingTheLineKindDropsThem) {
     ASSERT_TRUE(flowLyrics(ctx, kLyrics, 0, U"一二三四五"));
     const auto box = openLyricBox(song, kLyrics, kLyrics, static_cast<std::int16_t>(open(0) + 1));
     ASSERT_TRUE(box.has_value());
     closeLyricBox(song, *box, U"春", ui);
-    EXPECT_EQ(words(), at({{2, "三"}, {3, "四"}, {4, "五"}}));
+    EXPECT_EQ(words(), at({{0, "春"}, {2, "三"}, {3, "四"}, {4, "五"}}));
     ASSERT_TRUE(setLineKind(ctx, kLyrics, kKindMelody));
     EXPECT_TRUE(song.Extras.syllables[kLyrics].empty());
 }

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QToolTip>
 #include <QtTest>
@@ -15,6 +16,8 @@
 #include "WindowFixture.h"
 #include "editing/EditContext.h"
 #include "editing/LineProperties.h"
+#include "editing/LyricsFlowCommand.h"
+#include "editing/MeasureLayout.h"
 #include "gui/app/MainWindow.h"
 #include "gui/editing/LyricEditBox.h"
 #include "gui/editing/NoteToolBars.h"
@@ -315,6 +318,58 @@ class EditingTest : public QObject, public WindowFixture {
         const std::u32string& geci = song().Tracks[2].geci;
         QCOMPARE(geci.size(), length);
         QCOMPARE(geci.substr(0, 4), std::u32string(U"\u3000ａｂ\u3000"));
+    }
+
+    // Over a measure with notes the box takes a verse as typed, shows under it
+    // the syllable each note will get, and flows it onto the notes on Enter as
+    // one step; a verse longer than the measure's notes is refused.
+    void lyricBoxFlowsAVerseOntoTheNotesAndPreviewsIt() {
+        lumora::RecordingUiHost quiet;
+        lumora::EditContext ctx{song(), window->playback(), quiet};
+        auto& melody = song().Tracks[1];
+        melody.writeYin(ctx, 1, 6, 0);  // 5 3 1 0
+        melody.writeYin(ctx, 3, 4, 0);
+        melody.writeYin(ctx, 5, 2, 0);
+        lumora::setLineKind(ctx, 2, "歌词");
+        window->MPaintAll();
+        const auto shown = [](const QLabel* note) {
+            QTextDocument document;
+            document.setHtml(note->text());
+            return document.toPlainText().simplified();
+        };
+        lumora::gui::LyricEditBox* box = window->GeCiEdit;
+
+        clickCell(4, 2);
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->text(), QString());
+        QCOMPARE(shown(box->roomNote()), QStringLiteral("5 3 1"));
+        typeText(box, QStringLiteral("Tra-la"));
+        QCOMPARE(box->text(), QStringLiteral("Tra-la"));  // not widened: its letters make words
+        QCOMPARE(shown(box->roomNote()), QStringLiteral("5 3 1 Tra- la"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QVERIFY(!box->isVisible());
+        const auto& words = song().Extras.syllables[2];
+        QCOMPARE(words.size(), std::size_t{2});
+        QCOMPARE(QString::fromStdString(words.at(1).text), QStringLiteral("Tra"));
+        QVERIFY(words.at(1).hyphen);
+        QCOMPARE(QString::fromStdString(words.at(3).text), QStringLiteral("la"));
+        QCOMPARE(song().Tracks[2].geci.substr(0, 5), std::u32string(U"\u3000Ｔ\u3000ｌ\u3000"));
+
+        clickCell(4, 2);
+        QCOMPARE(box->text(), QStringLiteral("Tra-la"));
+        box->selectAll();
+        typeText(box, QStringLiteral("一二三四五"));
+        const QString refusal = QString::fromStdString(lumora::tooManySyllablesMessage(2));
+        QVERIFY(shown(box->roomNote()).endsWith(refusal));
+        QTest::keyClick(box, Qt::Key_Return);
+        QVERIFY(!box->isVisible());
+        QVERIFY(!services->messages.empty());
+        QCOMPARE(services->messages.back().text, refusal);
+        QCOMPARE(words.size(), std::size_t{2});
+
+        window->action(QStringLiteral("撤销"))->trigger();
+        QVERIFY(song().Extras.syllables[2].empty());
+        QCOMPARE(song().Tracks[2].geci.substr(0, 5), lumora::FullWidthSpaces(5));
     }
 };
 

@@ -15,6 +15,7 @@
 #include "WindowFixture.h"
 #include "editing/EditContext.h"
 #include "editing/LineProperties.h"
+#include "editing/LyricsFlowCommand.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/NewGequ.h"
 #include "gui/editing/LyricEditBox.h"
@@ -235,35 +236,40 @@ class ViewAgreementTest : public QObject, public WindowFixture {
         QVERIFY(box->isVisible());
         QVERIFY(!window->EDITWINDOW->cursorFrame());  // the box shows where typing goes
         QVERIFY(box->roomNote()->isVisible());
-        QCOMPARE(box->roomNote()->text(), QStringLiteral("还可输入 8 个字"));
-        typeText(box, QStringLiteral("我的歌"));
-        QCOMPARE(box->roomNote()->text(), QStringLiteral("还可输入 5 个字"));
+        // Each measure sings one note, on its first beat: the word goes there.
+        typeText(box, QStringLiteral("我"));
+        QVERIFY(box->roomNote()->text().contains(QStringLiteral("我")));
         QTest::keyClick(box, Qt::Key_Return);
         QVERIFY(!box->isVisible());
         QVERIFY(!box->roomNote()->isVisible());
         QVERIFY(window->EDITWINDOW->hasFocus());
         QVERIFY(window->EDITWINDOW->cursorFrame());
         const std::u32string& geci = song().Tracks[2].geci;
-        QCOMPARE(geci.substr(0, 5), std::u32string(U"\u3000我的歌\u3000"));
+        QCOMPARE(geci.substr(0, 3), std::u32string(U"\u3000我\u3000"));
 
         clickCell(4, 2);
-        QCOMPARE(box->text(), QStringLiteral("我的歌"));
+        QCOMPARE(box->text(), QStringLiteral("我"));
         typeText(box, QStringLiteral("呀"));
         QTest::keyClick(box, Qt::Key_Escape);
         QVERIFY(!box->isVisible());
-        QCOMPARE(geci.substr(0, 5), std::u32string(U"\u3000我的歌\u3000"));
+        QCOMPARE(geci.substr(0, 3), std::u32string(U"\u3000我\u3000"));
 
-        // A full measure stops at its closing bar: the next measure's words stay.
+        // A measure's words stop at its closing bar: more than its notes take
+        // is refused, and the next measure's words stay.
         clickCell(12, 2);
-        typeText(box, QStringLiteral("后面"));
+        typeText(box, QStringLiteral("后"));
         QTest::keyClick(box, Qt::Key_Return);
         clickCell(4, 2);
         box->selectAll();
         typeText(box, QStringLiteral("一二三四五六七八九十"));
-        QCOMPARE(box->text(), QStringLiteral("一二三四五六七八"));
-        QCOMPARE(box->roomNote()->text(), QStringLiteral("还可输入 0 个字"));
+        QCOMPARE(box->text(), QStringLiteral("一二三四五六七八九十"));
+        const QString refusal = QString::fromStdString(lumora::tooManySyllablesMessage(9));
+        QVERIFY(box->roomNote()->text().endsWith(refusal));
         QTest::keyClick(box, Qt::Key_Return);
-        QCOMPARE(geci.substr(1, 12), std::u32string(U"一二三四五六七八\u3000后面\u3000"));
+        QCOMPARE(services->messages.back().text, refusal);
+        QCOMPARE(
+            geci.substr(1, 12),
+            std::u32string(U"我\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000后\u3000\u3000"));
     }
 
     void cursorKeysMoveTheFrameOverCharacters() {
