@@ -201,6 +201,10 @@ def start_program(args, home, extra_environment=None):
     stop it), kept for a failing test."""
     output = open(os.path.join(home, f"lumora-output-{len(os.listdir(home))}.txt"), "wb")
     env = session_environment(home)
+    # The program gives up at once when the X server does not take it; wait until it does.
+    wait_until(lambda: subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True,
+                                      check=False).returncode == 0,
+               WAIT, "the X server to take a client")
     env.update(extra_environment or {})
     program = subprocess.Popen(args, env=env, stdout=output, stderr=subprocess.STDOUT)
     program.output_file = output

@@ -38,26 +38,57 @@ def start_server(screen):
         server.wait()
         log.seek(0)
         sys.exit("Xvfb did not start:\n" + log.read().decode(errors="replace")[-2000:])
+    server.log = log
     return server, int(number)
+
+
+def client_environment(number):
+    env = dict(os.environ)
+    env["DISPLAY"] = f":{number}"
+    env.pop("XAUTHORITY", None)  # the server takes no cookie; a stale one would be refused
+    return env
+
+
+def answers(number):
+    """Whether a client gets through to the server (xdotool, which the sessions drive)."""
+    probe = subprocess.run(["xdotool", "getdisplaygeometry"], env=client_environment(number),
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+    return probe.returncode == 0
+
+
+def stop_server(server):
+    server.send_signal(signal.SIGTERM)
+    try:
+        server.wait(timeout=START_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        server.kill()
+        server.wait()
+
+
+def server_log(server):
+    server.log.seek(0)
+    return server.log.read().decode(errors="replace")[-2000:]
 
 
 def main():
     if len(sys.argv) < 3:
         sys.exit(__doc__)
     screen, command = sys.argv[1], sys.argv[2:]
-    server, number = start_server(screen)
-    env = dict(os.environ)
-    env["DISPLAY"] = f":{number}"
-    env.pop("XAUTHORITY", None)  # the server takes no cookie; a stale one would be refused
+    # A server that reported its number but takes no client is replaced, twice at most.
+    for _ in range(3):
+        server, number = start_server(screen)
+        if answers(number):
+            break
+        print(f"x_session: the server on :{number} took no client; starting another:\n"
+              f"{server_log(server)}", file=sys.stderr)
+        stop_server(server)
     try:
-        status = subprocess.call(command, env=env)
+        status = subprocess.call(command, env=client_environment(number))
+        if status != 0:
+            print(f"x_session: the server on :{number} said:\n{server_log(server)}",
+                  file=sys.stderr)
     finally:
-        server.send_signal(signal.SIGTERM)
-        try:
-            server.wait(timeout=START_TIMEOUT)
-        except subprocess.TimeoutExpired:
-            server.kill()
-            server.wait()
+        stop_server(server)
     return status if status >= 0 else 128 - status
 
 

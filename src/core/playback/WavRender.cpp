@@ -286,7 +286,8 @@ bool renderWav(std::span<const TimedMessage> messages, const std::string& path,
     ok = ok && renderRelease(out, lastFrame, totalFrames - lastFrame, tail);
     if (ok) {
         const std::int64_t frames = lastFrame + trimRelease(tail, rate);
-        ok = std::fwrite(tail.data(), sizeof(std::int16_t), tail.size(), file.get()) == tail.size();
+        ok = tail.empty() ||
+             std::fwrite(tail.data(), sizeof(std::int16_t), tail.size(), file.get()) == tail.size();
         if (ok && frames < totalFrames) {
             // The header was written for the whole release time.
             const auto trimmed =

@@ -78,7 +78,9 @@ Wav readWav(const std::string& path) {
     EXPECT_EQ(tag.substr(36, 4), "data");
     EXPECT_EQ(le(bytes, 40, 4), bytes.size() - 44);
     wav.samples.resize((bytes.size() - 44) / 2);
-    std::memcpy(wav.samples.data(), bytes.data() + 44, wav.samples.size() * 2);
+    if (!wav.samples.empty()) {  // an empty vector's data() may be null, which memcpy refuses
+        std::memcpy(wav.samples.data(), bytes.data() + 44, wav.samples.size() * 2);
+    }
     return wav;
 }
 
