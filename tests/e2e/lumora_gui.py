@@ -14,6 +14,7 @@ import shutil
 import sys
 import subprocess
 import tempfile
+import time
 
 import xwd_image
 from lumora_e2e import wait_until
@@ -198,17 +199,35 @@ def programs_from_argv():
 def start_program(args, home, extra_environment=None):
     """The program on the virtual screen with session_environment(home) and the extra
     variables. What it prints goes to a file in the home (a pipe nobody reads could fill and
-    stop it), kept for a failing test."""
-    output = open(os.path.join(home, f"lumora-output-{len(os.listdir(home))}.txt"), "wb")
+    stop it), kept for a failing test. A program the X server turns away at once (seen now and
+    then on a loaded machine, with a server that takes other clients) is started again."""
     env = session_environment(home)
+    env.update(extra_environment or {})
     # The program gives up at once when the X server does not take it; wait until it does.
     wait_until(lambda: subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True,
-                                      check=False).returncode == 0,
+                                      env=env, check=False).returncode == 0,
                WAIT, "the X server to take a client")
-    env.update(extra_environment or {})
-    program = subprocess.Popen(args, env=env, stdout=output, stderr=subprocess.STDOUT)
-    program.output_file = output
+    for attempt in range(3):
+        output = open(os.path.join(home, f"lumora-output-{len(os.listdir(home))}.txt"), "wb")
+        program = subprocess.Popen(args, env=env, stdout=output, stderr=subprocess.STDOUT)
+        program.output_file = output
+        if attempt == 2 or not turned_away(program):
+            return program
+        print(f"the X server turned the program away; starting it again\n"
+              f"{program_output(program)}", file=sys.stderr)
+        end_program(program)
     return program
+
+
+def turned_away(program, seconds=3.0):
+    """Whether the program ended within its first seconds because it could not reach the X
+    server; a program still running, or ended for another reason, was not."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if program.poll() is not None:
+            return "could not connect to display" in program_output(program)
+        time.sleep(0.1)
+    return False
 
 
 def program_output(program, tail=4000):
