@@ -8,12 +8,14 @@ on its own time (a window mapped, a picture painted, a dialog opened, a file wri
 session waits until it can see it.
 """
 
+import json
 import os
 import re
 import shutil
 import sys
 import subprocess
 import tempfile
+import unittest
 import time
 
 import xwd_image
@@ -271,3 +273,30 @@ def save_untitled(window, path):
     xdotool("type", "--delay", "30", path)
     key("Return")
     wait_for_caption(window, "Lumora---" + path)
+
+
+class ProgramSession(unittest.TestCase):
+    """A session of the desktop program in a home of its own, ended and removed after the
+    test, with lumora-cli (cli_path, set by the script from its command line) at hand."""
+
+    cli_path = ""
+
+    def setUp(self):
+        self._dir = tempfile.TemporaryDirectory(prefix="lumora-gui-")
+        self.dir = self._dir.name
+        self.program = None
+
+    def tearDown(self):
+        if self.program is not None:
+            end_program(self.program)
+        self._dir.cleanup()
+
+    def cli(self, *args):
+        """lumora-cli's output; the command must succeed."""
+        result = subprocess.run([self.cli_path, *args], capture_output=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+        return result.stdout
+
+    def dump(self, path):
+        return json.loads(self.cli("dump", path).decode("utf-8"))
+

@@ -7,20 +7,15 @@ and Ctrl+S saves the song. lumora-cli dump finds every character under its note,
 screen with the words are kept as gui_lyrics_dialog.png and gui_lyrics.png in the test's
 build folder."""
 
-import json
 import os
-import subprocess
-import tempfile
 import unittest
 
 from lumora_e2e import wait_until
-from lumora_gui import (ARTIFACT_DIR, COLUMN, ROW, UNTITLED_CAPTION, WAIT, click, end_program,
+from lumora_gui import (ARTIFACT_DIR, COLUMN, ROW, UNTITLED_CAPTION, WAIT, ProgramSession, click,
                         find_window, grab, key, programs_from_argv, save_untitled, screen,
-                        start_program, wait_for_change, wait_for_surface, wait_for_window,
-                        xdotool)
+                        start_program, wait_for_change, wait_for_surface, wait_for_window, xdotool)
 
 LUMORA = ""
-CLI = ""
 
 MOLIHUA = "33561'1'65565-33561'1'65565-5553_5_66_5_5-"
 # 31 notes: each phrase's last word held over the notes left in it.
@@ -29,25 +24,7 @@ LYRICS = 2
 DIALOG = "输入歌词"
 
 
-class LyricsSession(unittest.TestCase):
-    def setUp(self):
-        self._dir = tempfile.TemporaryDirectory(prefix="lumora-gui-")
-        self.dir = self._dir.name
-        self.program = None
-
-    def tearDown(self):
-        if self.program is not None:
-            end_program(self.program)
-        self._dir.cleanup()
-
-    def cli(self, *args):
-        result = subprocess.run([CLI, *args], capture_output=True, timeout=60)
-        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
-        return result.stdout
-
-    def dump(self, path):
-        return json.loads(self.cli("dump", path).decode("utf-8"))
-
+class LyricsSession(ProgramSession):
     def expected_song(self):
         """The melody, the lyrics line and the verse as lumora-cli writes them."""
         new = os.path.join(self.dir, "new.MUS")
@@ -118,5 +95,5 @@ class LyricsSession(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    LUMORA, CLI = programs_from_argv()
+    LUMORA, ProgramSession.cli_path = programs_from_argv()
     unittest.main()

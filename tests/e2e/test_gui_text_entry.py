@@ -5,18 +5,14 @@ saves it. lumora-cli dump finds the same melody as `lumora-cli edit --text`. The
 are counted per note; the screen with the written song is kept as gui_text_entry.png in the
 test's build folder."""
 
-import json
 import os
-import subprocess
-import tempfile
 import unittest
 
-from lumora_gui import (ARTIFACT_DIR, ROW, UNTITLED_CAPTION, COLUMN, end_program, grab, key,
-                        programs_from_argv, save_untitled, screen, start_program,
-                        wait_for_change, wait_for_surface, wait_for_window, xdotool)
+from lumora_gui import (ARTIFACT_DIR, COLUMN, ROW, UNTITLED_CAPTION, ProgramSession, grab, key,
+                        programs_from_argv, save_untitled, screen, start_program, wait_for_change,
+                        wait_for_surface, wait_for_window, xdotool)
 
 LUMORA = ""
-CLI = ""
 
 # 31 notes in 8 measures of 4/4; a full measure ends by itself, so no bar lines are typed.
 MOLIHUA = "33561'1'65565-33561'1'65565-5553_5_66_5_5-"
@@ -29,24 +25,9 @@ def keystrokes(text):
     return len(text), sum(1 for c in text if c in "_~#|")
 
 
-class TextEntrySession(unittest.TestCase):
-    def setUp(self):
-        self._dir = tempfile.TemporaryDirectory(prefix="lumora-gui-")
-        self.dir = self._dir.name
-        self.program = None
-
-    def tearDown(self):
-        if self.program is not None:
-            end_program(self.program)
-        self._dir.cleanup()
-
-    def cli(self, *args):
-        result = subprocess.run([CLI, *args], capture_output=True, timeout=60)
-        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
-        return result.stdout
-
+class TextEntrySession(ProgramSession):
     def melody(self, path):
-        return json.loads(self.cli("dump", path).decode("utf-8"))["lines"][1]["cells"]
+        return self.dump(path)["lines"][1]["cells"]
 
     def test_molihua_typed_in_the_entry_bar(self):
         self.program = start_program([LUMORA, "--no-splash"], self.dir)
@@ -83,5 +64,5 @@ class TextEntrySession(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    LUMORA, CLI = programs_from_argv()
+    LUMORA, ProgramSession.cli_path = programs_from_argv()
     unittest.main()
