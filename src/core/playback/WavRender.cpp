@@ -80,14 +80,19 @@ struct Output {
     bool stopped = false;  // by the cancel flag
 };
 
-// Renders frames [from, to) of the synthesiser into the file.
-bool renderFrames(Output& out, std::int64_t from, std::int64_t to) {
+// Renders frames [from, to) of the synthesiser into the file, or when `kept` is
+// given, onto the end of it.
+bool renderFrames(Output& out, std::int64_t from, std::int64_t to,
+                  std::vector<std::int16_t>* kept = nullptr) {
     while (from < to) {
         const auto frames = static_cast<int>(std::min(kChunkFrames, to - from));
         fluid_synth_write_s16(out.synth, frames, out.buffer.data(), 0, 2, out.buffer.data(), 1, 2);
         // WAV samples are little-endian, as is every machine Lumora runs on.
         const auto count = static_cast<std::size_t>(frames) * kChannels;
-        if (std::fwrite(out.buffer.data(), sizeof(std::int16_t), count, out.file) != count) {
+        if (kept != nullptr) {
+            kept->insert(kept->end(), out.buffer.begin(),
+                         out.buffer.begin() + static_cast<std::ptrdiff_t>(count));
+        } else if (std::fwrite(out.buffer.data(), sizeof(std::int16_t), count, out.file) != count) {
             return false;
         }
         from += frames;
@@ -104,27 +109,15 @@ bool renderFrames(Output& out, std::int64_t from, std::int64_t to) {
 
 // Renders the release after the last message into memory: every note still held
 // is let go first, so that its release and the reverberation die away.
-bool renderRelease(Output& out, std::int64_t from, std::int64_t frames,
+bool renderRelease(Output& out, std::int64_t from, std::int64_t to,
                    std::vector<std::int16_t>& tail) {
     constexpr int kMidiChannels = 16;
     for (int channel = 0; channel < kMidiChannels; ++channel) {
         fluid_synth_all_notes_off(out.synth, channel);
     }
-    tail.assign(static_cast<std::size_t>(frames) * kChannels, 0);
-    for (std::int64_t done = 0; done < frames;) {
-        const auto chunk = static_cast<int>(std::min(kChunkFrames, frames - done));
-        std::int16_t* at = tail.data() + done * kChannels;
-        fluid_synth_write_s16(out.synth, chunk, at, 0, 2, at, 1, 2);
-        done += chunk;
-        if (out.control.progress) {
-            out.control.progress(from + done, out.totalFrames);
-        }
-        if (cancelled(out.control)) {
-            out.stopped = true;
-            return false;
-        }
-    }
-    return true;
+    tail.clear();
+    tail.reserve(static_cast<std::size_t>(to - from) * kChannels);
+    return renderFrames(out, from, to, &tail);
 }
 
 // The release ends after its last sound; if it is still sounding at the end of
@@ -283,7 +276,7 @@ bool renderWav(std::span<const TimedMessage> messages, const std::string& path,
     }
     ok = ok && renderFrames(out, frame, lastFrame);
     std::vector<std::int16_t> tail;
-    ok = ok && renderRelease(out, lastFrame, totalFrames - lastFrame, tail);
+    ok = ok && renderRelease(out, lastFrame, totalFrames, tail);
     if (ok) {
         const std::int64_t frames = lastFrame + trimRelease(tail, rate);
         ok = tail.empty() ||
