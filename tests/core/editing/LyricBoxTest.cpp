@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "EditFixture.h"
+#include "TiedMelodyFixture.h"
 #include "editing/LineProperties.h"
 #include "editing/LyricBoxVerse.h"
 #include "editing/LyricsFlowCommand.h"
@@ -22,32 +22,13 @@ namespace {
 //   5 - 3⌒3 | 0 6 5⌒6 6 | 0 0 0 0 |
 // The first measure sings two notes (the dash and the tied-over 3 take none),
 // the second three (a slur between different notes parts nothing), the third none.
-class LyricBoxSong : public EditFixture {
+class LyricBoxSong : public TiedMelodyFixture {
   protected:
-    static constexpr int kLyrics = 2;
-
     void SetUp() override {
-        newSong(kTime44);
-        for (int m = 0; m < 3; ++m) {
-            ASSERT_TRUE(extendScore(ctx));
-        }
-        ASSERT_TRUE(setLineKind(ctx, kLyrics, kKindLyrics));
-        write(kMainMelodyLine, open(0) + 1, 6);
-        song.ScoreGrid.note(open(0) + 3, kMainMelodyLine) = kCodeDash;
-        write(kMainMelodyLine, open(0) + 5, 4);
-        write(kMainMelodyLine, open(0) + 7, 4);
-        song.ScoreGrid.note(open(0) + 5, kMainMelodyLine) |= kFlagTie;
-        write(kMainMelodyLine, open(1) + 3, 7);
-        write(kMainMelodyLine, open(1) + 5, 6);
-        write(kMainMelodyLine, open(1) + 7, 7);
-        song.ScoreGrid.note(open(1) + 5, kMainMelodyLine) |= kFlagTie;
+        writeTiedMelody(3);
         ASSERT_EQ(notes(), (std::vector<int>{open(0) + 1, open(0) + 5, open(1) + 3, open(1) + 5,
                                              open(1) + 7}));
-        ui.messages.clear();
     }
-
-    int open(int m) const { return readSong(song).measures[static_cast<std::size_t>(m)].openBar; }
-    std::vector<int> notes() const { return sungNoteColumns(song, readSong(song), 1); }
     int note(int n) const { return notes()[static_cast<std::size_t>(n)]; }
     std::u32string& geci() { return song.Tracks[kLyrics].geci; }
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "EditFixture.h"
+#include "TiedMelodyFixture.h"
 #include "editing/LineProperties.h"
 #include "editing/LyricsFlowCommand.h"
 #include "editing/LyricsFlowPreview.h"
@@ -63,31 +63,10 @@ TEST(LyricsFlow, TypedTextSplitsIntoSyllablesHoldsAndSkips) {
     }
 }
 
-class LyricsFlowSong : public EditFixture {
+class LyricsFlowSong : public TiedMelodyFixture {
   protected:
-    static constexpr int kLyrics = 2;
-
     // Two 4/4 measures on the main melody:  5 - 3~3 | 0 6 5⌒6 6 |, lyrics on line 2.
-    void SetUp() override {
-        newSong(kTime44);
-        ASSERT_TRUE(extendScore(ctx));
-        ASSERT_TRUE(extendScore(ctx));
-        ASSERT_TRUE(setLineKind(ctx, kLyrics, kKindLyrics));
-        const auto open = [&](int m) { return readSong(song).measures[m].openBar; };
-        write(kMainMelodyLine, open(0) + 1, 6);
-        song.ScoreGrid.note(open(0) + 3, kMainMelodyLine) = kCodeDash;
-        write(kMainMelodyLine, open(0) + 5, 4);
-        write(kMainMelodyLine, open(0) + 7, 4);
-        song.ScoreGrid.note(open(0) + 5, kMainMelodyLine) |= kFlagTie;
-        write(kMainMelodyLine, open(1) + 3, 7);
-        write(kMainMelodyLine, open(1) + 5, 6);
-        write(kMainMelodyLine, open(1) + 7, 7);
-        song.ScoreGrid.note(open(1) + 5, kMainMelodyLine) |= kFlagTie;
-        ui.messages.clear();
-    }
-    int open(int m) const { return readSong(song).measures[static_cast<std::size_t>(m)].openBar; }
-    // The sung notes, in order.
-    std::vector<int> notes() const { return sungNoteColumns(song, readSong(song), 1); }
+    void SetUp() override { writeTiedMelody(2); }
     std::u32string geci() const { return song.Tracks[kLyrics].geci; }
     // Every flowed syllable as "column:text".
     std::vector<std::string> words() const {
