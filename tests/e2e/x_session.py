@@ -75,9 +75,9 @@ def main():
         sys.exit(__doc__)
     screen, command = sys.argv[1], sys.argv[2:]
     # A server that reported its number but takes no client is replaced, twice at most.
-    for _ in range(3):
+    for attempt in range(3):
         server, number = start_server(screen)
-        if answers(number):
+        if answers(number) or attempt == 2:
             break
         print(f"x_session: the server on :{number} took no client; starting another:\n"
               f"{server_log(server)}", file=sys.stderr)
