@@ -69,7 +69,9 @@ class LyricsSession(ProgramSession):
         key("ctrl+l")
         dialog = wait_for_window(DIALOG, program=self.program)
         xdotool("windowfocus", "--sync", dialog)
-        xdotool("type", "--delay", "60", VERSE)
+        # xdotool types a Chinese character by mapping a spare key to it for the moment; given
+        # too little time, a loaded machine's program reads the next mapping and drops one.
+        xdotool("type", "--delay", "200", VERSE)
         screen(os.path.join(ARTIFACT_DIR, "gui_lyrics_dialog.png"))
 
         before = grab(*view_rows(LYRICS))
