@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "interchange/HeardNote.h"
 #include "model/SongExtras.h"
 #include "score/MeasureMarks.h"
 
@@ -40,6 +41,10 @@ struct ImportedPart {
     std::string name;  // UTF-8
     int program = 0;   // General MIDI program, 0..127
     std::vector<ImportedNote> notes;
+    // Every note of the part as the file plays it, chords and all, in units
+    // from the start (not put on the grid): what the melody choice and the
+    // chord finder listen to. Only the MIDI reader fills it.
+    std::vector<HeardNote> sounding;
 };
 
 // A chord symbol over the melody (MusicXML harmony).

@@ -793,6 +793,13 @@ ReadResult readMidi(std::span<const std::uint8_t> bytes) {
             part.program =
                 std::max(program >= 0 ? program : anyProgram[static_cast<std::size_t>(channel)], 0);
             part.notes = placeNotes(raw, grids.back(), unitsPerTick, moved);
+            part.sounding.reserve(raw.size());
+            const int partIndex = static_cast<int>(music.parts.size());
+            for (const RawNote& n : raw) {
+                part.sounding.push_back({static_cast<double>(n.on) * unitsPerTick,
+                                         static_cast<double>(n.off - n.on) * unitsPerTick, n.key,
+                                         n.velocity, partIndex});
+            }
             music.parts.push_back(std::move(part));
             if (!mainGrid) {
                 mainGrid = grids.back();
