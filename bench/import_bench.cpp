@@ -10,7 +10,9 @@
 // Last, a MIDI file of 10 000 notes as found on the web: a waltz in bE over a
 // bass and chords, with a 1/4 time signature and no key signature, so that
 // the reader finds both the metre and the key from the notes (target: the
-// whole import under 1 s).
+// whole import under 1 s). And the performed songs of each variant (a melody
+// over a piano in 24 keys, played with a drifting tempo and a wrong time
+// signature; bench/PerformedSongs.h): the time per file.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -18,6 +20,7 @@
 #include <span>
 #include <string>
 
+#include "PerformedSongs.h"
 #include "files/MidiExport.h"
 #include "files/MusicXmlExport.h"
 #include "interchange/ImportedMusic.h"
@@ -42,8 +45,8 @@ ImportedMusic thousandMeasures() {
     ImportedMusic music;
     music.title = "bench";
     music.keyFifths = -3;
-    ImportedPart tune{"Melody", 73, {}};
-    ImportedPart bass{"Bass", 32, {}};
+    ImportedPart tune{"Melody", 73, {}, {}};
+    ImportedPart bass{"Bass", 32, {}, {}};
     // Pieces of a measure as (onset, duration) within it, four patterns in turn.
     const std::vector<std::vector<std::pair<int, int>>> patterns = {
         {{0, 96}, {96, 96}, {192, 96}, {288, 96}},
@@ -217,6 +220,38 @@ void BM_ImportMidi10000NotesWithoutSignatures(benchmark::State& state) {
     timeImport(state, file, song, ui);
 }
 BENCHMARK(BM_ImportMidi10000NotesWithoutSignatures)->Unit(benchmark::kMillisecond);
+
+// Each round reads and builds the 24 songs of one variant; PerFile is the time of one.
+void BM_ImportPerformedSongs(benchmark::State& state) {
+    const bench::Variant& variant =
+        bench::performedVariants()[static_cast<std::size_t>(state.range(0))];
+    const std::vector<bench::PerformedSong> songs = bench::performedSongs(variant);
+    RecordingUiHost ui;
+    Song song;
+    InitSong(song, ui);
+    for (auto _ : state) {
+        for (const bench::PerformedSong& performed : songs) {
+            const ReadResult read = readMidi(performed.file);
+            if (!read.music) {
+                state.SkipWithError(read.error.c_str());
+                return;
+            }
+            if (const ImportOutcome outcome = buildImportedSong(*read.music, song, ui);
+                !outcome.ok) {
+                state.SkipWithError(outcome.error.c_str());
+                return;
+            }
+            benchmark::DoNotOptimize(song.SongHeader.EndColumn);
+        }
+    }
+    state.SetLabel(variant.name);
+    state.counters["PerFile"] = benchmark::Counter(
+        static_cast<double>(songs.size()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ImportPerformedSongs)
+    ->DenseRange(0, static_cast<int>(bench::performedVariants().size()) - 1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
