@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "files/ByteIO.h"
-#include "files/GbkCodec.h"
+#include "interchange/ChineseText.h"
 #include "interchange/KeyFinder.h"
 #include "interchange/MetreFinder.h"
 #include "model/Utf8.h"
@@ -313,13 +313,13 @@ std::string readTrack(std::span<const std::uint8_t> data, TrackData& track, File
     return {};
 }
 
-// Text as UTF-8: UTF-8 as it is, else GBK (as Chinese files often have it),
-// else Latin-1.
-std::string utf8Text(std::string_view bytes, GbkDecoder& gbk) {
+// Text as UTF-8: UTF-8 as it is, else GBK or Big5 (as Chinese files often
+// have it; whichever the file's texts read better in), else Latin-1.
+std::string utf8Text(std::string_view bytes, ChineseTextDecoder& chinese) {
     if (fromUtf8(bytes)) {
         return std::string(bytes);
     }
-    if (auto decoded = gbk.decode(bytes)) {
+    if (auto decoded = chinese.decode(bytes)) {
         return *std::move(decoded);
     }
     std::u32string latin;
@@ -327,6 +327,20 @@ std::string utf8Text(std::string_view bytes, GbkDecoder& gbk) {
         latin += static_cast<char32_t>(static_cast<unsigned char>(c));
     }
     return toUtf8(latin);
+}
+
+// Every text of the file: what tells GBK from Big5.
+std::vector<std::string_view> fileTexts(const std::vector<TrackData>& tracks) {
+    std::vector<std::string_view> texts;
+    for (const TrackData& t : tracks) {
+        texts.push_back(t.name);
+        for (const auto* timed : {&t.lyrics, &t.texts}) {
+            for (const TimedText& x : *timed) {
+                texts.push_back(x.bytes);
+            }
+        }
+    }
+    return texts;
 }
 
 // A syllable without the spaces around it and without the line and
@@ -483,13 +497,13 @@ bool joinsNext(std::string_view text, std::string_view next) {
 // the first such part taking it; a note keeps the first text it gets.
 void attachLyrics(const std::vector<TimedText>& texts, bool karaokeHeaders,
                   std::span<ImportedPart> parts, std::span<const BeatGrid* const> grids,
-                  double unitsPerTick, GbkDecoder& gbk) {
+                  double unitsPerTick, ChineseTextDecoder& chinese) {
     std::vector<std::pair<const TimedText*, std::string>> sung;  // as written, spaces and all
     for (const TimedText& t : texts) {
         if (karaokeHeaders && !t.bytes.empty() && t.bytes[0] == '@') {
             continue;
         }
-        std::string text = utf8Text(t.bytes, gbk);
+        std::string text = utf8Text(t.bytes, chinese);
         if (!syllable(text).empty()) {
             sung.emplace_back(&t, std::move(text));
         }
@@ -732,9 +746,9 @@ ReadResult readMidi(std::span<const std::uint8_t> bytes) {
     ImportedMusic& music = result.music.emplace();
     const double unitsPerTick = static_cast<double>(kUnitsPerQuarter) / division;
     applyMetas(metas, heardNotes(tracks, unitsPerTick), music);
-    GbkDecoder gbk;
+    ChineseTextDecoder chinese(fileTexts(tracks));
     if (tracks.front().named) {
-        if (std::string title = syllable(utf8Text(tracks.front().name, gbk)); !title.empty()) {
+        if (std::string title = syllable(utf8Text(tracks.front().name, chinese)); !title.empty()) {
             music.title = std::move(title);
         }
     }
@@ -787,7 +801,7 @@ ReadResult readMidi(std::span<const std::uint8_t> bytes) {
             grids.emplace_back(onsets);
             ImportedPart part;
             if (t.named && tracks.size() > 1) {
-                part.name = syllable(utf8Text(t.name, gbk));
+                part.name = syllable(utf8Text(t.name, chinese));
             }
             const int program = t.program[static_cast<std::size_t>(channel)];
             part.program =
@@ -818,7 +832,7 @@ ReadResult readMidi(std::span<const std::uint8_t> bytes) {
             if (lyricEvents || textLyrics) {
                 attachLyrics(lyricEvents ? t.lyrics : t.texts, textLyrics,
                              std::span(music.parts).subspan(firstPart), partGrids, unitsPerTick,
-                             gbk);
+                             chinese);
             }
         }
     }
@@ -834,7 +848,7 @@ ReadResult readMidi(std::span<const std::uint8_t> bytes) {
         }
         const std::array<const BeatGrid*, 1> grid = {&*mainGrid};
         attachLyrics(t->lyrics.empty() ? t->texts : t->lyrics, t->lyrics.empty(),
-                     std::span(music.parts).first(1), grid, unitsPerTick, gbk);
+                     std::span(music.parts).first(1), grid, unitsPerTick, chinese);
     }
     if (percussionTracks > 0) {
         music.warnings.push_back("第 10 通道的打击乐没有导入（" + std::to_string(percussionTracks) +
