@@ -45,6 +45,8 @@ struct TrueNote {
     int onset = 0;  // units from the start, on the grid
     int duration = 0;
     int pitch = 0;  // MIDI key
+
+    friend bool operator==(const TrueNote&, const TrueNote&) = default;
 };
 
 struct PerformedSong {

@@ -61,7 +61,7 @@ TEST(PerformedImportTest, SongsAreTheSameForTheSameSeedAndPlayedDifferentlyPerVa
     EXPECT_EQ(a.file, b.file);
     const PerformedSong grid = performedSong(3, true, variants.front(), 29);
     EXPECT_NE(grid.file, a.file);
-    EXPECT_EQ(grid.melody.size(), a.melody.size());  // the same tune, played another way
+    EXPECT_TRUE(grid.melody == a.melody);  // the same tune, played another way
 }
 
 }  // namespace
