@@ -229,16 +229,17 @@ Composed compose(int tonic, bool minor, Accompaniment accompaniment, std::uint32
 // Where a score time is played: the tempo drifts around 100 a minute.
 class Performance {
   public:
-    Performance(double phase, int lengthUnits) : seconds_(lengthUnits + 1, 0.0) {
+    Performance(double phase, double drift, int lengthUnits) : seconds_(lengthUnits + 1, 0.0) {
         for (int u = 0; u < lengthUnits; ++u) {
             seconds_[static_cast<std::size_t>(u) + 1] =
-                seconds_[static_cast<std::size_t>(u)] + kSecondsPerUnit / factor(u + 0.5, phase);
+                seconds_[static_cast<std::size_t>(u)] +
+                kSecondsPerUnit / factor(u + 0.5, phase, drift);
         }
     }
     // How much faster than 100 a minute the player is at this time.
-    static double factor(double units, double phase) {
+    static double factor(double units, double phase, double drift) {
         const double beats = units / kUnitsPerQuarter;
-        return 1.0 + kDrift * std::sin(2 * std::numbers::pi * beats / kDriftPeriodBeats + phase);
+        return 1.0 + drift * std::sin(2 * std::numbers::pi * beats / kDriftPeriodBeats + phase);
     }
     double secondsAt(double units) const {
         const double clamped = std::clamp(units, 0.0, static_cast<double>(seconds_.size() - 1));
@@ -329,12 +330,12 @@ class Player {
         : variant_(v),
           dice_(seed),
           phase_(dice_.between(0, 2 * std::numbers::pi)),
-          performance_(phase_, lengthUnits) {}
+          performance_(phase_, v.timing == Timing::Played ? kDrift : 0.0, lengthUnits) {}
 
     double phase() const { return phase_; }
 
     std::int64_t tickOf(double units, double jitterSeconds) const {
-        if (variant_.timing != Timing::Played) {
+        if (!inRealTime(variant_.timing)) {
             return std::llround(units * kTicksPerUnit);
         }
         const double seconds = performance_.secondsAt(units) + jitterSeconds;
@@ -350,7 +351,7 @@ class Player {
     // Notes starting together (a chord) share most of their jitter.
     void play(TrackBytes& track, const std::vector<TrueNote>& notes, int channel, int base,
               int spread) {
-        const bool played = variant_.timing == Timing::Played;
+        const bool played = inRealTime(variant_.timing);
         int groupOnset = -1;
         double groupJitter = 0;
         for (const TrueNote& n : notes) {
@@ -380,7 +381,7 @@ void conductor(TrackBytes& track, const Variant& v, std::string_view title, doub
     if (v.timing == Timing::TempoMap) {
         // A tempo event on every beat, following the same drift as a player would.
         for (int u = 0; u < lengthUnits; u += kUnitsPerQuarter) {
-            const double f = Performance::factor(u + kUnitsPerQuarter / 2.0, phase);
+            const double f = Performance::factor(u + kUnitsPerQuarter / 2.0, phase, kDrift);
             track.meta(static_cast<std::int64_t>(u) * kTicksPerUnit, 0x51,
                        tempoBody(static_cast<int>(std::lround(kMicrosPerQuarter / f))));
         }
@@ -417,6 +418,8 @@ const std::vector<Variant>& performedVariants() {
         {"type 0, block chords, 1/4", 0, BlockChords, 3, 1, 2, Grid, true, false},
         {"piano track first, broken chords, 7/8", 1, BrokenChords, 4, 7, 3, Grid, true, true},
         {"tempo map drifting ±8 %, block chords", 1, BlockChords, 1, 4, 2, TempoMap, true, false},
+        {"jittered ±30 ms at one tempo, broken chords, 4/4", 1, BrokenChords, 2, 4, 2, Jittered,
+         true, false},
         {"played: drift ±8 %, ±30 ms, block chords, 1/4", 1, BlockChords, 1, 1, 2, Played, true,
          false},
         {"played: type 0, broken chords, 7/8", 0, BrokenChords, 5, 7, 3, Played, true, false},

@@ -19,8 +19,14 @@ enum class Accompaniment : std::uint8_t { BlockChords, BrokenChords };
 enum class Timing : std::uint8_t {
     Grid,      // every note on its tick, one tempo
     TempoMap,  // notes on their ticks under tempo events that drift ±8 %
+    Jittered,  // ticks in real time at one tempo: the player keeps the tempo but is ±30 ms off
     Played,    // ticks in real time at one tempo: the player drifts ±8 % and is ±30 ms off
 };
+
+// Whether the ticks are the player's real time (off the grid).
+inline bool inRealTime(Timing t) {
+    return t == Timing::Jittered || t == Timing::Played;
+}
 
 // How one set of the 24 songs is written and played.
 struct Variant {

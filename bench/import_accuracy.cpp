@@ -64,7 +64,7 @@ std::string percent(int part, int whole) {
     return text;
 }
 
-constexpr std::size_t kNameWidth = 46;
+constexpr std::size_t kNameWidth = 50;
 
 // A warning with its numbers and key names taken out, so that alike ones count together.
 std::string warningKind(const std::string& warning) {

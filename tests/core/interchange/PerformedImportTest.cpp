@@ -19,7 +19,9 @@ struct Key {
 // Sharps and flats, major and minor: C, #F major, bE and A minor.
 constexpr std::array<Key, 4> kKeys = {{{0, false}, {6, false}, {3, true}, {9, true}}};
 
-TEST(PerformedImportTest, EveryVariantImportsWithItsKeyAndTheOnesOnTheGridWithTheirMelody) {
+// Unless the player drifts from the file's tempo, the key is found and a melody that leads the
+// file comes back on its beats: notes ±30 ms off stay within half a sixteenth of their place.
+TEST(PerformedImportTest, NoSongIsRefusedAndSteadyOnesKeepTheirKeyAndMelody) {
     for (const Variant& v : performedVariants()) {
         for (const Key& k : kKeys) {
             const PerformedSong song = performedSong(k.tonic, k.minor, v, 29);
@@ -30,7 +32,6 @@ TEST(PerformedImportTest, EveryVariantImportsWithItsKeyAndTheOnesOnTheGridWithTh
                 continue;
             }
             EXPECT_TRUE(s.keyRight) << s.keyWritten;
-            // The melody leads the file: its notes come back where and as they were written.
             if (v.format == 1 && !v.pianoTrackFirst) {
                 EXPECT_EQ(s.onBeatAndPitch, s.melodyNotes);
                 EXPECT_EQ(s.importedNotes, s.melodyNotes);
@@ -41,7 +42,7 @@ TEST(PerformedImportTest, EveryVariantImportsWithItsKeyAndTheOnesOnTheGridWithTh
 
 TEST(PerformedImportTest, PlayedMelodyKeepsEveryPitchInOrder) {
     for (const Variant& v : performedVariants()) {
-        if (v.timing != Timing::Played || v.format != 1) {
+        if (!inRealTime(v.timing) || v.format != 1) {
             continue;
         }
         for (const Key& k : kKeys) {
