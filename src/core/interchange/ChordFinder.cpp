@@ -1,0 +1,249 @@
+#include "interchange/ChordFinder.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <limits>
+
+#include "interchange/KeyFinder.h"
+
+namespace lumora {
+
+namespace {
+
+constexpr int kBeat = 96;
+// Far beyond any song the grid holds; notes past it are not listened to.
+constexpr int kLastBeat = 20000;
+
+constexpr std::size_t kKinds = 4;
+constexpr std::size_t kChords = 12 * kKinds;
+// The tones of each kind above its root, in ImportedChordKind's order; -1 for none.
+constexpr std::array<std::array<int, 4>, kKinds> kIntervals = {{
+    {0, 4, 7, -1},
+    {0, 3, 7, -1},
+    {0, 4, 7, 10},
+    {0, 3, 7, 10},
+}};
+
+// A note sounding a whole beat weighs 1 in it; a note struck in the beat
+// weighs this much more, so that the short notes of a broken chord count.
+constexpr double kStruck = 0.5;
+// A note struck less than this before a beat (a thirty-second) is struck on it.
+constexpr double kEarly = kBeat / 8.0;
+// The lowest note of a beat weighs this much more: the bass names the chord.
+constexpr double kBass = 0.5;
+// The melody's notes weigh this share of an accompaniment note: they often
+// pass between chord tones.
+constexpr double kMelodyShare = 0.25;
+// How a chord scores the beat's weights, each a share of the beat's whole:
+// its tones count for it, other pitch classes against it, and each of its
+// tones with less than kPresent of the weight costs kMissing over its tone
+// count (so a seventh must be heard, and a triad of two tones is weak).
+constexpr double kOutside = 1.0;
+constexpr double kMissing = 0.6;
+constexpr double kPresent = 0.08;
+// A seventh chord without its seventh costs this much more: the seventh is
+// what tells it from the triad (G then G7 over a held G B D).
+constexpr double kNoSeventh = 0.3;
+// A bass on the root counts for the chord (Am over A, C over C for the same
+// C and E above); a bass on another of its tones a little.
+constexpr double kBassOnRoot = 0.3;
+constexpr double kBassOnTone = 0.05;
+// A beat whose notes weigh less than this in all is less sure evidence.
+constexpr double kSureWeight = 1.0;
+// What a change of chord costs on a downbeat, at the half measure and on
+// any other beat: a chord holds unless the beats after the change score
+// the new one clearly better.
+constexpr double kChangeOnDownbeat = 0.3;
+constexpr double kChangeAtHalf = 0.5;
+constexpr double kChangeOnWeakBeat = 0.9;
+
+struct Beat {
+    std::array<double, 12> weight{};
+    double total = 0;
+    double heard = 0;  // the accompaniment's part of the total
+    int bassKey = 128;
+};
+
+bool usable(const HeardNote& n) {
+    return std::isfinite(n.onset) && std::isfinite(n.duration) && n.duration > 0 &&
+           n.onset + n.duration > 0 && n.onset < kLastBeat * double{kBeat} && n.key >= 0 &&
+           n.key <= 127;
+}
+
+// Adds the note's weight to every beat it sounds in; gives nothing past beats.size().
+void addNote(std::vector<Beat>& beats, const HeardNote& n, double share, bool bass) {
+    const double end = n.onset + n.duration;
+    const double loudness = 0.5 + 0.5 * std::clamp(n.velocity, 1, 127) / 127.0;
+    const auto pc = static_cast<std::size_t>(n.key % 12);
+    // A note played a little before its beat (a hand ahead of the beat) is
+    // struck on it.
+    const int struckBeat = static_cast<int>(std::floor((n.onset + kEarly) / kBeat));
+    const int first = std::max(0, static_cast<int>(std::floor(n.onset / kBeat)));
+    const int last =
+        std::min(static_cast<int>(beats.size()), static_cast<int>(std::ceil(end / kBeat)));
+    for (int b = first; b < last; ++b) {
+        const double from = std::max(n.onset, static_cast<double>(b * kBeat));
+        const double to = std::min(end, static_cast<double>((b + 1) * kBeat));
+        double w = (to - from) / kBeat;
+        if (b == struckBeat) {
+            w += kStruck;
+        }
+        w *= loudness * share;
+        Beat& beat = beats[static_cast<std::size_t>(b)];
+        beat.weight[pc] += w;
+        beat.total += w;
+        if (bass) {
+            beat.heard += w;
+            // A note that only grazes the beat (a late release) is no bass.
+            if ((to - from >= kBeat / 8.0 || b == struckBeat) && n.key < beat.bassKey) {
+                beat.bassKey = n.key;
+            }
+        }
+    }
+}
+
+// How well chord c (root * kKinds + kind) fits the beat.
+double fit(const Beat& beat, std::size_t c) {
+    if (beat.total <= 0) {
+        return 0;
+    }
+    const int root = static_cast<int>(c / kKinds);
+    const std::array<int, 4>& intervals = kIntervals[c % kKinds];
+    double inside = 0;
+    int tones = 0;
+    int missing = 0;
+    bool bassIn = false;
+    const int bassPc = beat.bassKey < 128 ? beat.bassKey % 12 : -1;
+    for (const int interval : intervals) {
+        if (interval < 0) {
+            continue;
+        }
+        const int pc = (root + interval) % 12;
+        const double share = beat.weight[static_cast<std::size_t>(pc)] / beat.total;
+        inside += share;
+        ++tones;
+        missing += share < kPresent ? 1 : 0;
+        bassIn = bassIn || pc == bassPc;
+    }
+    double score = inside - kOutside * (1 - inside) - kMissing * missing / tones;
+    if (intervals[3] >= 0 &&
+        beat.weight[static_cast<std::size_t>((root + intervals[3]) % 12)] < kPresent * beat.total) {
+        score -= kNoSeventh;
+    }
+    if (bassPc == root) {
+        score += kBassOnRoot;
+    } else if (bassIn) {
+        score += kBassOnTone;
+    }
+    return score * std::min(1.0, beat.total / kSureWeight);
+}
+
+double changeCost(int beat, int quartersPerMeasure) {
+    const int place = beat % quartersPerMeasure;
+    if (place == 0) {
+        return kChangeOnDownbeat;
+    }
+    if (quartersPerMeasure % 2 == 0 && place == quartersPerMeasure / 2) {
+        return kChangeAtHalf;
+    }
+    return kChangeOnWeakBeat;
+}
+
+}  // namespace
+
+bool chordRootFlat(int root, int keyFifths) {
+    const int tonic = ((keyFifths * 7) % 12 + 12) % 12;
+    const int degree = ((root - tonic) % 12 + 12) % 12;
+    constexpr std::array<bool, 12> kInScale = {true,  false, true,  false, true,  true,
+                                               false, true,  false, true,  false, true};
+    if (kInScale[static_cast<std::size_t>(degree)]) {
+        return keyFifths < 0;
+    }
+    return degree != 6;
+}
+
+std::vector<ImportedChord> findChords(std::span<const HeardNote> accompaniment,
+                                      std::span<const HeardNote> melody, int quartersPerMeasure) {
+    if (quartersPerMeasure < 1) {
+        quartersPerMeasure = 4;
+    }
+    int beatCount = 0;
+    for (const HeardNote& n : accompaniment) {
+        if (usable(n)) {
+            const double end = std::min(n.onset + n.duration, kLastBeat * double{kBeat});
+            beatCount = std::max(beatCount, static_cast<int>(std::ceil(end / kBeat)));
+        }
+    }
+    std::vector<Beat> beats(static_cast<std::size_t>(beatCount));
+    for (const HeardNote& n : accompaniment) {
+        if (usable(n)) {
+            addNote(beats, n, 1.0, true);
+        }
+    }
+    for (Beat& beat : beats) {
+        if (beat.bassKey < 128) {
+            const double extra = kBass * std::min(1.0, beat.heard);
+            beat.weight[static_cast<std::size_t>(beat.bassKey % 12)] += extra;
+            beat.total += extra;
+        }
+    }
+    for (const HeardNote& n : melody) {
+        if (usable(n)) {
+            addNote(beats, n, kMelodyShare, false);
+        }
+    }
+    const auto firstHeard =
+        std::ranges::find_if(beats, [](const Beat& beat) { return beat.heard > 0; });
+    if (firstHeard == beats.end()) {
+        return {};
+    }
+    const auto first = static_cast<std::size_t>(firstHeard - beats.begin());
+
+    // The best path of chords through the beats: score[c] is the best path's
+    // score that ends on chord c at the beat, from[b][c] the chord before.
+    std::array<double, kChords> score{};
+    for (std::size_t c = 0; c < kChords; ++c) {
+        score[c] = fit(beats[first], c);
+    }
+    std::vector<std::array<std::uint8_t, kChords>> from(beats.size());
+    for (std::size_t b = first + 1; b < beats.size(); ++b) {
+        const auto best = static_cast<std::size_t>(std::ranges::max_element(score) - score.begin());
+        // A chord changes only where notes sound: silence keeps the chord in force.
+        const double moved = beats[b].heard > 0
+                                 ? score[best] - changeCost(static_cast<int>(b), quartersPerMeasure)
+                                 : -std::numeric_limits<double>::infinity();
+        std::array<double, kChords> next{};
+        for (std::size_t c = 0; c < kChords; ++c) {
+            const bool stays = score[c] >= moved;
+            from[b][c] = static_cast<std::uint8_t>(stays ? c : best);
+            next[c] = (stays ? score[c] : moved) + fit(beats[b], c);
+        }
+        score = next;
+    }
+    std::vector<std::size_t> path(beats.size());
+    path.back() = static_cast<std::size_t>(std::ranges::max_element(score) - score.begin());
+    for (std::size_t b = beats.size() - 1; b > first; --b) {
+        path[b - 1] = from[b][path[b]];
+    }
+
+    std::vector<HeardNote> all;
+    std::ranges::copy_if(accompaniment, std::back_inserter(all), usable);
+    std::ranges::copy_if(melody, std::back_inserter(all), usable);
+    const int keyFifths = KeyFit(all).best().fifths;
+    std::vector<ImportedChord> chords;
+    for (std::size_t b = first; b < beats.size(); ++b) {
+        if (b > first && path[b] == path[b - 1]) {
+            continue;
+        }
+        const int root = static_cast<int>(path[b] / kKinds);
+        chords.push_back({static_cast<int>(b) * kBeat, root, chordRootFlat(root, keyFifths),
+                          static_cast<ImportedChordKind>(path[b] % kKinds)});
+    }
+    return chords;
+}
+
+}  // namespace lumora
