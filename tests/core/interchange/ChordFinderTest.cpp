@@ -6,6 +6,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,10 @@ struct Cadence {
     double early;  // units every strike comes ahead of its beat
     std::vector<std::string> expected;
 };
+
+void PrintTo(const Cadence& c, std::ostream* out) {
+    *out << "tonic " << c.tonic << " in " << c.quarters << "/4, " << c.early << " early";
+}
 
 class BlockChords : public ::testing::TestWithParam<Cadence> {};
 
@@ -170,6 +175,16 @@ TEST(ChordFinder, PassingTonesDoNotChangeTheChord) {
     run(tune, 4, 96, {86, 83, 79, 74});
     EXPECT_EQ(found(chords, 4, tune), (std::vector<std::string>{"0:C", "4:G"}));
 
+    // A suspension over an Alberti C: the melody holds F for half the
+    // measure before it falls to E.
+    Notes alberti;
+    run(alberti, 0, 48, {48, 55, 52, 55, 48, 55, 52, 55});
+    strike(alberti, 4, 4, {41, 57, 60, 65});
+    Notes suspension;
+    strike(suspension, 0, 2, {77});
+    strike(suspension, 2, 2, {76});
+    EXPECT_EQ(found(alberti, 4, suspension), (std::vector<std::string>{"0:C", "4:F"}));
+
     // A walking bass: C D E under C, then F under F.
     Notes walking;
     strike(walking, 0, 3, {60, 64, 67});
@@ -207,6 +222,20 @@ TEST(ChordFinder, NoChordsWithoutAccompaniment) {
     Notes late;
     strike(late, 5, 3, {41, 57, 60, 65});
     EXPECT_EQ(found(late, 4, tune), std::vector<std::string>{"5:F"});
+}
+
+// Where the accompaniment leaves the chord open, the melody tells it: a bass
+// of A alone under C and E is Am, under C# and E it is A.
+TEST(ChordFinder, TheMelodyTellsWhatTheBassLeavesOpen) {
+    Notes bass;
+    strike(bass, 0, 1, {45});
+    strike(bass, 2, 1, {45});
+    Notes minorTune;
+    run(minorTune, 0, 96, {72, 76, 72, 76});
+    Notes majorTune;
+    run(majorTune, 0, 96, {73, 76, 73, 76});
+    EXPECT_EQ(found(bass, 4, minorTune), std::vector<std::string>{"0:Am"});
+    EXPECT_EQ(found(bass, 4, majorTune), std::vector<std::string>{"0:A"});
 }
 
 // Out-of-scale roots as a jianpu reader expects them: b3, #4, b6, b7.
