@@ -35,8 +35,9 @@ constexpr double kStruck = 0.5;
 constexpr double kEarly = kBeat / 8.0;
 // The lowest note of a beat weighs this much more: the bass names the chord.
 constexpr double kBass = 0.5;
-// The melody's notes weigh this share of an accompaniment note: they often
-// pass between chord tones.
+// The melody's notes weigh this share of an accompaniment note, and only
+// for the triads they belong to: a tune passes between chord tones, so its
+// other notes say nothing against a chord.
 constexpr double kMelodyShare = 0.25;
 // How a chord scores the beat's weights, each a share of the beat's whole:
 // its tones count for it, other pitch classes against it, and each of its
@@ -45,8 +46,9 @@ constexpr double kMelodyShare = 0.25;
 constexpr double kOutside = 1.0;
 constexpr double kMissing = 0.6;
 constexpr double kPresent = 0.08;
-// A seventh chord without its seventh costs this much more: the seventh is
-// what tells it from the triad (G then G7 over a held G B D).
+// A seventh chord whose triad sounds whole without the seventh costs this
+// much more: the seventh is what tells it from the triad (G then G7 over a
+// held G B D). A beat of the bass alone says nothing of a seventh.
 constexpr double kNoSeventh = 0.3;
 // A bass on the root counts for the chord (Am over A, C over C for the same
 // C and E above); a bass on another of its tones a little.
@@ -54,18 +56,21 @@ constexpr double kBassOnRoot = 0.3;
 constexpr double kBassOnTone = 0.05;
 // A beat whose notes weigh less than this in all is less sure evidence.
 constexpr double kSureWeight = 1.0;
-// What a change of chord costs on a downbeat, at the half measure and on
-// any other beat: a chord holds unless the beats after the change score
-// the new one clearly better.
+// What a change of chord costs on a downbeat, at the half measure (of four
+// beats or more: the second beat of 2/4 is a weak one) and on any other
+// beat: a chord holds unless the beats after the change score the new one
+// clearly better.
 constexpr double kChangeOnDownbeat = 0.3;
 constexpr double kChangeAtHalf = 0.5;
 constexpr double kChangeOnWeakBeat = 0.9;
 
+// What sounds in one beat: the accompaniment's weights by pitch class and
+// their sum, its lowest key, and the melody's weights.
 struct Beat {
     std::array<double, 12> weight{};
     double total = 0;
-    double heard = 0;  // the accompaniment's part of the total
     int bassKey = 128;
+    std::array<double, 12> sung{};
 };
 
 bool usable(const HeardNote& n) {
@@ -75,7 +80,7 @@ bool usable(const HeardNote& n) {
 }
 
 // Adds the note's weight to every beat it sounds in; gives nothing past beats.size().
-void addNote(std::vector<Beat>& beats, const HeardNote& n, double share, bool bass) {
+void addNote(std::vector<Beat>& beats, const HeardNote& n, bool accompaniment) {
     const double end = n.onset + n.duration;
     const double loudness = 0.5 + 0.5 * std::clamp(n.velocity, 1, 127) / 127.0;
     const auto pc = static_cast<std::size_t>(n.key % 12);
@@ -92,12 +97,13 @@ void addNote(std::vector<Beat>& beats, const HeardNote& n, double share, bool ba
         if (b == struckBeat) {
             w += kStruck;
         }
-        w *= loudness * share;
+        w *= loudness;
         Beat& beat = beats[static_cast<std::size_t>(b)];
-        beat.weight[pc] += w;
-        beat.total += w;
-        if (bass) {
-            beat.heard += w;
+        if (!accompaniment) {
+            beat.sung[pc] += kMelodyShare * w;
+        } else {
+            beat.weight[pc] += w;
+            beat.total += w;
             // A note that only grazes the beat (a late release) is no bass.
             if ((to - from >= kBeat / 8.0 || b == struckBeat) && n.key < beat.bassKey) {
                 beat.bassKey = n.key;
@@ -114,6 +120,7 @@ double fit(const Beat& beat, std::size_t c) {
     const int root = static_cast<int>(c / kKinds);
     const std::array<int, 4>& intervals = kIntervals[c % kKinds];
     double inside = 0;
+    double outside = 1;
     int tones = 0;
     int missing = 0;
     bool bassIn = false;
@@ -123,17 +130,24 @@ double fit(const Beat& beat, std::size_t c) {
             continue;
         }
         const int pc = (root + interval) % 12;
-        const double share = beat.weight[static_cast<std::size_t>(pc)] / beat.total;
-        inside += share;
+        const bool seventh = interval == intervals[3];
+        const double played = beat.weight[static_cast<std::size_t>(pc)] / beat.total;
+        inside += played;
+        outside -= played;
+        // A seventh in the tune is most often a passing tone (F over G
+        // falling to E): the accompaniment must play it.
+        if (!seventh) {
+            inside += beat.sung[static_cast<std::size_t>(pc)] / beat.total;
+        }
         ++tones;
-        missing += share < kPresent ? 1 : 0;
+        const bool absent = played < kPresent;
+        missing += absent ? 1 : 0;
         bassIn = bassIn || pc == bassPc;
+        if (seventh && absent && missing == 1) {
+            inside -= kNoSeventh;
+        }
     }
-    double score = inside - kOutside * (1 - inside) - kMissing * missing / tones;
-    if (intervals[3] >= 0 &&
-        beat.weight[static_cast<std::size_t>((root + intervals[3]) % 12)] < kPresent * beat.total) {
-        score -= kNoSeventh;
-    }
+    double score = inside - kOutside * outside - kMissing * missing / tones;
     if (bassPc == root) {
         score += kBassOnRoot;
     } else if (bassIn) {
@@ -147,7 +161,7 @@ double changeCost(int beat, int quartersPerMeasure) {
     if (place == 0) {
         return kChangeOnDownbeat;
     }
-    if (quartersPerMeasure % 2 == 0 && place == quartersPerMeasure / 2) {
+    if (quartersPerMeasure >= 4 && quartersPerMeasure % 2 == 0 && place == quartersPerMeasure / 2) {
         return kChangeAtHalf;
     }
     return kChangeOnWeakBeat;
@@ -181,23 +195,23 @@ std::vector<ImportedChord> findChords(std::span<const HeardNote> accompaniment,
     std::vector<Beat> beats(static_cast<std::size_t>(beatCount));
     for (const HeardNote& n : accompaniment) {
         if (usable(n)) {
-            addNote(beats, n, 1.0, true);
+            addNote(beats, n, true);
         }
     }
     for (Beat& beat : beats) {
         if (beat.bassKey < 128) {
-            const double extra = kBass * std::min(1.0, beat.heard);
+            const double extra = kBass * std::min(1.0, beat.total);
             beat.weight[static_cast<std::size_t>(beat.bassKey % 12)] += extra;
             beat.total += extra;
         }
     }
     for (const HeardNote& n : melody) {
         if (usable(n)) {
-            addNote(beats, n, kMelodyShare, false);
+            addNote(beats, n, false);
         }
     }
     const auto firstHeard =
-        std::ranges::find_if(beats, [](const Beat& beat) { return beat.heard > 0; });
+        std::ranges::find_if(beats, [](const Beat& beat) { return beat.total > 0; });
     if (firstHeard == beats.end()) {
         return {};
     }
@@ -213,7 +227,7 @@ std::vector<ImportedChord> findChords(std::span<const HeardNote> accompaniment,
     for (std::size_t b = first + 1; b < beats.size(); ++b) {
         const auto best = static_cast<std::size_t>(std::ranges::max_element(score) - score.begin());
         // A chord changes only where notes sound: silence keeps the chord in force.
-        const double moved = beats[b].heard > 0
+        const double moved = beats[b].total > 0
                                  ? score[best] - changeCost(static_cast<int>(b), quartersPerMeasure)
                                  : -std::numeric_limits<double>::infinity();
         std::array<double, kChords> next{};

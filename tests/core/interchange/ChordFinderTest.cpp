@@ -143,6 +143,14 @@ TEST(ChordFinder, BrokenChordsAreOneChordAcrossTheirBeats) {
     run(alberti, 12, 48, {48, 55, 52, 55, 48, 55, 52, 55});
     EXPECT_EQ(found(alberti), (std::vector<std::string>{"0:C", "4:F", "8:G7", "12:C"}));
 
+    // In 2/4 the figure's second beat (E and G over C) fits Em, the next
+    // measure's chord, as well: the change waits for the downbeat.
+    Notes twoFour;
+    run(twoFour, 0, 48, {48, 55, 52, 55});
+    run(twoFour, 2, 48, {52, 59, 55, 59});
+    run(twoFour, 4, 48, {48, 55, 52, 55});
+    EXPECT_EQ(found(twoFour, 2), (std::vector<std::string>{"0:C", "2:Em", "4:C"}));
+
     // Rising arpeggios over half a measure each: Am, F, C, G; the first beat
     // of Am (A and E) fits A major as well.
     Notes arpeggio;
@@ -161,6 +169,17 @@ TEST(ChordFinder, BrokenChordsAreOneChordAcrossTheirBeats) {
         strike(waltz, m * 3 + 2, 1, {dominant ? 59 : 60, dominant ? 62 : 64, 67});
     }
     EXPECT_EQ(found(waltz, 3), (std::vector<std::string>{"0:C", "3:G", "9:C"}));
+
+    // A bass held over two beats and the chord on the third: the beats of
+    // the bass alone do not speak against the seventh.
+    Notes afterbeat;
+    for (int m = 0; m < 3; ++m) {
+        const bool dominant = m == 1;
+        strike(afterbeat, m * 3, 2, {dominant ? 43 : 48});
+        strike(afterbeat, m * 3 + 2, 1,
+               {dominant ? 59 : 60, dominant ? 62 : 64, dominant ? 65 : 67});
+    }
+    EXPECT_EQ(found(afterbeat, 3), (std::vector<std::string>{"0:C", "3:G7", "6:C"}));
 }
 
 // --- What must not change the chord ---------------------------------------------------------
