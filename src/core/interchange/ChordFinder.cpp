@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <utility>
 
 #include "interchange/KeyFinder.h"
 
@@ -79,38 +80,106 @@ bool usable(const HeardNote& n) {
            n.key <= 127;
 }
 
-// Adds the note's weight to every beat it sounds in; gives nothing past beats.size().
-void addNote(std::vector<Beat>& beats, const HeardNote& n, bool accompaniment) {
-    const double end = n.onset + n.duration;
-    const double loudness = 0.5 + 0.5 * std::clamp(n.velocity, 1, 127) / 127.0;
-    const auto pc = static_cast<std::size_t>(n.key % 12);
-    // A note played a little before its beat (a hand ahead of the beat) is
-    // struck on it.
-    const int struckBeat = static_cast<int>(std::floor((n.onset + kEarly) / kBeat));
-    const int first = std::max(0, static_cast<int>(std::floor(n.onset / kBeat)));
-    const int last =
-        std::min(static_cast<int>(beats.size()), static_cast<int>(std::ceil(end / kBeat)));
-    for (int b = first; b < last; ++b) {
-        const double from = std::max(n.onset, static_cast<double>(b * kBeat));
-        const double to = std::min(end, static_cast<double>((b + 1) * kBeat));
-        double w = (to - from) / kBeat;
-        if (b == struckBeat) {
-            w += kStruck;
+// The beats' weights, gathered note by note: a note's first and last beat,
+// which it may sound only in part, directly, and the beats it holds through
+// whole as changes where they start and end, summed once at the end, so that
+// a note held for minutes costs no more than a short one.
+class BeatTally {
+  public:
+    explicit BeatTally(std::size_t beats) : beats_(beats), held_(beats + 1) {}
+
+    // Adds the note's weight to every beat it sounds in, up to the last beat.
+    void add(const HeardNote& n, bool accompaniment) {
+        const double end = n.onset + n.duration;
+        const double loudness = (0.5 + 0.5 * std::clamp(n.velocity, 1, 127) / 127.0) *
+                                (accompaniment ? 1.0 : kMelodyShare);
+        const auto pc = static_cast<std::size_t>(n.key % 12) + (accompaniment ? 0 : 12);
+        // A note played a little before its beat (a hand ahead of the beat)
+        // is struck on it.
+        const int struck = static_cast<int>(std::floor((n.onset + kEarly) / kBeat));
+        const int first = std::max(0, static_cast<int>(std::floor(n.onset / kBeat)));
+        const int last =
+            std::min(static_cast<int>(beats_.size()), static_cast<int>(std::ceil(end / kBeat)));
+        if (first >= last) {
+            return;
         }
-        w *= loudness;
-        Beat& beat = beats[static_cast<std::size_t>(b)];
-        if (!accompaniment) {
-            beat.sung[pc] += kMelodyShare * w;
-        } else {
-            beat.weight[pc] += w;
-            beat.total += w;
+        const auto inPart = [&](int b) {
+            const double from = std::max(n.onset, static_cast<double>(b * kBeat));
+            const double to = std::min(end, static_cast<double>((b + 1) * kBeat));
+            Beat& beat = at(b);
+            weigh(beat, pc, loudness * (to - from) / kBeat);
             // A note that only grazes the beat (a late release) is no bass.
-            if ((to - from >= kBeat / 8.0 || b == struckBeat) && n.key < beat.bassKey) {
-                beat.bassKey = n.key;
+            if (accompaniment && (to - from >= kBeat / 8.0 || b == struck)) {
+                beat.bassKey = std::min(beat.bassKey, n.key);
+            }
+        };
+        inPart(first);
+        if (last - 1 > first) {
+            inPart(last - 1);
+        }
+        if (last - 1 > first + 1) {
+            held_[static_cast<std::size_t>(first + 1)][pc] += loudness;
+            held_[static_cast<std::size_t>(last - 1)][pc] -= loudness;
+            if (accompaniment) {
+                bassHeld_.push_back({first + 1, n.key, 1});
+                bassHeld_.push_back({last - 1, n.key, -1});
             }
         }
+        if (struck >= first && struck < last) {
+            weigh(at(struck), pc, loudness * kStruck);
+        }
     }
-}
+
+    // The beats with the held notes added in.
+    std::vector<Beat> beats() {
+        std::array<double, 24> holding{};
+        std::array<int, 128> bassHolding{};
+        std::ranges::sort(bassHeld_, {}, &BassChange::beat);
+        auto change = bassHeld_.begin();
+        for (std::size_t b = 0; b < beats_.size(); ++b) {
+            Beat& beat = beats_[b];
+            for (std::size_t pc = 0; pc < holding.size(); ++pc) {
+                holding[pc] += held_[b][pc];
+                weigh(beat, pc, holding[pc]);
+            }
+            for (; change != bassHeld_.end() && change->beat == static_cast<int>(b); ++change) {
+                bassHolding[static_cast<std::size_t>(change->key)] += change->count;
+            }
+            const auto lowest = std::ranges::find_if(bassHolding, [](int n) { return n > 0; });
+            if (lowest != bassHolding.end()) {
+                beat.bassKey =
+                    std::min(beat.bassKey, static_cast<int>(lowest - bassHolding.begin()));
+            }
+            beat.total = 0;
+            for (double& w : beat.weight) {
+                w = w < 1e-9 ? 0 : w;  // what is left of sums that cancel
+                beat.total += w;
+            }
+            for (double& w : beat.sung) {
+                w = w < 1e-9 ? 0 : w;
+            }
+        }
+        return std::move(beats_);
+    }
+
+  private:
+    struct BassChange {
+        int beat;
+        int key;
+        int count;
+    };
+
+    Beat& at(int b) { return beats_[static_cast<std::size_t>(b)]; }
+
+    // Weights 0..11 are the accompaniment's, 12..23 the melody's.
+    static void weigh(Beat& beat, std::size_t pc, double w) {
+        (pc < 12 ? beat.weight[pc] : beat.sung[pc - 12]) += w;
+    }
+
+    std::vector<Beat> beats_;
+    std::vector<std::array<double, 24>> held_;  // by beat: the change in the held notes' weights
+    std::vector<BassChange> bassHeld_;
+};
 
 // How well chord c (root * kKinds + kind) fits the beat.
 double fit(const Beat& beat, std::size_t c) {
@@ -192,22 +261,23 @@ std::vector<ImportedChord> findChords(std::span<const HeardNote> accompaniment,
             beatCount = std::max(beatCount, static_cast<int>(std::ceil(end / kBeat)));
         }
     }
-    std::vector<Beat> beats(static_cast<std::size_t>(beatCount));
+    BeatTally tally(static_cast<std::size_t>(beatCount));
     for (const HeardNote& n : accompaniment) {
         if (usable(n)) {
-            addNote(beats, n, true);
+            tally.add(n, true);
         }
     }
+    for (const HeardNote& n : melody) {
+        if (usable(n)) {
+            tally.add(n, false);
+        }
+    }
+    std::vector<Beat> beats = tally.beats();
     for (Beat& beat : beats) {
         if (beat.bassKey < 128) {
             const double extra = kBass * std::min(1.0, beat.total);
             beat.weight[static_cast<std::size_t>(beat.bassKey % 12)] += extra;
             beat.total += extra;
-        }
-    }
-    for (const HeardNote& n : melody) {
-        if (usable(n)) {
-            addNote(beats, n, false);
         }
     }
     const auto firstHeard =
