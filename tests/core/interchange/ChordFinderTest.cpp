@@ -8,8 +8,11 @@
 #include <limits>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "SongFixtures.h"
+#include "harmony/KeyChordCodes.h"
 #include "interchange/Readers.h"
 #include "interchange/SmfWriter.h"
 
@@ -327,8 +330,28 @@ TEST(ChordFinder, ChordsOfAMidiFilesPianoTrack) {
     }
     ASSERT_NE(pianoPart, nullptr);
     ASSERT_NE(tunePart, nullptr);
-    EXPECT_EQ(named(findChords(pianoPart->sounding, tunePart->sounding, music.beatsPerMeasure)),
-              (std::vector<std::string>{"0:C", "4:F7", "8:G7", "12:C"}));
+    const std::vector<ImportedChord> chords =
+        findChords(pianoPart->sounding, tunePart->sounding, music.beatsPerMeasure);
+    EXPECT_EQ(named(chords), (std::vector<std::string>{"0:C", "4:F7", "8:G7", "12:C"}));
+
+    // As a lead sheet: the tune with the chord names over it, each written
+    // once, the first with the broken chords of 4/4.
+    ImportedMusic sheet = music;
+    sheet.parts = {*tunePart};
+    sheet.chords = chords;
+    sheet.chordsHeard = true;
+    Song song = test::startUpSong();
+    RecordingUiHost ui;
+    ASSERT_TRUE(buildImportedSong(sheet, song, ui).ok);
+    std::vector<std::pair<std::string, int>> line;
+    for (int c = 0; c < song.SongHeader.EndColumn; ++c) {
+        const Cell cell = song.ScoreGrid.cell(c, kChordLine);
+        if (cell.note > kLastNonChordValue) {
+            line.emplace_back(getHexianName(cell.note), cell.attr);
+        }
+    }
+    EXPECT_EQ(line,
+              (std::vector<std::pair<std::string, int>>{{"C", 2}, {"F7", 0}, {"G7", 0}, {"C", 0}}));
 }
 
 }  // namespace
