@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cmath>
 #include <initializer_list>
 #include <limits>
 #include <ostream>
