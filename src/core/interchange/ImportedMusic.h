@@ -77,6 +77,10 @@ struct ImportedMusic {
     int beatsPerMeasure = 4;  // 4, 3 or 2 quarter notes: the readers map, infer or refuse the rest
     std::vector<ImportedPart> parts;  // the part that becomes the main melody first
     std::vector<ImportedChord> chords;
+    // The chords were heard in the file's accompaniment (findChords), not
+    // read as symbols: the song spells their roots for its key, writes each
+    // where it changes, and its chord line plays them as broken chords.
+    bool chordsHeard = false;
     // The first measure's length when it is a pickup, else 0; the music is
     // padded in front all the same (see ImportedNote).
     int pickup = 0;

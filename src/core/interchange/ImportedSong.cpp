@@ -16,6 +16,7 @@
 #include "editing/ToolState.h"
 #include "files/GbkCodec.h"
 #include "harmony/KeyChordCodes.h"
+#include "interchange/ChordFinder.h"
 #include "interchange/ImportedMusic.h"
 #include "interchange/ImportedStructure.h"
 #include "model/LineKinds.h"
@@ -637,11 +638,47 @@ std::uint8_t chordCode(const ImportedChord& chord) {
     return code;
 }
 
+// The chord line's pattern for chords heard in a file: "分解和弦" in the
+// figure of the metre, whose every group lasts the measure, so that the
+// bar line, which starts the pattern again, cuts none.
+std::uint8_t brokenChordPattern(int beatsPerMeasure) {
+    switch (beatsPerMeasure) {
+        case 3:
+            return 20;
+        case 2:
+            return 21;
+        default:
+            return 2;
+    }
+}
+
+// The chords of a song, sorted by onset. Heard chords are spelled for the
+// key, and one that the chord before already holds is left out: the chord
+// line shows a name, and starts its pattern again, only where one is written.
+std::vector<ImportedChord> songChords(const ImportedMusic& music, int fifths) {
+    std::vector<ImportedChord> chords = music.chords;
+    std::ranges::stable_sort(chords, {}, &ImportedChord::onset);
+    if (!music.chordsHeard) {
+        return chords;
+    }
+    std::vector<ImportedChord> changes;
+    for (ImportedChord chord : chords) {
+        chord.root = ((chord.root % 12) + 12) % 12;
+        chord.flat = chordRootFlat(chord.root, fifths);
+        if (changes.empty() || changes.back().root != chord.root ||
+            changes.back().kind != chord.kind) {
+            changes.push_back(chord);
+        }
+    }
+    return changes;
+}
+
 // The chord of each beat of the measure on the chord line, from chords
-// sorted by onset; a beat keeps the first chord that starts in it. Gives the
-// number of chords left out.
-int writeChords(Song& song, const std::vector<ImportedChord>& chords, int B, int start,
-                int length) {
+// sorted by onset; a beat keeps the first chord that starts in it. The first
+// chord written gets the pattern, if any (0 for none), which is then spent.
+// Gives the number of chords left out.
+int writeChords(Song& song, const std::vector<ImportedChord>& chords, int B, int start, int length,
+                std::uint8_t& pattern) {
     std::vector<int> beatColumns;
     for (int c = B + 1; c < song.SongHeader.EndColumn; ++c) {
         const std::uint8_t v = song.ScoreGrid.note(c, kChordLine);
@@ -659,7 +696,8 @@ int writeChords(Song& song, const std::vector<ImportedChord>& chords, int B, int
         const auto beat = static_cast<std::size_t>((it->onset - start) / kBeat);
         if (beat < beatColumns.size() && !taken[beat]) {
             taken[beat] = true;
-            song.ScoreGrid.setCell(beatColumns[beat], kChordLine, Cell{chordCode(*it), 0});
+            song.ScoreGrid.setCell(beatColumns[beat], kChordLine, Cell{chordCode(*it), pattern});
+            pattern = 0;
         } else {
             ++leftOut;
         }
@@ -835,11 +873,11 @@ ImportOutcome buildImportedSong(const ImportedMusic& music, Song& song, UiHost& 
     const int measures =
         std::max({1, (last + measure - 1) / measure, measuresMarked(music, measure)});
 
-    Speller speller(diao, music.chords);
+    const std::vector<ImportedChord> chords = songChords(music, fifths);
+    Speller speller(diao, chords);
     GbkEncoder gbk;
-    std::vector<ImportedChord> chords = music.chords;
-    std::ranges::stable_sort(chords, {}, &ImportedChord::onset);
     int chordsLeftOut = 0;
+    std::uint8_t pattern = music.chordsHeard ? brokenChordPattern(music.beatsPerMeasure) : 0;
     // A pickup is made before its notes are written, so that they are laid out in it as in any
     // measure; one the song cannot hold is padded in front with rests like the rest of the music.
     const bool pickup = music.pickup > 0 && startWithPickup(ctx, music.pickup, outcome.warnings);
@@ -862,7 +900,7 @@ ImportOutcome buildImportedSong(const ImportedMusic& music, Song& song, UiHost& 
         for (const PartPlace& place : places) {
             writeLyrics(built, place, B, start, length, gbk);
         }
-        chordsLeftOut += writeChords(built, chords, B, start, length);
+        chordsLeftOut += writeChords(built, chords, B, start, length, pattern);
     }
 
     applyImportedStructure(ctx, music, measure);

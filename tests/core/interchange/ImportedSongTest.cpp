@@ -34,7 +34,7 @@ ImportedMusic melody(std::vector<ImportedNote> notes, int beats = 4, int fifths 
     music.beatsPerMeasure = beats;
     music.keyFifths = fifths;
     music.tempo = 100;  // 6250 microseconds a unit: the export's times are whole units
-    music.parts.push_back(ImportedPart{"Melody", 0, std::move(notes)});
+    music.parts.push_back(ImportedPart{"Melody", 0, std::move(notes), {}});
     return music;
 }
 
@@ -204,7 +204,7 @@ TEST_F(Import, ChosenKeyAndMainPart) {
 
     ImportedMusic music = tune;
     for (const char* name : {"B", "C", "D"}) {
-        music.parts.push_back(ImportedPart{name, 0, {note(0, 96, 50)}});
+        music.parts.push_back(ImportedPart{name, 0, {note(0, 96, 50)}, {}});
     }
     EXPECT_FALSE(putPartFirst(music, 4));
     EXPECT_TRUE(putPartFirst(music, 2));
@@ -323,6 +323,55 @@ TEST_F(Import, ChordsSpellTheirTones) {
     EXPECT_EQ(measure(kMainMelodyLine, 0), "#5 b7 7 b3");
 }
 
+// Chords heard in a file's accompaniment are spelled for the song's key,
+// written once where they change, and played by the chord line as broken
+// chords in the figure of the metre; chords read from a score are written as
+// they come and stay silent.
+TEST_F(Import, HeardChordsPlayAsBrokenChordsOfTheMetre) {
+    const auto chordLine = [this] {
+        std::vector<std::pair<std::string, int>> cells;
+        for (int c = 0; c < song.SongHeader.EndColumn; ++c) {
+            const Cell cell = song.ScoreGrid.cell(c, kChordLine);
+            if (cell.note > kLastNonChordValue) {
+                cells.emplace_back(getHexianName(cell.note), cell.attr);
+            }
+        }
+        return cells;
+    };
+    for (const auto& [beats, pattern] : {std::pair{4, 2}, std::pair{3, 20}, std::pair{2, 21}}) {
+        SCOPED_TRACE(beats);
+        const int measure = beats * 96;
+        // In F major: F for two measures (found again in the second), then bB
+        // as a finder that guessed another key would spell it.
+        ImportedMusic music = melody({note(0, 3 * measure, 65)}, beats, -1);
+        music.chords = {{0, 5, false, ImportedChordKind::Major},
+                        {measure, 5, true, ImportedChordKind::Major},
+                        {2 * measure, 10, false, ImportedChordKind::Major}};
+        music.chordsHeard = true;
+        build(music);
+        EXPECT_EQ(chordLine(),
+                  (std::vector<std::pair<std::string, int>>{{"F", pattern}, {"bB", 0}}));
+        const auto channel = song.Tracks[kChordLine].Chanel;
+        std::vector<int> fClasses;
+        std::vector<int> bbClasses;
+        for (const auto& [onset, key] : heard(channel)) {
+            (onset < 2 * measure ? fClasses : bbClasses).push_back(key % 12);
+        }
+        EXPECT_FALSE(fClasses.empty());
+        EXPECT_FALSE(bbClasses.empty());
+        EXPECT_TRUE(
+            std::ranges::all_of(fClasses, [](int pc) { return pc == 5 || pc == 9 || pc == 0; }));
+        EXPECT_TRUE(
+            std::ranges::all_of(bbClasses, [](int pc) { return pc == 10 || pc == 2 || pc == 5; }));
+
+        music.chordsHeard = false;
+        build(music);
+        EXPECT_EQ(chordLine(),
+                  (std::vector<std::pair<std::string, int>>{{"F", 0}, {"F", 0}, {"#A", 0}}));
+        EXPECT_TRUE(heard(channel).empty());
+    }
+}
+
 TEST_F(Import, OctaveDotsFoldBackBeyondThree) {
     const ImportOutcome outcome =
         build(melody({note(0, 96, 24), note(96, 96, 107), note(192, 96, 12), note(288, 96, 120)}));
@@ -359,7 +408,7 @@ TEST_F(Import, PartsLyricsAndChords) {
     for (std::size_t i = 0; i < 4; ++i) {
         music.parts[0].notes[i].lyrics = {Syllable{words[i]}};
     }
-    music.parts.push_back(ImportedPart{"Bass", 33, {note(0, 384, 36)}});
+    music.parts.push_back(ImportedPart{"Bass", 33, {note(0, 384, 36)}, {}});
     music.chords = {{0, 0, false, ImportedChordKind::Major},
                     {96, 9, false, ImportedChordKind::Minor},
                     {200, 10, true, ImportedChordKind::Seventh},
@@ -403,7 +452,7 @@ TEST_F(Import, PartsLyricsAndChords) {
 TEST_F(Import, PartsBeyondTheLinesAreNamed) {
     ImportedMusic music = melody({note(0, 96, 60)});
     for (int p = 1; p <= 20; ++p) {
-        ImportedPart part{"P" + std::to_string(p), p, {note(0, 96, 60 + p)}};
+        ImportedPart part{"P" + std::to_string(p), p, {note(0, 96, 60 + p)}, {}};
         if (p == 3) {
             part.notes[0].lyrics = {Syllable{"啊"}};
         }
@@ -442,7 +491,7 @@ TEST_F(Import, EachVerseHasALyricsLineWhileLinesAreLeft) {
         SCOPED_TRACE(extraParts);
         ImportedMusic withParts = music;
         for (int p = 1; p <= extraParts; ++p) {
-            ImportedPart part{"P" + std::to_string(p), p, {note(0, 96, 60 + p)}};
+            ImportedPart part{"P" + std::to_string(p), p, {note(0, 96, 60 + p)}, {}};
             part.notes[0].lyrics = {Syllable{"啊"}};
             withParts.parts.push_back(part);
         }
@@ -551,7 +600,7 @@ TEST_F(Import, RandomMelodiesSoundAsRead) {
         SCOPED_TRACE(round);
         ImportedMusic music = melody(randomPart(), 2 + round % 3, round % 15 - 7);
         for (int p = 1; p < 3; ++p) {
-            music.parts.push_back(ImportedPart{"", 0, randomPart()});
+            music.parts.push_back(ImportedPart{"", 0, randomPart(), {}});
         }
         // Chords now and then, whose spelling the out-of-key tones under them follow.
         for (int onset = 0; onset < 40 * 96; onset += 96 * (1 + static_cast<int>(random() % 3))) {

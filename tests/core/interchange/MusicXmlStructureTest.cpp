@@ -239,7 +239,7 @@ ImportedMusic melody(int pickup, int measures,
     ImportedMusic music;
     music.tempo = 100;
     music.pickup = pickup;
-    ImportedPart part{"Melody", 0, {}};
+    ImportedPart part{"Melody", 0, {}, {}};
     const int start = pickup > 0 ? 384 - pickup : 0;
     for (int onset = start; onset < (measures + (pickup > 0 ? 1 : 0)) * 384; onset += 48) {
         ImportedNote n;
@@ -282,7 +282,7 @@ TEST_F(StructureImport, APickupIsWrittenOnTheBeatsOfAWholeMeasureWithItsWords) {
     // An eighth and a quarter before the first measure: 5_ 6, with a word under the 5.
     ImportedMusic music;
     music.pickup = 144;
-    ImportedPart part{"Melody", 0, {}};
+    ImportedPart part{"Melody", 0, {}, {}};
     part.notes.push_back({240, 48, 67, 0, false, {Syllable{"我"}}});
     part.notes.push_back({288, 96, 69, 0, false, {}});
     part.notes.push_back({384, 384, 60, 0, false, {Syllable{"们"}}});

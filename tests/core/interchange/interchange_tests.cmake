@@ -13,3 +13,5 @@ lumora_core_test(performed_import_test interchange/PerformedImportTest.cpp)
 target_link_libraries(performed_import_test PRIVATE lumora_performed_songs)
 # Karaoke words and names in UTF-8, GBK or Big5, told apart by the file's texts together.
 lumora_core_test(karaoke_text_test interchange/KaraokeTextTest.cpp)
+# The chord finder: the chords an accompaniment plays, from notes and from a MIDI file.
+lumora_core_test(chord_finder_test interchange/ChordFinderTest.cpp)
