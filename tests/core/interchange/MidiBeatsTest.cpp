@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "interchange/BeatTracker.h"
+#include "interchange/PlayedTune.h"
 #include "interchange/Readers.h"
 #include "interchange/SmfWriter.h"
 
@@ -21,12 +22,8 @@ namespace {
 
 using test::Track;
 
-// A note of the written tune, in beats (quarter notes).
-struct Written {
-    double beat = 0;
-    double length = 1;
-    int velocity = 72;
-};
+using test::Playing;
+using test::Written;
 
 // Measures of 4/4 in beats: plain, eighths and a held note, dotted, sixteenths.
 const std::vector<std::vector<Written>> kPlain = {
@@ -49,6 +46,7 @@ std::vector<Written> tune(int measures, const std::vector<std::vector<Written>>&
     for (int m = 0; m < measures; ++m) {
         for (Written w : patterns[static_cast<std::size_t>(m) % patterns.size()]) {
             w.beat += 4 * m;
+            w.key = 60 + static_cast<int>((out.size() * 5) % 12);
             out.push_back(w);
         }
     }
@@ -62,56 +60,20 @@ std::vector<Written> later(std::vector<Written> notes, double beats) {
     return notes;
 }
 
-// How a player plays it: the tempo of each beat (quarters a minute), onsets and
-// ends off by up to jitterMs either way, each note let go 40 ms before its end.
-struct Playing {
-    std::function<double(int)> tempo;
-    double jitterMs = 30;
-};
-
-constexpr int kDivision = 480;
-constexpr double kTicksPerSecond = 960;  // the file says 120 a minute
-
-// Seconds from the start to a point of the tune, beat by beat at its tempo.
-double secondsAt(const Playing& p, double beat) {
-    double s = 0;
-    int k = 0;
-    for (; k + 1 <= beat; ++k) {
-        s += 60.0 / p.tempo(k);
-    }
-    return s + (beat - k) * 60.0 / p.tempo(k);
-}
-
-// The performance as a file of 480 ticks a quarter at 120 a minute, as a
-// keyboard records it; the same seed plays it the same way each time.
+// The tune played into a keyboard, with the tempo and metre of its file.
 test::Bytes perform(const std::vector<Written>& notes, const Playing& p) {
-    std::uint32_t seed = 12345;
-    auto jitter = [&] {
-        seed = seed * 1664525u + 1013904223u;
-        return (static_cast<double>(seed >> 8) / (1u << 24) * 2 - 1) * p.jitterMs / 1000;
-    };
     Track t;
     t.tempo(0, 500000).time(0, 4, 2);
-    for (std::size_t i = 0; i < notes.size(); ++i) {
-        const Written& w = notes[i];
-        const double on = std::max(0.0, secondsAt(p, w.beat) + jitter());
-        const double off =
-            std::max(on + 0.05, secondsAt(p, w.beat + w.length) - 0.04 + jitter() / 2);
-        const int key = 60 + static_cast<int>((i * 5) % 12);
-        t.note(static_cast<int>(std::lround(on * kTicksPerSecond)),
-               std::max(10, static_cast<int>(std::lround((off - on) * kTicksPerSecond))), key, 0,
-               w.velocity);
-    }
-    return test::oneTrack(t, kDivision);
+    test::play(t, notes, p, 0, 12345);
+    return test::oneTrack(t, test::kPlayedDivision);
 }
 
 using Onsets = std::vector<std::tuple<int, int>>;  // onset in units, pitch
 
 Onsets writtenOnsets(const std::vector<Written>& notes) {
     Onsets out;
-    for (std::size_t i = 0; i < notes.size(); ++i) {
-        out.emplace_back(static_cast<int>(std::lround(notes[i].beat * 96)),
-                         60 + static_cast<int>((i * 5) % 12));
+    for (const Written& w : notes) {
+        out.emplace_back(static_cast<int>(std::lround(w.beat * 96)), w.key);
     }
     return out;
 }
@@ -265,7 +227,7 @@ TEST(MidiBeats, AFileOnItsGridKeepsIt) {
         expected.emplace_back(onset, length, key);
     }
     ASSERT_GT(late, 0);
-    const ReadResult r = readMidi(test::oneTrack(t, kDivision));
+    const ReadResult r = readMidi(test::oneTrack(t, test::kPlayedDivision));
     ASSERT_TRUE(r.music) << r.error;
     std::vector<std::tuple<int, int, int>> read;
     for (const ImportedNote& n : r.music->parts.at(0).notes) {
