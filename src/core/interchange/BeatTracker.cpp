@@ -24,7 +24,8 @@ constexpr double kFits = 0.8;
 // share of the onsets on the grid than the file's own.
 constexpr double kBetterBy = 0.1;
 constexpr std::size_t kFewestOnsets = 12;
-// The beat path of the longest song (10 000 columns) is far shorter than this.
+// Music of more beats than this is longer than a song holds (10 000 columns);
+// it is not tracked, which also bounds the beat path's work and memory.
 constexpr double kMostBeats = 10'000;
 // Beats of silence before the music that are kept; a note this share of a
 // beat before the first beat is on it.

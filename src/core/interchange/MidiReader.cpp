@@ -6,8 +6,10 @@
 // a format 0 track all of them); channel 10 (percussion) is left out with a
 // warning. Onsets and ends are quantised to sixteenths or triplet eighths,
 // whichever fits the onsets of each beat better, and a chord keeps its top
-// note. The first key signature, time signature (one of 4, 3 or 2 quarter
-// notes a measure) and tempo give the song's; where the file has no key or
+// note. The beats are the file's own where its notes sit on them; music
+// played in by hand off the file's grid goes by the beats found from its
+// notes (BeatTracker.h). The first key signature, time signature (one of 4,
+// 3 or 2 quarter notes a measure) and tempo give the song's; where the file has no key or
 // time signature, or one its notes contradict or a song cannot hold, the
 // notes tell the key and the metre instead, with a warning. Lyric events (or text events,
 // in a track without lyrics) go to the note that starts with them, as
@@ -46,7 +48,9 @@ constexpr int kTripletEighth = 32;
 // A note whose onset or end moves by more than this many units when it is
 // put on the grid counts as moved in the warning.
 constexpr double kMovedTolerance = 4.0;
-// On beats found from the notes, an onset this early still starts its beat.
+// On beats found from the notes, an onset this early still starts its beat,
+// and a beat goes in triplets only when they fit its onsets by this much
+// better than sixteenths (a sixteenth played late looks like a triplet).
 constexpr double kEarlyOnBeat = 8.0;
 constexpr double kTripletDoubt = 4.0;
 // Times past this are far beyond any song the grid holds (10000 columns).

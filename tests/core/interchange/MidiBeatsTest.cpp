@@ -205,6 +205,55 @@ TEST(MidiBeats, APlayedWarningSaysHowFarNotesMoved) {
     EXPECT_LE(most, 60);
 }
 
+TEST(MidiBeats, TheMetreIsHeardOnTheTrackedBeats) {
+    // A waltz without a time signature: a loud low note on each first beat,
+    // quieter chords on the others.
+    std::vector<Written> melody;
+    std::vector<Written> chords;
+    for (int m = 0; m < 24; ++m) {
+        melody.push_back({3.0 * m, 1, 100, 50 + (m % 4) * 2});
+        for (const int beat : {1, 2}) {
+            for (const int tone : {0, 4, 7}) {
+                chords.push_back({3.0 * m + beat, 1, 50, 60 + tone});
+            }
+        }
+        melody.push_back({3.0 * m + 1.5, 0.5, 60, 72});
+    }
+    Track low;
+    Track high;
+    low.tempo(0, 500000);
+    const Playing playing{[](int) { return 110.0; }};
+    test::play(low, melody, playing, 0, 1);
+    test::play(high, chords, playing, 1, 2);
+    const ReadResult r = readMidi(test::smf(1, test::kPlayedDivision, {low.data(), high.data()}));
+    ASSERT_TRUE(r.music) << r.error;
+    EXPECT_TRUE(tracked(*r.music));
+    EXPECT_EQ(r.music->beatsPerMeasure, 3);
+    EXPECT_NEAR(r.music->tempo, 110, 3);
+}
+
+TEST(MidiBeats, KaraokeSyllablesFollowTheTrackedBeats) {
+    // Each syllable at its note's onset as played, in a words track of its own.
+    const std::vector<Written> notes = tune(8, kPlain);
+    Track melody;
+    Track words;
+    std::vector<int> onsets;
+    melody.tempo(0, 500000).time(0, 4, 2);
+    test::play(melody, notes, {[](int) { return 100.0; }}, 0, 12345, &onsets);
+    for (std::size_t i = 0; i < onsets.size(); ++i) {
+        words.meta(onsets[i], 0x05, "la" + std::to_string(i));
+    }
+    const ReadResult r =
+        readMidi(test::smf(1, test::kPlayedDivision, {melody.data(), words.data()}));
+    ASSERT_TRUE(r.music) << r.error;
+    const std::vector<ImportedNote>& read = r.music->parts.at(0).notes;
+    ASSERT_EQ(read.size(), notes.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        ASSERT_EQ(read[i].lyrics.size(), 1u) << i;
+        EXPECT_EQ(read[i].lyrics[0].text, "la" + std::to_string(i));
+    }
+}
+
 // A file written on its grid, or played to its click closely enough, keeps
 // the file's grid: every note where the ticks put it.
 TEST(MidiBeats, AFileOnItsGridKeepsIt) {

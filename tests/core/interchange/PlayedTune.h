@@ -46,8 +46,9 @@ inline double secondsAt(const Playing& p, double beat) {
 // Adds the notes as played to a track; the same seed plays them the same way
 // each time. Beat k's start is worked out once per note, so a long tune takes
 // a while: keep the tempo function cheap.
+// onsets, when given, gets the tick each note starts at.
 inline void play(Track& track, const std::vector<Written>& notes, const Playing& p, int channel,
-                 std::uint32_t seed) {
+                 std::uint32_t seed, std::vector<int>* onsets = nullptr) {
     auto jitter = [&] {
         seed = seed * 1664525u + 1013904223u;
         return (static_cast<double>(seed >> 8) / (1u << 24) * 2 - 1) * p.jitterMs / 1000;
@@ -56,7 +57,11 @@ inline void play(Track& track, const std::vector<Written>& notes, const Playing&
         const double on = std::max(0.0, secondsAt(p, w.beat) + jitter());
         const double off =
             std::max(on + 0.05, secondsAt(p, w.beat + w.length) - 0.04 + jitter() / 2);
-        track.note(static_cast<int>(std::lround(on * kPlayedTicksPerSecond)),
+        const auto tick = static_cast<int>(std::lround(on * kPlayedTicksPerSecond));
+        if (onsets != nullptr) {
+            onsets->push_back(tick);
+        }
+        track.note(tick,
                    std::max(10, static_cast<int>(std::lround((off - on) * kPlayedTicksPerSecond))),
                    w.key, channel, w.velocity);
     }
