@@ -60,6 +60,15 @@ std::vector<Written> later(std::vector<Written> notes, double beats) {
     return notes;
 }
 
+// The tune a beat later, after an eighth that leads into it.
+std::vector<Written> withPickup(const std::vector<Written>& notes) {
+    std::vector<Written> out = {{0.5, 0.5, 70, 67}};
+    for (const Written& w : later(notes, 1)) {
+        out.push_back(w);
+    }
+    return out;
+}
+
 // The tune played into a keyboard, with the tempo and metre of its file.
 test::Bytes perform(const std::vector<Written>& notes, const Playing& p) {
     Track t;
@@ -141,6 +150,10 @@ TEST(MidiBeats, PlayedTunesLandOnTheirBeats) {
          105},
         {"two beats of silence first: the tune starts halfway through measure 1",
          later(tune(8, kPlain), 2),
+         {std::bind(steady, 100.0, _1)},
+         100},
+        {"an eighth before the first beat",
+         withPickup(tune(8, kPlain)),
          {std::bind(steady, 100.0, _1)},
          100},
         {"off-beat accents in every other measure",
