@@ -10,20 +10,29 @@
 // Last, a MIDI file of 10 000 notes as found on the web: a waltz in bE over a
 // bass and chords, with a 1/4 time signature and no key signature, so that
 // the reader finds both the metre and the key from the notes (target: the
-// whole import under 1 s). And the performed songs of each variant (a melody
-// over a piano in 24 keys, played with a drifting tempo and a wrong time
-// signature; bench/PerformedSongs.h): the time per file.
+// whole import under 1 s). Then music played in by hand, its tempo drifting
+// 8 % either way around 100 a minute and every onset up to 30 ms early or
+// late in a file that says 120, so that the reader tracks its beats: 10 000
+// notes of melody, bass and chords (under 1 s), and a five-minute song of
+// those three tracks (under 300 ms); OnBeat is the share of the melody's
+// notes that came in on their written onset. And the performed songs of each
+// variant (a melody over a piano in 24 keys, played with a drifting tempo and
+// a wrong time signature; bench/PerformedSongs.h): the time per file.
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <set>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "PerformedSongs.h"
 #include "files/MidiExport.h"
 #include "files/MusicXmlExport.h"
 #include "interchange/ImportedMusic.h"
+#include "interchange/PlayedTune.h"
 #include "interchange/Readers.h"
 #include "interchange/SmfWriter.h"
 #include "model/Song.h"
@@ -252,6 +261,90 @@ void BM_ImportPerformedSongs(benchmark::State& state) {
 BENCHMARK(BM_ImportPerformedSongs)
     ->DenseRange(0, static_cast<int>(bench::performedVariants().size()) - 1)
     ->Unit(benchmark::kMillisecond);
+
+// A song of 4/4 measures in C as a hand plays it: a melody of quarters and
+// eighths, a bass on the first and third beats, three-note chords on the
+// second and fourth, each on its own track.
+struct PlayedSong {
+    std::vector<std::uint8_t> file;
+    std::vector<test::Written> melody;
+    int notes = 0;
+};
+
+PlayedSong playedSong(int measures) {
+    const std::vector<std::vector<std::pair<double, double>>> rhythms = {
+        {{0, 1}, {1, 1}, {2, 1}, {3, 1}},
+        {{0, 0.5}, {0.5, 0.5}, {1, 1}, {2, 1.5}, {3.5, 0.5}},
+        {{0, 1.5}, {1.5, 0.5}, {2, 0.5}, {2.5, 0.5}, {3, 1}},
+    };
+    PlayedSong song;
+    std::vector<test::Written> bass;
+    std::vector<test::Written> chords;
+    for (int m = 0; m < measures; ++m) {
+        int k = 0;
+        for (const auto& [beat, length] : rhythms[static_cast<std::size_t>(m % 3)]) {
+            song.melody.push_back({4 * m + beat, length, beat == 0 ? 96 : 76,
+                                   72 + kScale[static_cast<std::size_t>((m * 3 + k++ * 2) % 7)]});
+        }
+        const int root = 36 + kScale[static_cast<std::size_t>((m * 4) % 7)];
+        bass.push_back({4.0 * m, 2, 90, root});
+        bass.push_back({4.0 * m + 2, 2, 80, root + 7});
+        for (const int beat : {1, 3}) {
+            for (const int tone : {0, 4, 7}) {
+                chords.push_back({4.0 * m + beat, 1, 60, root + 24 + tone});
+            }
+        }
+    }
+    const test::Playing playing{
+        [](int k) { return 100 * (1 + 0.08 * std::sin(k * 2 * 3.14159265 / 64)); }};
+    test::Track tune;
+    test::Track low;
+    test::Track high;
+    tune.tempo(0, 500000).time(0, 4, 2);
+    test::play(tune, song.melody, playing, 0, 1);
+    test::play(low, bass, playing, 1, 2);
+    test::play(high, chords, playing, 2, 3);
+    song.notes = static_cast<int>(song.melody.size() + bass.size() + chords.size());
+    song.file = test::smf(1, test::kPlayedDivision, {tune.data(), low.data(), high.data()});
+    return song;
+}
+
+void timePlayedSong(benchmark::State& state, const PlayedSong& played) {
+    const ReadResult read = readMidi(played.file);
+    if (!read.music || read.music->parts.empty() ||
+        read.music->warnings.back().find("已按音符找出节拍") == std::string::npos) {
+        state.SkipWithError("the beats were not tracked");
+        return;
+    }
+    std::set<std::pair<int, int>> heard;
+    for (const ImportedNote& n : read.music->parts[0].notes) {
+        heard.emplace(n.onset, n.pitch);
+    }
+    int onBeat = 0;
+    for (const test::Written& w : played.melody) {
+        onBeat += heard.contains({static_cast<int>(std::lround(w.beat * 96)), w.key}) ? 1 : 0;
+    }
+    RecordingUiHost ui;
+    Song song;
+    InitSong(song, ui);
+    timeImport(state, played.file, song, ui);
+    state.counters["Notes"] = played.notes;
+    state.counters["Tempo"] = read.music->tempo;
+    state.counters["OnBeat"] =
+        static_cast<double>(onBeat) / static_cast<double>(played.melody.size());
+}
+
+void BM_ImportMidi10000NotesPlayedIn(benchmark::State& state) {
+    static const PlayedSong played = playedSong(790);  // 12.7 notes a measure
+    timePlayedSong(state, played);
+}
+BENCHMARK(BM_ImportMidi10000NotesPlayedIn)->Unit(benchmark::kMillisecond);
+
+void BM_ImportMidiFiveMinutesPlayedIn(benchmark::State& state) {
+    static const PlayedSong played = playedSong(125);  // 500 beats at 100 a minute
+    timePlayedSong(state, played);
+}
+BENCHMARK(BM_ImportMidiFiveMinutesPlayedIn)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -6,8 +6,10 @@
 // a format 0 track all of them); channel 10 (percussion) is left out with a
 // warning. Onsets and ends are quantised to sixteenths or triplet eighths,
 // whichever fits the onsets of each beat better, and a chord keeps its top
-// note. The first key signature, time signature (one of 4, 3 or 2 quarter
-// notes a measure) and tempo give the song's; where the file has no key or
+// note. The beats are the file's own where its notes sit on them; music
+// played in by hand off the file's grid goes by the beats found from its
+// notes (BeatTracker.h). The first key signature, time signature (one of 4,
+// 3 or 2 quarter notes a measure) and tempo give the song's; where the file has no key or
 // time signature, or one its notes contradict or a song cannot hold, the
 // notes tell the key and the metre instead, with a warning. Lyric events (or text events,
 // in a track without lyrics) go to the note that starts with them, as
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "files/ByteIO.h"
+#include "interchange/BeatTracker.h"
 #include "interchange/ChineseText.h"
 #include "interchange/KeyFinder.h"
 #include "interchange/MetreFinder.h"
@@ -45,6 +48,11 @@ constexpr int kTripletEighth = 32;
 // A note whose onset or end moves by more than this many units when it is
 // put on the grid counts as moved in the warning.
 constexpr double kMovedTolerance = 4.0;
+// On beats found from the notes, an onset this early still starts its beat,
+// and a beat goes in triplets only when they fit its onsets by this much
+// better than sixteenths (a sixteenth played late looks like a triplet).
+constexpr double kEarlyOnBeat = 8.0;
+constexpr double kTripletDoubt = 4.0;
 // Times past this are far beyond any song the grid holds (10000 columns).
 constexpr double kLatestUnits = 50'000'000.0;
 constexpr int kPercussionChannel = 9;
@@ -380,11 +388,14 @@ std::string signatureName(int numerator, int exponent) {
 // than sixteenths; beats without onsets use sixteenths.
 class BeatGrid {
   public:
-    explicit BeatGrid(const std::vector<double>& sortedOnsets) {
+    // early: how far before its beat an onset still counts as on it (played
+    // early on tracked beats; 0 on the file's own grid).
+    // doubt: how much better (in units summed over a beat's onsets) triplets
+    // must fit than sixteenths, where a hand's timing blurs the two.
+    BeatGrid(const std::vector<double>& sortedOnsets, double early, double doubt) : early_(early) {
         std::size_t i = 0;
         while (i < sortedOnsets.size()) {
-            const auto beat =
-                static_cast<std::int64_t>(std::floor(sortedOnsets[i] / kUnitsPerQuarter));
+            const auto beat = beatAt(sortedOnsets[i]);
             const double start = static_cast<double>(beat) * kUnitsPerQuarter;
             double sixteenths = 0;
             double triplets = 0;
@@ -392,8 +403,9 @@ class BeatGrid {
                 sixteenths += offGrid(sortedOnsets[i] - start, kSixteenth);
                 triplets += offGrid(sortedOnsets[i] - start, kTripletEighth);
                 ++i;
-            } while (i < sortedOnsets.size() && sortedOnsets[i] < start + kUnitsPerQuarter);
-            if (triplets + 1e-9 < sixteenths) {
+            } while (i < sortedOnsets.size() &&
+                     sortedOnsets[i] < start + kUnitsPerQuarter - early_);
+            if (triplets + doubt + 1e-9 < sixteenths) {
                 tripletBeats_.push_back(beat);
             }
         }
@@ -407,7 +419,7 @@ class BeatGrid {
         return units >= 0 ? units / kUnitsPerQuarter : -1;
     }
     std::int64_t snap(double units) const {
-        const auto beat = static_cast<std::int64_t>(std::floor(units / kUnitsPerQuarter));
+        const auto beat = beatAt(units);
         const double start = static_cast<double>(beat) * kUnitsPerQuarter;
         const int s = step(beat);
         return beat * kUnitsPerQuarter +
@@ -418,8 +430,53 @@ class BeatGrid {
     static double offGrid(double offset, int step) {
         return std::abs(offset - std::round(offset / step) * step);
     }
+    std::int64_t beatAt(double units) const {
+        return static_cast<std::int64_t>(std::floor((units + early_) / kUnitsPerQuarter));
+    }
 
+    double early_ = 0;
     std::vector<std::int64_t> tripletBeats_;
+};
+
+// The file's tempo map: how many microseconds a unit of the file's grid lasts.
+class TempoClock {
+  public:
+    TempoClock(const std::vector<TimedValue>& tempos, double unitsPerTick) {
+        for (const TimedValue& t : tempos) {
+            changes_.emplace_back(static_cast<double>(t.tick) * unitsPerTick,
+                                  t.a / static_cast<double>(kUnitsPerQuarter));
+        }
+        std::stable_sort(changes_.begin(), changes_.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+    }
+    // Before the first tempo event the first one holds (120 a minute without any).
+    double microsPerUnit(double units) const {
+        if (changes_.empty()) {
+            return 500'000.0 / kUnitsPerQuarter;
+        }
+        const auto it = std::upper_bound(changes_.begin(), changes_.end(), units,
+                                         [](double u, const auto& c) { return u < c.first; });
+        return it == changes_.begin() ? it->second : std::prev(it)->second;
+    }
+
+  private:
+    std::vector<std::pair<double, double>> changes_;  // units, microseconds a unit
+};
+
+// How notes go from the file's time to the grid, and how far they moved.
+struct Placement {
+    const BeatMap& beats;
+    const TempoClock& clock;
+    double unitsPerTick = 1;
+    int moved = 0;  // notes off the file's grid, when it is the music's
+    // Onsets moved from where the tracked beats put them, in milliseconds.
+    int shifted = 0;
+    double shiftSum = 0;
+    double shiftMost = 0;
+
+    double music(std::int64_t tick) const {
+        return beats.toMusic(static_cast<double>(tick) * unitsPerTick);
+    }
 };
 
 struct PlacedNote {
@@ -427,23 +484,30 @@ struct PlacedNote {
     std::int64_t end = 0;
     int pitch = 0;
     bool moved = false;
+    double shiftMs = 0;
 };
 
 // The notes of one channel of one track, quantised and reduced to their top
-// notes; counts the notes that moved into moved.
+// notes; counts what moved into placement.
 std::vector<ImportedNote> placeNotes(const std::vector<RawNote>& raw, const BeatGrid& grid,
-                                     double unitsPerTick, int& moved) {
+                                     Placement& placement) {
     std::vector<PlacedNote> placed;
     placed.reserve(raw.size());
     for (const RawNote& n : raw) {
-        const double on = static_cast<double>(n.on) * unitsPerTick;
-        const double off = static_cast<double>(n.off) * unitsPerTick;
-        PlacedNote p{grid.snap(on), grid.snap(off), n.key, false};
+        const double on = placement.music(n.on);
+        const double off = placement.music(n.off);
+        PlacedNote p{grid.snap(on), grid.snap(off), n.key, false, 0};
         if (p.end <= p.onset) {
             p.end = p.onset + grid.step(BeatGrid::beatOf(p.onset));
         }
         p.moved = std::abs(static_cast<double>(p.onset) - on) > kMovedTolerance ||
                   std::abs(static_cast<double>(p.end) - off) > kMovedTolerance;
+        if (placement.beats.tracked()) {
+            const double fileOn = static_cast<double>(n.on) * placement.unitsPerTick;
+            p.shiftMs = std::abs(static_cast<double>(p.onset) - on) / kUnitsPerQuarter *
+                        placement.beats.beatLength(fileOn) * placement.clock.microsPerUnit(fileOn) /
+                        1000.0;
+        }
         placed.push_back(p);
     }
     std::stable_sort(placed.begin(), placed.end(), [](const PlacedNote& x, const PlacedNote& y) {
@@ -477,7 +541,10 @@ std::vector<ImportedNote> placeNotes(const std::vector<RawNote>& raw, const Beat
         n.pitch = p.pitch;
         n.triplet = offSixteenths && grid.triplet(BeatGrid::beatOf(p.onset));
         notes.push_back(std::move(n));
-        moved += p.moved ? 1 : 0;
+        placement.moved += p.moved ? 1 : 0;
+        placement.shifted += 1;
+        placement.shiftSum += p.shiftMs;
+        placement.shiftMost = std::max(placement.shiftMost, p.shiftMs);
     }
     return notes;
 }
@@ -497,7 +564,7 @@ bool joinsNext(std::string_view text, std::string_view next) {
 // the first such part taking it; a note keeps the first text it gets.
 void attachLyrics(const std::vector<TimedText>& texts, bool karaokeHeaders,
                   std::span<ImportedPart> parts, std::span<const BeatGrid* const> grids,
-                  double unitsPerTick, ChineseTextDecoder& chinese) {
+                  const Placement& placement, ChineseTextDecoder& chinese) {
     std::vector<std::pair<const TimedText*, std::string>> sung;  // as written, spaces and all
     for (const TimedText& t : texts) {
         if (karaokeHeaders && !t.bytes.empty() && t.bytes[0] == '@') {
@@ -516,7 +583,7 @@ void attachLyrics(const std::vector<TimedText>& texts, bool karaokeHeaders,
         if (spaced && k + 1 < sung.size()) {
             word.hyphen = word.hyphen || joinsNext(sung[k].second, sung[k + 1].second);
         }
-        const double at = static_cast<double>(t.tick) * unitsPerTick;
+        const double at = placement.music(t.tick);
         if (at > kLatestUnits) {
             break;  // after every note; later texts are later still
         }
@@ -686,6 +753,17 @@ void applyMetas(const FileMetas& metas, std::span<const HeardNote> heard, Import
     }
 }
 
+// Quarter notes a minute over the tracked beats, as the file's tempo map plays them.
+int meanTempo(const BeatMap& beats, const TempoClock& clock) {
+    const std::vector<double>& at = beats.beats();
+    double micros = 0;
+    for (std::size_t i = 1; i < at.size(); ++i) {
+        micros += (at[i] - at[i - 1]) * clock.microsPerUnit(at[i - 1]);
+    }
+    const double perBeat = micros / static_cast<double>(at.size() - 1);
+    return static_cast<int>(std::lround(60'000'000.0 / perBeat));
+}
+
 ReadResult fail(std::string_view reason) {
     return ReadResult{std::nullopt, refusal(reason)};
 }
@@ -745,7 +823,23 @@ ReadResult readMidi(std::span<const std::uint8_t> bytes) {
     ReadResult result;
     ImportedMusic& music = result.music.emplace();
     const double unitsPerTick = static_cast<double>(kUnitsPerQuarter) / division;
-    applyMetas(metas, heardNotes(tracks, unitsPerTick), music);
+    const TempoClock clock(metas.tempos, unitsPerTick);
+    std::vector<HeardNote> heard = heardNotes(tracks, unitsPerTick);
+    // Beats are found in the file's time; the key and metre finders then hear
+    // the notes on those beats.
+    const BeatMap beats = findBeats(heard, clock.microsPerUnit(0) / 1e6);
+    Placement placement{beats, clock, unitsPerTick};
+    if (beats.tracked()) {
+        for (HeardNote& h : heard) {
+            const double on = beats.toMusic(h.onset);
+            h.duration = beats.toMusic(h.onset + h.duration) - on;
+            h.onset = on;
+        }
+    }
+    applyMetas(metas, heard, music);
+    if (beats.tracked()) {
+        music.tempo = meanTempo(beats, clock);
+    }
     ChineseTextDecoder chinese(fileTexts(tracks));
     if (tracks.front().named) {
         if (std::string title = syllable(utf8Text(tracks.front().name, chinese)); !title.empty()) {
@@ -766,7 +860,6 @@ ReadResult readMidi(std::span<const std::uint8_t> bytes) {
     }
 
     int percussionTracks = 0;
-    int moved = 0;
     std::optional<BeatGrid> mainGrid;  // the first part's
     std::vector<const TrackData*> wordTracks;
     for (const TrackData& t : tracks) {
@@ -791,14 +884,14 @@ ReadResult readMidi(std::span<const std::uint8_t> bytes) {
             std::vector<double> onsets;
             onsets.reserve(raw.size());
             for (const RawNote& n : raw) {
-                const double units = static_cast<double>(std::max(n.on, n.off)) * unitsPerTick;
-                if (units > kLatestUnits) {
+                if (placement.music(std::max(n.on, n.off)) > kLatestUnits) {
                     return fail("乐曲太长。");
                 }
-                onsets.push_back(static_cast<double>(n.on) * unitsPerTick);
+                onsets.push_back(placement.music(n.on));
             }
             // raw is sorted by onset.
-            grids.emplace_back(onsets);
+            grids.emplace_back(onsets, beats.tracked() ? kEarlyOnBeat : 0.0,
+                               beats.tracked() ? kTripletDoubt : 0.0);
             ImportedPart part;
             if (t.named && tracks.size() > 1) {
                 part.name = syllable(utf8Text(t.name, chinese));
@@ -806,13 +899,19 @@ ReadResult readMidi(std::span<const std::uint8_t> bytes) {
             const int program = t.program[static_cast<std::size_t>(channel)];
             part.program =
                 std::max(program >= 0 ? program : anyProgram[static_cast<std::size_t>(channel)], 0);
-            part.notes = placeNotes(raw, grids.back(), unitsPerTick, moved);
+            part.notes = placeNotes(raw, grids.back(), placement);
             part.sounding.reserve(raw.size());
             const int partIndex = static_cast<int>(music.parts.size());
             for (const RawNote& n : raw) {
-                part.sounding.push_back({static_cast<double>(n.on) * unitsPerTick,
-                                         static_cast<double>(n.off - n.on) * unitsPerTick, n.key,
-                                         n.velocity, partIndex});
+                if (beats.tracked()) {
+                    const double on = placement.music(n.on);
+                    part.sounding.push_back(
+                        {on, placement.music(n.off) - on, n.key, n.velocity, partIndex});
+                } else {
+                    part.sounding.push_back({static_cast<double>(n.on) * unitsPerTick,
+                                             static_cast<double>(n.off - n.on) * unitsPerTick,
+                                             n.key, n.velocity, partIndex});
+                }
             }
             music.parts.push_back(std::move(part));
             if (!mainGrid) {
@@ -831,7 +930,7 @@ ReadResult readMidi(std::span<const std::uint8_t> bytes) {
             const bool textLyrics = !lyricEvents && !t.madeByLumora;
             if (lyricEvents || textLyrics) {
                 attachLyrics(lyricEvents ? t.lyrics : t.texts, textLyrics,
-                             std::span(music.parts).subspan(firstPart), partGrids, unitsPerTick,
+                             std::span(music.parts).subspan(firstPart), partGrids, placement,
                              chinese);
             }
         }
@@ -848,7 +947,7 @@ ReadResult readMidi(std::span<const std::uint8_t> bytes) {
         }
         const std::array<const BeatGrid*, 1> grid = {&*mainGrid};
         attachLyrics(t->lyrics.empty() ? t->texts : t->lyrics, t->lyrics.empty(),
-                     std::span(music.parts).first(1), grid, unitsPerTick, chinese);
+                     std::span(music.parts).first(1), grid, placement, chinese);
     }
     if (percussionTracks > 0) {
         music.warnings.push_back("第 10 通道的打击乐没有导入（" + std::to_string(percussionTracks) +
@@ -858,8 +957,13 @@ ReadResult readMidi(std::span<const std::uint8_t> bytes) {
         return fail(percussionTracks > 0 ? "文件里只有打击乐，没有可以导入的音符。"
                                          : "文件里没有音符。");
     }
-    if (moved > 0) {
-        music.warnings.push_back(std::to_string(moved) +
+    if (beats.tracked()) {
+        const double mean = placement.shiftSum / std::max(placement.shifted, 1);
+        music.warnings.push_back("文件的节拍与演奏不符，已按音符找出节拍：音符的起点平均移动了 " +
+                                 std::to_string(std::lround(mean)) + " 毫秒，最多 " +
+                                 std::to_string(std::lround(placement.shiftMost)) + " 毫秒。");
+    } else if (placement.moved > 0) {
+        music.warnings.push_back(std::to_string(placement.moved) +
                                  " 个音符不在十六分音符或三连音的位置上，已移到最近的位置。");
     }
     return result;

@@ -1,5 +1,6 @@
 # Import of music from other programs: the song builder and the file readers.
 target_sources(lumora_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/BeatTracker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChineseText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChordFinder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImportChoices.cpp
