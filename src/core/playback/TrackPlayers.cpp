@@ -277,7 +277,9 @@ void track::stepMarkedNote(PlayContext& ctx) {
     const std::int16_t shift = getKeyShift(ctx.song);
     if (TrillStep != 0 && LastKey != 0) {
         TrillLeft -= ctx.playback.TempoTicks;
-        if (TrillLeft <= 0) {
+        // A note whose time has run out ends in this tick instead of changing.
+        const bool ending = TimeLeft <= 0 && TieNext == 0;
+        if (TrillLeft <= 0 && !ending) {
             TrillLeft += kTrillUnits * 100;
             TrillUp = !TrillUp;
             SendMidiEvent(ctx, kNoteOff, Chanel, LastKey, Volume, 0, shift);
