@@ -124,6 +124,10 @@ const char* decodeNoteMarksSection(std::span<const std::uint8_t> body, CellGrid&
         if (col > kLastColumn || !isLine(line) || (marks == 0 && dynamics == 0)) {
             return "a note mark stands outside the score";
         }
+        // The record's cells are read by now; bar cells keep their marks in section 1.
+        if (!carriesNoteMarks(grid.note(col, line))) {
+            return "a note mark stands off its note";
+        }
         if (grid.at(kMarkPlane, col, line) != 0 || grid.at(kMarkPlane + 1, col, line) != 0) {
             return "a note carries its marks twice";
         }

@@ -141,6 +141,34 @@ TEST_F(NoteMarksOnNotes, EachMarkIsStoredAndTravelsWithItsNote) {
     EXPECT_EQ(encodeSongFile(song, song.SongHeader.Title).bytes, plain);
 }
 
+TEST_F(NoteMarksOnNotes, AFileWhoseNoteMarksStandAmissIsRefused) {
+    const int col = columnOf(kSeven, 1);
+    ASSERT_EQ(setNoteDynamic(ctx, kMainMelodyLine, col, Dynamic::pp), NoteMarkResult::Done);
+    const std::vector<std::uint8_t> good = encodeSongFile(song, song.SongHeader.Title).bytes;
+    // The note marks' section is the block's last: column, line, two mark bytes.
+    const std::size_t entry = good.size() - 5;
+    ASSERT_EQ(good[entry], col);
+    const int bar = readSong(song).measures[1].closeBar;
+    const struct {
+        const char* what;
+        std::size_t at;
+        std::uint8_t value;
+    } damages[] = {
+        {"unknown mark bits", entry + 3, 0x40},
+        {"an unknown dynamic byte", entry + 4, 0x21},
+        {"on a line without a kind", entry + 2, 5},
+        {"on the measure's closing bar", entry, static_cast<std::uint8_t>(bar)},
+        {"on the spacing column after the note", entry, static_cast<std::uint8_t>(col + 1)},
+        {"no mark at all", entry + 4, 0},
+    };
+    for (const auto& d : damages) {
+        std::vector<std::uint8_t> bytes = good;
+        bytes[d.at] = d.value;
+        EXPECT_NE(decodeSongFile(bytes).error, SongFileError::None) << d.what;
+    }
+    EXPECT_EQ(decodeSongFile(good).error, SongFileError::None);
+}
+
 TEST_F(NoteMarksOnNotes, TheEraserTakesANotesMarksAndLeavesTheNote) {
     const int col = columnOf(kSeven, 1);
     ASSERT_EQ(setNoteDynamic(ctx, kMainMelodyLine, col, Dynamic::p), NoteMarkResult::Done);
