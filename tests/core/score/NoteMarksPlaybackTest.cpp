@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "EditFixture.h"
+#include "PlayFixture.h"
 #include "editing/LineProperties.h"
 #include "editing/NoteMarkCommands.h"
 #include "editing/TextEntry.h"
@@ -184,6 +185,43 @@ TEST_F(MarksHeard, AFermataMakesEveryLineWait) {
     EXPECT_EQ(after[1].off - after[1].on, 192);
     EXPECT_EQ(after[2].on, before[2].on + 96);
     EXPECT_EQ(after[3].off, before[3].off + 96);
+}
+
+// Playback started at a column after a fermata, a staccato and a dynamic
+// sounds from there on just as playing from the start does.
+TEST_F(MarksHeard, ResumedPlaybackSoundsTheMarksAsPlayingThrough) {
+    ASSERT_TRUE(writeJianpuText(ctx, kMainMelodyLine, 0, "1 2 3 4 | 5 6 7 1 |").ok());
+    writeNoteMarks(song.ScoreGrid, column(0), kMainMelodyLine, dynamic(Dynamic::mp));
+    writeNoteMarks(song.ScoreGrid, column(1), kMainMelodyLine, mark(NoteMark::Fermata));
+    writeNoteMarks(song.ScoreGrid, column(2), kMainMelodyLine, mark(NoteMark::Staccato));
+    writeNoteMarks(song.ScoreGrid, column(5), kMainMelodyLine, mark(NoteMark::Trill));
+    // Note ons and offs with their ticks, counted from the first one.
+    const auto play = [&](int resume) {
+        CollectingOut out;
+        PlaybackState state;
+        state.ResumeColumn = static_cast<std::int16_t>(resume);
+        PlayContext play{song, state, out, ui};
+        beginPlayback(play);
+        for (int tick = 1; state.IsPlaying != 0 && tick < 100000; ++tick) {
+            out.tick = tick;
+            PlayTick(play);
+        }
+        std::vector<std::pair<int, std::uint32_t>> heard;
+        for (const CollectingOut::Message& m : out.notes()) {
+            heard.emplace_back(m.tick, m.value);
+        }
+        return heard;
+    };
+    const auto whole = play(0);
+    const auto resumed = play(column(3));
+    ASSERT_GE(resumed.size(), 12u);  // the 4, then the second measure with its trill
+    ASSERT_GT(whole.size(), resumed.size());
+    const auto tail =
+        std::vector(whole.end() - static_cast<std::ptrdiff_t>(resumed.size()), whole.end());
+    for (std::size_t i = 0; i < resumed.size(); ++i) {
+        EXPECT_EQ(resumed[i].second, tail[i].second) << i;
+        EXPECT_EQ(resumed[i].first - resumed[0].first, tail[i].first - tail[0].first) << i;
+    }
 }
 
 }  // namespace
