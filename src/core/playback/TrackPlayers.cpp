@@ -196,7 +196,7 @@ void track::PlayXuanLiu(PlayContext& ctx) {
     const Song& song = ctx.song;
     const CellGrid& grid = song.ScoreGrid;
     const bool marked = !ctx.playback.Sounds.empty();
-    if (marked) {
+    if (marked && (ReleaseLeft > 0 || TrillStep != 0)) {
         stepMarkedNote(ctx);
     }
     if (TimeLeft <= 0) {
@@ -274,7 +274,6 @@ std::int16_t track::startMarkedNote(PlayContext& ctx) {
 }
 
 void track::stepMarkedNote(PlayContext& ctx) {
-    const std::int16_t shift = getKeyShift(ctx.song);
     if (TrillStep != 0 && LastKey != 0) {
         TrillLeft -= ctx.playback.TempoTicks;
         // A note whose time has run out ends in this tick instead of changing.
@@ -282,6 +281,7 @@ void track::stepMarkedNote(PlayContext& ctx) {
         if (TrillLeft <= 0 && !ending) {
             TrillLeft += kTrillUnits * 100;
             TrillUp = !TrillUp;
+            const std::int16_t shift = getKeyShift(ctx.song);
             SendMidiEvent(ctx, kNoteOff, Chanel, LastKey, Volume, 0, shift);
             LastKey = static_cast<std::uint8_t>(TrillUp ? CurKey + TrillStep : CurKey);
             SendMidiEvent(ctx, kNoteOn, Chanel, LastKey, NoteVelocity, 0, shift);
@@ -290,6 +290,7 @@ void track::stepMarkedNote(PlayContext& ctx) {
     if (ReleaseLeft > 0) {
         ReleaseLeft -= ctx.playback.TempoTicks;
         if (ReleaseLeft <= 0) {
+            const std::int16_t shift = getKeyShift(ctx.song);
             SendMidiEvent(ctx, kNoteOff, Chanel, LastKey, Volume, 0, shift);
             LastKey = 0;
             TrillStep = 0;
