@@ -266,7 +266,8 @@ std::int16_t track::startMarkedNote(PlayContext& ctx) {
     ReleaseLeft = sound->soundUnits * 100;
     TrillStep = sound->trillStep;
     TrillLeft = kTrillUnits * 100;
-    ctx.playback.HoldLeft += sound->holdUnits * 100;
+    // Fermatas over the same beat on several lines hold once.
+    ctx.playback.HoldLeft = std::max(ctx.playback.HoldLeft, sound->holdUnits * 100);
     if (sound->velocity >= 0) {
         NoteVelocity = sound->velocity;
     }

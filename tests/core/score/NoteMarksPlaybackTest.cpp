@@ -185,6 +185,12 @@ TEST_F(MarksHeard, AFermataMakesEveryLineWait) {
     EXPECT_EQ(after[1].off - after[1].on, 192);
     EXPECT_EQ(after[2].on, before[2].on + 96);
     EXPECT_EQ(after[3].off, before[3].off + 96);
+
+    // A fermata over the same beat on the other line too: the song waits once.
+    const SongReading r = readSong(song);
+    const int otherSecond = readLineEvents(song, r, 2)[1].column;
+    ASSERT_EQ(setNoteMark(ctx, 2, otherSecond, NoteMark::Fermata, true), NoteMarkResult::Done);
+    EXPECT_EQ(exported(other), after);
 }
 
 // Playback started at a column after a fermata, a staccato and a dynamic
