@@ -11,6 +11,7 @@
 #include "editing/MeasureEdit.h"
 #include "editing/NoteMarkCommands.h"
 #include "editing/NoteWriter.h"
+#include "editing/SongHistory.h"
 #include "editing/TextEntry.h"
 #include "editing/ToolState.h"
 #include "files/SongFile.h"
@@ -167,6 +168,26 @@ TEST_F(NoteMarksOnNotes, AFileWhoseNoteMarksStandAmissIsRefused) {
         EXPECT_NE(decodeSongFile(bytes).error, SongFileError::None) << d.what;
     }
     EXPECT_EQ(decodeSongFile(good).error, SongFileError::None);
+}
+
+TEST_F(NoteMarksOnNotes, UndoAndRedoTakeAndGiveBackMarks) {
+    std::string title = "t";
+    SongHistory history;
+    history.reset(song, title);
+    const int col = columnOf(kSeven, 1);
+    ASSERT_EQ(setNoteMark(ctx, kMainMelodyLine, col, NoteMark::Fermata, true),
+              NoteMarkResult::Done);
+    ASSERT_TRUE(history.record(song, title));
+    write(kMainMelodyLine, col, 4);
+    ASSERT_TRUE(history.record(song, title));
+    const std::vector<std::pair<int, NoteMarks>> onSeven = {{kSeven, withMark(NoteMark::Fermata)}};
+
+    ASSERT_TRUE(history.undo(song, title));
+    EXPECT_EQ(marked(song), onSeven);
+    ASSERT_TRUE(history.undo(song, title));
+    EXPECT_TRUE(marked(song).empty());
+    ASSERT_TRUE(history.redo(song, title));
+    EXPECT_EQ(marked(song), onSeven);
 }
 
 TEST_F(NoteMarksOnNotes, TheEraserTakesANotesMarksAndLeavesTheNote) {
