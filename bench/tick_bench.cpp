@@ -2,6 +2,8 @@
 // long song with every line busy.
 #include <benchmark/benchmark.h>
 
+#include <array>
+
 #include "editing/EditContext.h"
 #include "editing/NoteWriter.h"
 #include "files/MidiExport.h"
@@ -12,6 +14,7 @@
 #include "playback/PlayContext.h"
 #include "playback/PlaybackState.h"
 #include "playback/Transport.h"
+#include "score/NoteMarks.h"
 
 namespace {
 
@@ -58,8 +61,31 @@ Song busySong(int measures) {
     return song;
 }
 
-void BM_PlayTickAllLinesBusy(benchmark::State& state) {
-    Song song = busySong(100);
+// The busy song with marks on every melody note: a dynamic on each
+// measure's first, then staccato, accent and tenuto (no fermata or trill, so
+// that it plays as long and strikes as many notes as the unmarked song).
+Song markedSong(int measures) {
+    Song song = busySong(measures);
+    constexpr std::array<Dynamic, 4> kLevels = {Dynamic::p, Dynamic::mf, Dynamic::f, Dynamic::mp};
+    constexpr std::array<NoteMark, 3> kMarks = {NoteMark::Staccato, NoteMark::Accent,
+                                                NoteMark::Tenuto};
+    for (int col = 0; col < song.SongHeader.EndColumn; ++col) {
+        for (int line = 1; line < 19; ++line) {
+            if (!carriesNoteMarks(song.ScoreGrid.note(col, line))) {
+                continue;
+            }
+            NoteMarks marks;
+            marks.set(kMarks[static_cast<std::size_t>(col + line) % kMarks.size()], true);
+            if (col % 9 == 1) {
+                marks.dynamic = kLevels[static_cast<std::size_t>(col / 9) % kLevels.size()];
+            }
+            writeNoteMarks(song.ScoreGrid, col, line, marks);
+        }
+    }
+    return song;
+}
+
+void playTicks(benchmark::State& state, Song song) {
     PlaybackState playback;
     RecordingUiHost ui;
     CountingOut out;
@@ -75,10 +101,19 @@ void BM_PlayTickAllLinesBusy(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(out.sum);
 }
+
+void BM_PlayTickAllLinesBusy(benchmark::State& state) {
+    playTicks(state, busySong(100));
+}
 BENCHMARK(BM_PlayTickAllLinesBusy);
 
-void BM_ExportThousandMeasures(benchmark::State& state) {
-    Song song = busySong(1000);
+// Within 15 % of BM_PlayTickAllLinesBusy.
+void BM_PlayTickMarkOnEveryNote(benchmark::State& state) {
+    playTicks(state, markedSong(100));
+}
+BENCHMARK(BM_PlayTickMarkOnEveryNote);
+
+void exportSong(benchmark::State& state, Song song) {
     PlaybackState playback;
     RecordingUiHost ui;
     CountingOut out;
@@ -90,7 +125,17 @@ void BM_ExportThousandMeasures(benchmark::State& state) {
     }
     state.counters["track_bytes"] = static_cast<double>(bytes);
 }
+
+void BM_ExportThousandMeasures(benchmark::State& state) {
+    exportSong(state, busySong(1000));
+}
 BENCHMARK(BM_ExportThousandMeasures)->Unit(benchmark::kMillisecond);
+
+// Within 15 % of BM_ExportThousandMeasures.
+void BM_ExportThousandMeasuresMarkOnEveryNote(benchmark::State& state) {
+    exportSong(state, markedSong(1000));
+}
+BENCHMARK(BM_ExportThousandMeasuresMarkOnEveryNote)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -30,6 +30,7 @@
 #include "model/SongLifecycle.h"
 #include "model/UiHost.h"
 #include "playback/PlaybackState.h"
+#include "score/NoteMarks.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ Song songWithAllLines() {
     return song;
 }
 
-// Every measure mark and a pickup, so that the extension block is seeded too.
+// Every measure mark, a pickup and marks on a note, so that the extension block is seeded too.
 // A subtitle and credits in the extension block, the arranger left out.
 Song songWithInfo() {
     Song song = newSong("茉莉花", kTime24, kDefaultDiao);
@@ -192,6 +193,13 @@ Song songWithMarks() {
     toggleMark(ctx, 6, 6, MarkEntry::DoubleBar);
     toggleMark(ctx, 7, 7, MarkEntry::Coda);
     toggleMark(ctx, 8, 8, MarkEntry::FinalBar);
+    // Marks on the pickup's note seed the note marks' section.
+    NoteMarks marks;
+    marks.set(NoteMark::Fermata, true);
+    marks.set(NoteMark::Accent, true);
+    marks.dynamic = Dynamic::mf;
+    marks.hairpin = Hairpin::Crescendo;
+    writeNoteMarks(song.ScoreGrid, 1, 1, marks);
     return song;
 }
 

@@ -7,6 +7,7 @@
 #include "cli/Command.h"
 #include "editing/EditContext.h"
 #include "editing/MarkCommands.h"
+#include "editing/NoteMarkCommands.h"
 #include "model/Song.h"
 #include "score/SongReading.h"
 
@@ -166,6 +167,88 @@ MarkOperation parsePickup(const std::string& arg) {
     return [units](EditContext& ctx) { setPickup(ctx, units); };
 }
 
+// LINE:COL of a note, as --write numbers them.
+std::pair<int, int> parseNoteCell(const std::string& line, const std::string& col) {
+    return {parseNumber(line, 0, kLines - 1, "a line"),
+            parseNumber(col, 0, kLastColumn, "a column")};
+}
+
+MarkOperation onNote(int line, int col, NoteMarkResult (*change)(EditContext&, int, int, int),
+                     int value) {
+    return [=](EditContext& ctx) {
+        const NoteMarkResult result = change(ctx, line, col, value);
+        if (result != NoteMarkResult::Done) {
+            warn(noteMarkRefusal(result, line, col));
+        }
+    };
+}
+
+MarkOperation parseNoteMark(const std::string& arg) {
+    const auto f = fields(arg, 3, 3);
+    const auto [line, col] = parseNoteCell(f[0], f[1]);
+    if (f[2] == "none") {
+        return onNote(
+            line, col,
+            [](EditContext& ctx, int l, int c, int) { return clearNoteMarks(ctx, l, c); }, 0);
+    }
+    const auto mark = parseNoteMarkName(f[2]);
+    if (!mark) {
+        throw UsageError{"'" + f[2] +
+                         "' is no mark (fermata breath staccato accent tenuto trill, or none)"};
+    }
+    return onNote(
+        line, col,
+        [](EditContext& ctx, int l, int c, int m) {
+            return setNoteMark(ctx, l, c, static_cast<NoteMark>(m), true);
+        },
+        static_cast<int>(*mark));
+}
+
+MarkOperation parseDynamic(const std::string& arg) {
+    const auto f = fields(arg, 3, 3);
+    const auto [line, col] = parseNoteCell(f[0], f[1]);
+    if (f[2] == "none") {
+        return onNote(
+            line, col,
+            [](EditContext& ctx, int l, int c, int) {
+                const NoteMarkResult r = setNoteDynamic(ctx, l, c, Dynamic::None);
+                return r == NoteMarkResult::Done ? setNoteHairpin(ctx, l, c, Hairpin::None) : r;
+            },
+            0);
+    }
+    if (const auto hairpin = parseHairpinName(f[2])) {
+        return onNote(
+            line, col,
+            [](EditContext& ctx, int l, int c, int h) {
+                return setNoteHairpin(ctx, l, c, static_cast<Hairpin>(h));
+            },
+            static_cast<int>(*hairpin));
+    }
+    const auto dynamic = parseDynamicName(f[2]);
+    if (!dynamic) {
+        throw UsageError{"'" + f[2] +
+                         "' is no dynamic (pp p mp mf f ff sf, cresc dim end, or none)"};
+    }
+    return onNote(
+        line, col,
+        [](EditContext& ctx, int l, int c, int d) {
+            return setNoteDynamic(ctx, l, c, static_cast<Dynamic>(d));
+        },
+        static_cast<int>(*dynamic));
+}
+
+MarkOperation parseSlur(const std::string& arg) {
+    const auto f = fields(arg, 3, 3);
+    const auto [line, first] = parseNoteCell(f[0], f[1]);
+    const int last = parseNumber(f[2], 0, kLastColumn, "a column");
+    if (last <= first) {
+        throw UsageError{"the slur's columns " + f[1] + ":" + f[2] + " are not in order"};
+    }
+    return onNote(
+        line, first,
+        [](EditContext& ctx, int l, int c, int end) { return setSlur(ctx, l, c, end); }, last);
+}
+
 constexpr auto kOptions = std::to_array<MarkOption>({
     {"--repeat", "M1:M2[:N]", "repeat measures M1..M2 (‖: before M1, :‖ after M2; N passes, 2..9)",
      parseRepeat},
@@ -179,6 +262,16 @@ constexpr auto kOptions = std::to_array<MarkOption>({
      "make the first measure a pickup of LENGTH quarters (1/2, 1, 3/2 ...; 0 for none)",
      parsePickup},
     {"--clear-marks", "M1:M2", "take every mark off measures M1..M2", parseClearMarks},
+    {"--slur", "LINE:COL1:COL2", "slur the notes of LINE from column COL1 to column COL2",
+     parseSlur},
+    {"--mark", "LINE:COL:KIND",
+     "put a mark on the note at LINE:COL: fermata breath staccato accent tenuto trill (none "
+     "takes its marks, dynamic and hairpin off)",
+     parseNoteMark},
+    {"--dynamic", "LINE:COL:KIND",
+     "put a dynamic on the note at LINE:COL: pp p mp mf f ff sf, start a hairpin (cresc dim) or "
+     "end one (end); none takes them off",
+     parseDynamic},
 });
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "cli/SongJson.h"
 
 #include "harmony/KeyChordCodes.h"
+#include "model/LineKinds.h"
 #include "model/Utf8.h"
 #include "score/PlayOrder.h"
 #include "score/SongReading.h"
@@ -88,6 +89,48 @@ void addStructure(const Song& song, Json& out) {
     };
 }
 
+// A melody line's marked notes and its slurs, each only where the line has any.
+void addNoteMarks(const Song& song, const SongReading& reading, int line, Json& out) {
+    const bool melody =
+        line == kMainMelodyLine ||
+        lineRole(song.Tracks[static_cast<std::size_t>(line)].shuxing) == LineRole::Melody;
+    if (!melody) {
+        return;
+    }
+    Json notes = Json::array();
+    Json slurs = Json::array();
+    for (const NoteEvent& e : readLineEvents(song, reading, line)) {
+        if (!e.marks.empty()) {
+            Json note = {{"column", e.column}};
+            Json marks = Json::array();
+            for (int i = 0; i < kNoteMarkKinds; ++i) {
+                if (e.marks.has(noteMarkAt(i))) {
+                    marks.push_back(noteMarkName(noteMarkAt(i)));
+                }
+            }
+            if (!marks.empty()) {
+                note["marks"] = std::move(marks);
+            }
+            if (e.marks.dynamic != Dynamic::None) {
+                note["dynamic"] = dynamicName(e.marks.dynamic);
+            }
+            if (e.marks.hairpin != Hairpin::None) {
+                note["hairpin"] = hairpinName(e.marks.hairpin);
+            }
+            notes.push_back(std::move(note));
+        }
+        if (e.slurStart == e.column) {
+            slurs.push_back({e.slurStart, e.slurEnd});
+        }
+    }
+    if (!notes.empty()) {
+        out["noteMarks"] = std::move(notes);
+    }
+    if (!slurs.empty()) {
+        out["slurs"] = std::move(slurs);
+    }
+}
+
 }  // namespace
 
 Json songToJson(const Song& song) {
@@ -102,6 +145,7 @@ Json songToJson(const Song& song) {
         {"Tempo", h.Tempo},
     };
     Json lines = Json::array();
+    const SongReading reading = readSong(song);
     for (int i = 0; i < kLines; ++i) {
         const track& t = song.Tracks[static_cast<std::size_t>(i)];
         Json cells = Json::array();
@@ -131,6 +175,7 @@ Json songToJson(const Song& song) {
             }
             line["syllables"] = std::move(words);
         }
+        addNoteMarks(song, reading, i, line);
         lines.push_back(std::move(line));
     }
     Json out = {{"header", std::move(header)}, {"lines", std::move(lines)}};

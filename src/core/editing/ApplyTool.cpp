@@ -5,6 +5,7 @@
 #include "model/LineKinds.h"
 #include "model/Song.h"
 #include "model/UiHost.h"
+#include "score/NoteMarks.h"
 
 namespace lumora {
 
@@ -26,8 +27,13 @@ void applyToMelody(EditContext& ctx, const EditState& state, int line, int col) 
         t.writeYin(ctx, static_cast<std::int16_t>(col), note,
                    composeAttribute(state.TimeCode, state.OctaveShift));
     } else if (isColumn(col) && state.ToolState == kToolEraser) {
-        if (isErasable(cellCode(song.ScoreGrid.note(col, line)))) {
+        Cell cell = song.ScoreGrid.cell(col, line);
+        if (isErasable(cellCode(cell.note))) {
             song.ScoreGrid.setCell(col, line, Cell{});
+        } else if (carriesNoteMarks(cell.note) && cell.marks != decltype(cell.marks){}) {
+            // The eraser on a marked note takes its marks and leaves the note.
+            cell.marks = {};
+            song.ScoreGrid.setCell(col, line, cell);
         } else {
             ctx.ui.showMessage(kCannotEraseMessage, kEditorTitle);
         }

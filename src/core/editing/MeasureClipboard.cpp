@@ -9,6 +9,7 @@
 #include "model/LineKinds.h"
 #include "model/Utf8.h"
 #include "score/MeasureMarks.h"
+#include "score/NoteMarks.h"
 
 namespace lumora {
 
@@ -53,15 +54,21 @@ std::optional<std::vector<bool>> melodyBars(const MeasureBlock& block) {
     return bars;
 }
 
-// Marks stand only on the measures' closing bars, of the chord line and the
-// main melody, and each is one the editor writes.
-bool marksOnClosingBars(const MeasureBlock& block) {
+// Measure marks stand only on the measures' closing bars, of the chord line
+// and the main melody, note marks only on the notes of lines that do not go by
+// beats; each is one the editor writes.
+bool marksWhereTheyBelong(const MeasureBlock& block) {
     for (int col = 0; col < block.width; ++col) {
         const bool bar = block.cell(col, kMainMelodyLine).note == kCodeBar;
         for (int line = 0; line < kLines; ++line) {
             const Cell cell = block.cell(col, line);
             const bool marked = cell.marks != decltype(cell.marks){};
-            if (marked && (!bar || (line != kChordLine && line != kMainMelodyLine))) {
+            if (!marked || (bar && (line == kChordLine || line == kMainMelodyLine))) {
+                continue;
+            }
+            const bool onNote =
+                !block.beatLines[static_cast<std::size_t>(line)] && carriesNoteMarks(cell.note);
+            if (!onNote || !decodeNoteMarks(cell.marks[0], cell.marks[1])) {
                 return false;
             }
         }
@@ -298,7 +305,7 @@ std::optional<MeasureBlock> decodeMeasureBlock(std::string_view bytes) {
         const bool marked = std::any_of(block.cells.begin(), block.cells.end(), [](const Cell& c) {
             return c.marks != decltype(c.marks){};
         });
-        if (!marked || !marksOnClosingBars(block)) {
+        if (!marked || !marksWhereTheyBelong(block)) {
             return std::nullopt;
         }
     }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 #include <variant>
 
 #include "editing/EditContext.h"
@@ -10,6 +11,7 @@
 #include "model/LineKinds.h"
 #include "model/Song.h"
 #include "model/UiHost.h"
+#include "score/NoteMarks.h"
 
 namespace lumora {
 
@@ -91,6 +93,16 @@ class MeasureRewrite {
         return entries;
     }
 
+    // The marks of the note at column P, taken off it: a note written over
+    // another one changes its pitch and keeps its marks.
+    std::array<std::uint8_t, kMarkPlanes> takeMarks(int P) {
+        Cell& c = cell(P - B_);
+        if (!carriesNoteMarks(c.note)) {
+            return {};
+        }
+        return std::exchange(c.marks, {});
+    }
+
   private:
     int last() const { return N_ - B_; }
     Cell& cell(int k) { return cells_[static_cast<std::size_t>(k)]; }
@@ -143,8 +155,15 @@ class MeasureRewrite {
             entries.push_back(c);
             return;
         }
+        // A note's marks stay on the first of its pieces.
+        bool first = true;
         for (std::uint8_t code : splitIntoTimeCodes(units)) {
-            entries.push_back(Cell{c.note, static_cast<std::uint8_t>((c.attr & 0xF0) | code)});
+            Cell piece{c.note, static_cast<std::uint8_t>((c.attr & 0xF0) | code)};
+            if (first) {
+                piece.marks = c.marks;
+                first = false;
+            }
+            entries.push_back(piece);
         }
     }
 
@@ -353,7 +372,11 @@ void track::writeCharacter(EditContext& ctx, std::int16_t col, std::uint8_t Myin
     }
 
     MeasureRewrite rewrite(song, *this, B, N);
-    auto result = rewrite.apply(P, T, written, 1);
+    Cell marked = written;
+    if (carriesNoteMarks(Myin)) {
+        marked.marks = rewrite.takeMarks(P);
+    }
+    auto result = rewrite.apply(P, T, marked, 1);
     if (const auto* blocked = std::get_if<TripletInTheWay>(&result)) {
         if (dissolveAndRetry(ctx, attempt, blocked->column)) {
             writeCharacter(ctx, col, Myin, Mtime, extended);
@@ -374,7 +397,11 @@ void track::writeTripletGroup(EditContext& ctx, std::int16_t col, std::uint8_t M
     // Another note of the same value on a group's note just changes that note.
     if (isColumn(col) && (grid.note(col, LineHao) & kFlagTriplet) != 0 &&
         (grid.attr(col, LineHao) & 0x0F) == (Mtime & 0x0F)) {
-        grid.setCell(col, LineHao, Cell{Myin, Mtime});
+        Cell changed{Myin, Mtime};
+        if (carriesNoteMarks(Myin) && carriesNoteMarks(grid.note(col, LineHao))) {
+            changed.marks = grid.cell(col, LineHao).marks;
+        }
+        grid.setCell(col, LineHao, changed);
         attempt.finish(LayoutResult::Done);
         return;
     }

@@ -22,16 +22,19 @@ constexpr long kMostUnitsPerColumn = 2 * 96;
 
 // Ticks after which every line of the song has ended, whatever its cells;
 // with repeats and jumps, every measure counts as often as the order plays it.
-long tickBound(const Song& song, const PlayPlan& plan) {
+long tickBound(const Song& song, const PlayPlan& plan, const NoteSounds& sounds) {
+    // Every fermata waits once each time the order passes it.
+    const long holds = static_cast<long>(sounds.holdUnits) * std::max<long>(1, plan.size());
     if (!plan.active) {
-        return (static_cast<long>(song.SongHeader.EndColumn) + kWalkSlack) * kMostUnitsPerColumn;
+        return (static_cast<long>(song.SongHeader.EndColumn) + kWalkSlack) * kMostUnitsPerColumn +
+               holds;
     }
     long columns = kWalkSlack;
     for (const std::int32_t m : plan.order) {
         const auto i = static_cast<std::size_t>(m);
         columns += plan.closeBar[i] - plan.openBar[i] + 1;
     }
-    return columns * kMostUnitsPerColumn;
+    return columns * kMostUnitsPerColumn + holds;
 }
 
 // No export outlasts the song played at the slowest tempo a song can have:
@@ -81,7 +84,7 @@ MidiExportBuffer ExportMidi(Song& song, PlaybackState& playback, MidiOut& out, U
     }
     playback.PlayColumn = 0;
     preparePlayPlan(song, playback);
-    const long ticks = tickBound(song, playback.Plan);
+    const long ticks = tickBound(song, playback.Plan, playback.Sounds);
     for (long tick = 0; tick < ticks && playback.IsPlaying == -1 && !buffer.overflowed; ++tick) {
         if (buffer.DeltaTicks > kFillerAfter) {
             buffer.append({buffer.DeltaTicks, 0xFF, 0x01, 0x04, 'O', 'r', 'v', 'y'});

@@ -13,6 +13,7 @@
 #include "model/Track.h"
 #include "rhythm/DrumPatterns.h"
 #include "score/MeasureMarks.h"
+#include "score/NoteMarks.h"
 
 namespace lumora {
 
@@ -173,8 +174,19 @@ std::string measureTimeFault(const CellGrid& grid, int line, bool beatRule, std:
 
 namespace {
 
-std::string marksFault(const CellGrid& grid, std::int16_t endColumn, std::int16_t timeSignature) {
-    const int full = measureUnits(timeSignature);
+// Note marks stand on the notes of melody-type lines, and each is one the editor writes.
+bool noteMarkBelongs(const SongFileContents& contents, int col, int line) {
+    const CellGrid& grid = contents.grid;
+    const LineRole role = lineRole(contents.lines[static_cast<std::size_t>(line)].shuxing);
+    const bool melody = role == LineRole::Melody || role == LineRole::MainMelody;
+    return melody && col < contents.header.EndColumn && carriesNoteMarks(grid.note(col, line)) &&
+           decodeNoteMarks(grid.at(kMarkPlane, col, line), grid.at(kMarkPlane + 1, col, line));
+}
+
+std::string marksFault(const SongFileContents& contents) {
+    const CellGrid& grid = contents.grid;
+    const std::int16_t endColumn = contents.header.EndColumn;
+    const int full = measureUnits(contents.header.TimeSignature);
     for (int col = 0; col < kColumns; ++col) {
         for (int line = 0; line < kLines; ++line) {
             const Cell cell = grid.cell(col, line);
@@ -185,7 +197,7 @@ std::string marksFault(const CellGrid& grid, std::int16_t endColumn, std::int16_
             const bool closingBar = col >= 1 && col < endColumn &&
                                     grid.note(col, kMainMelodyLine) == kCodeBar &&
                                     (line == kChordLine || line == kMainMelodyLine);
-            if (!closingBar) {
+            if (!closingBar && !noteMarkBelongs(contents, col, line)) {
                 return cellText(line, col) + " carries a mark where none belongs";
             }
         }
@@ -235,8 +247,7 @@ std::string songFileFault(const SongFileContents& contents) {
         }
     }
     if (contents.grid.hasMarks()) {
-        if (std::string fault = marksFault(contents.grid, header.EndColumn, header.TimeSignature);
-            !fault.empty()) {
+        if (std::string fault = marksFault(contents); !fault.empty()) {
             return fault;
         }
     }

@@ -10,6 +10,7 @@
 #include "files/SyllablesSection.h"
 #include "model/Song.h"
 #include "score/MeasureMarks.h"
+#include "score/NoteMarks.h"
 #include "score/SongReading.h"
 
 namespace lumora {
@@ -19,6 +20,7 @@ namespace {
 constexpr std::string_view kMagic = "LumoraX1";
 constexpr std::size_t kHeaderBytes = 8 + 2 + 4;
 constexpr std::size_t kMarkEntryBytes = 2 + 4;
+constexpr std::size_t kNoteMarkEntryBytes = 2 + 1 + 2;
 
 // The marks of every marked measure, or nothing when no measure has any.
 std::vector<std::uint8_t> encodeMeasureMarks(const Song& song) {
@@ -75,6 +77,66 @@ const char* decodeMeasureMarks(std::span<const std::uint8_t> body, CellGrid& gri
     return "";
 }
 
+// The marks of every marked note, column by column, or nothing when no note
+// has any. Bar cells keep their marks in the measure marks' section.
+std::vector<std::uint8_t> encodeNoteMarksSection(const Song& song) {
+    if (!song.ScoreGrid.hasMarks()) {
+        return {};
+    }
+    const CellGrid& grid = song.ScoreGrid;
+    ByteWriter marks;
+    std::uint32_t count = 0;
+    const int end = std::min<int>(song.SongHeader.EndColumn, kColumns);
+    for (int col = 0; col < end; ++col) {
+        for (int line = 0; line < kLines; ++line) {
+            const Cell cell = grid.cell(col, line);
+            if (!carriesNoteMarks(cell.note) || cell.marks == decltype(cell.marks){}) {
+                continue;
+            }
+            marks.u16(static_cast<std::uint16_t>(col));
+            marks.u8(static_cast<std::uint8_t>(line));
+            marks.u8(cell.marks[0]);
+            marks.u8(cell.marks[1]);
+            ++count;
+        }
+    }
+    if (count == 0) {
+        return {};
+    }
+    ByteWriter w;
+    w.u32(count);
+    const std::vector<std::uint8_t> entries = marks.take();
+    w.raw(std::string_view(reinterpret_cast<const char*>(entries.data()), entries.size()));
+    return w.take();
+}
+
+const char* decodeNoteMarksSection(std::span<const std::uint8_t> body, CellGrid& grid) {
+    ByteReader s(body);
+    const std::uint32_t count = s.u32();
+    if (s.failed() || s.remaining() != static_cast<std::size_t>(count) * kNoteMarkEntryBytes) {
+        return "the note marks do not fill their section";
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint16_t col = s.u16();
+        const std::uint8_t line = s.u8();
+        const std::uint8_t marks = s.u8();
+        const std::uint8_t dynamics = s.u8();
+        if (col > kLastColumn || !isLine(line) || (marks == 0 && dynamics == 0)) {
+            return "a note mark stands outside the score";
+        }
+        // The record's cells are read by now; bar cells keep their marks in section 1.
+        if (!carriesNoteMarks(grid.note(col, line))) {
+            return "a note mark stands off its note";
+        }
+        if (grid.at(kMarkPlane, col, line) != 0 || grid.at(kMarkPlane + 1, col, line) != 0) {
+            return "a note carries its marks twice";
+        }
+        grid.at(kMarkPlane, col, line) = marks;
+        grid.at(kMarkPlane + 1, col, line) = dynamics;
+    }
+    return "";
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> encodeSongExtension(const Song& song) {
@@ -91,6 +153,7 @@ std::vector<std::uint8_t> encodeSongExtension(const Song& song) {
     add(ExtensionSection::Names, encodeNamesSection(song.Extras.names));
     add(ExtensionSection::SongInfo, encodeSongInfo(song.Extras.info));
     add(ExtensionSection::Syllables, encodeSyllables(song.Extras));
+    add(ExtensionSection::NoteMarks, encodeNoteMarksSection(song));
     const std::vector<std::uint8_t> payload = sections.take();
     if (payload.empty()) {
         return {};
@@ -155,6 +218,9 @@ ExtensionResult decodeSongExtension(std::span<const std::uint8_t> rest, CellGrid
                 break;
             case ExtensionSection::Syllables:
                 fault = decodeSyllables(body, extras);
+                break;
+            case ExtensionSection::NoteMarks:
+                fault = decodeNoteMarksSection(body, grid);
                 break;
             default:
                 break;  // a section a later Lumora added: passed over

@@ -29,6 +29,8 @@ enum class ExtensionSection : std::uint16_t {
     Names = 2,      // full texts of names the record keeps in a GBK form
     SongInfo = 3,   // subtitle and credits
     Syllables = 4,  // lyrics syllables longer than the record can hold
+    NoteMarks = 5,  // a 32-bit count, then per marked note its column (16 bits),
+                    // line (8 bits) and two mark bytes (see score/NoteMarks.h)
 };
 
 // The block for the song, or nothing when the song needs none.

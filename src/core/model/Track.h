@@ -50,6 +50,14 @@ class track {
     // its beats have taken (repeats, jumps and pickups; see PlayPlan).
     std::int32_t OrderPos = 0;
     std::int32_t MeasureUsed = 0;
+    // A marked note's own sound (see NoteSounds): hundredths of a unit until
+    // its early note off (0: none), until the trill's next change, and the
+    // trill's step up (0: no trill).
+    std::int32_t ReleaseLeft = 0;
+    std::int32_t TrillLeft = 0;
+    std::int16_t TrillStep = 0;
+    bool TrillUp = false;
+    std::int16_t NoteVelocity = 0;  // of the sounding marked note
 
     // MIDI key of the cell at col, before the song's key is applied.
     std::uint8_t getYinGao(const Song& song, std::int16_t col) const;
@@ -120,6 +128,10 @@ class track {
 
     void resetPlayState();
     void PlayXuanLiu(PlayContext& ctx);
+    // A melody note or rest starting: what its marks ask of it; gives its velocity.
+    std::int16_t startMarkedNote(PlayContext& ctx);
+    // The early note off and the trill's changes of the sounding marked note.
+    void stepMarkedNote(PlayContext& ctx);
     void PlayHexianYinFu(PlayContext& ctx);
     void PlayDaJiYinFu(PlayContext& ctx);
     void PlayHexian(PlayContext& ctx);

@@ -181,10 +181,11 @@ class SilentPlayers {
 
 void fastForwardToResume(PlayContext& ctx) {
     PlaybackState& p = ctx.playback;
-    // With repeats and jumps the columns are walked more than once; the
+    // With repeats and jumps the columns are walked more than once, a fermata
+    // makes every line wait, and marked notes change within their time: the
     // replay then goes tick by tick.
     if (p.PlayColumn >= p.ResumeColumn || p.IsPlaying != -1 || p.ExportMode != 0 ||
-        p.TempoTicks < 1 || p.Plan.active) {
+        p.TempoTicks < 1 || p.Plan.active || !p.Sounds.empty()) {
         fastForwardTickByTick(ctx);  // nothing to skip, or notes that are not dropped
         return;
     }

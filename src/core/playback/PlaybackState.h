@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "model/CellGrid.h"
+#include "playback/NoteSounds.h"
 #include "playback/PlayPlan.h"
 
 namespace lumora {
@@ -25,6 +26,10 @@ struct PlaybackState {
     std::int32_t PlayOrderPos = 0;
     std::int32_t ResumeOrderPos = 0;
     std::int16_t ResumeOrderColumn = -1;
+    // The sound of marked notes, and what is left of a fermata's hold: while
+    // it lasts, every line waits (hundredths of a unit, as TimeLeft).
+    NoteSounds Sounds;
+    std::int32_t HoldLeft = 0;
 
     friend bool operator==(const PlaybackState&, const PlaybackState&) = default;
 };

@@ -48,6 +48,10 @@ void track::resetPlayState() {
     ChordCode = 0;
     OrderPos = 0;
     MeasureUsed = 0;
+    ReleaseLeft = 0;
+    TrillLeft = 0;
+    TrillStep = 0;
+    TrillUp = false;
 }
 
 void track::init(PlayContext& ctx) {
@@ -191,6 +195,10 @@ void track::PlayXuanLiu(PlayContext& ctx) {
     }
     const Song& song = ctx.song;
     const CellGrid& grid = song.ScoreGrid;
+    const bool marked = !ctx.playback.Sounds.empty();
+    if (marked && (ReleaseLeft > 0 || TrillStep != 0)) {
+        stepMarkedNote(ctx);
+    }
     if (TimeLeft <= 0) {
         for (;;) {
             if (!walkToNextCell(ctx)) {
@@ -230,9 +238,10 @@ void track::PlayXuanLiu(PlayContext& ctx) {
                     CurKey = static_cast<std::uint8_t>(CurKey + Accidentals[code]);
                 }
                 const std::int16_t shift = getKeyShift(song);
+                const std::int16_t velocity = marked ? startMarkedNote(ctx) : Volume;
                 SendMidiEvent(ctx, kNoteOff, Chanel, LastKey, Volume, 0, shift);
                 LastKey = CurKey;
-                SendMidiEvent(ctx, kNoteOn, Chanel, CurKey, Volume, 0, shift);
+                SendMidiEvent(ctx, kNoteOn, Chanel, CurKey, velocity, 0, shift);
             }
         }
         if ((v & kFlagTie) != 0) {
@@ -243,6 +252,51 @@ void track::PlayXuanLiu(PlayContext& ctx) {
         }
     }
     TimeLeft = static_cast<std::int16_t>(TimeLeft - ctx.playback.TempoTicks);
+}
+
+std::int16_t track::startMarkedNote(PlayContext& ctx) {
+    ReleaseLeft = 0;
+    TrillStep = 0;
+    TrillUp = false;
+    NoteVelocity = Volume;
+    const NoteSound* sound = ctx.playback.Sounds.find(LineHao, CurrentPlayCOL);
+    if (sound == nullptr) {
+        return Volume;
+    }
+    ReleaseLeft = sound->soundUnits * 100;
+    TrillStep = sound->trillStep;
+    TrillLeft = kTrillUnits * 100;
+    // Fermatas over the same beat on several lines hold once.
+    ctx.playback.HoldLeft = std::max(ctx.playback.HoldLeft, sound->holdUnits * 100);
+    if (sound->velocity >= 0) {
+        NoteVelocity = sound->velocity;
+    }
+    return NoteVelocity;
+}
+
+void track::stepMarkedNote(PlayContext& ctx) {
+    if (TrillStep != 0 && LastKey != 0) {
+        TrillLeft -= ctx.playback.TempoTicks;
+        // A note whose time has run out ends in this tick instead of changing.
+        const bool ending = TimeLeft <= 0 && TieNext == 0;
+        if (TrillLeft <= 0 && !ending) {
+            TrillLeft += kTrillUnits * 100;
+            TrillUp = !TrillUp;
+            const std::int16_t shift = getKeyShift(ctx.song);
+            SendMidiEvent(ctx, kNoteOff, Chanel, LastKey, Volume, 0, shift);
+            LastKey = static_cast<std::uint8_t>(TrillUp ? CurKey + TrillStep : CurKey);
+            SendMidiEvent(ctx, kNoteOn, Chanel, LastKey, NoteVelocity, 0, shift);
+        }
+    }
+    if (ReleaseLeft > 0) {
+        ReleaseLeft -= ctx.playback.TempoTicks;
+        if (ReleaseLeft <= 0) {
+            const std::int16_t shift = getKeyShift(ctx.song);
+            SendMidiEvent(ctx, kNoteOff, Chanel, LastKey, Volume, 0, shift);
+            LastKey = 0;
+            TrillStep = 0;
+        }
+    }
 }
 
 bool track::walkToNextBeat(PlayContext& ctx) {

@@ -56,6 +56,8 @@ void startPlayers(PlayContext& ctx) {
 
 void preparePlayPlan(const Song& song, PlaybackState& p) {
     p.Plan = makePlayPlan(song);
+    p.Sounds = makeNoteSounds(song);
+    p.HoldLeft = 0;
     p.PlayOrderPos = 0;
     if (p.ResumeOrderColumn != p.ResumeColumn) {
         p.ResumeOrderPos = p.Plan.firstPositionOf(p.ResumeColumn);
@@ -83,6 +85,10 @@ void PlayTick(PlayContext& ctx) {
     }
     if (!any) {
         StopSong(ctx);
+        return;
+    }
+    if (ctx.playback.HoldLeft > 0) {
+        ctx.playback.HoldLeft -= ctx.playback.TempoTicks;  // a fermata: the song waits
         return;
     }
     for (std::size_t i = 0; i < roles.size(); ++i) {

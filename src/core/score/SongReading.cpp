@@ -59,6 +59,45 @@ SongReading readSong(const Song& song) {
     return reading;
 }
 
+namespace {
+
+bool isSoundingNote(const NoteEvent& e) {
+    return e.code >= 2 && e.code <= 8;
+}
+
+// Ties and slurs from the arc flags, with each slur run's first and last note.
+void readArcs(std::vector<NoteEvent>& events) {
+    for (std::size_t i = 0; i + 1 < events.size(); ++i) {
+        NoteEvent& e = events[i];
+        const NoteEvent& next = events[i + 1];
+        if (!e.tieNext || !isSoundingNote(e) || !isSoundingNote(next)) {
+            continue;
+        }
+        const bool samePitch = e.code == next.code && e.octave == next.octave;
+        e.tie = samePitch;
+        e.slur = !samePitch;
+    }
+    std::size_t i = 0;
+    while (i < events.size()) {
+        if (!events[i].slur) {
+            ++i;
+            continue;
+        }
+        std::size_t last = i;
+        while (last < events.size() && events[last].slur) {
+            ++last;
+        }
+        // `last` is the note the run's final arc reaches.
+        for (std::size_t k = i; k <= last; ++k) {
+            events[k].slurStart = events[i].column;
+            events[k].slurEnd = events[last].column;
+        }
+        i = last + 1;
+    }
+}
+
+}  // namespace
+
 std::vector<NoteEvent> readLineEvents(const Song& song, const SongReading& reading, int line) {
     std::vector<NoteEvent> events;
     const CellGrid& grid = song.ScoreGrid;
@@ -88,6 +127,9 @@ std::vector<NoteEvent> readLineEvents(const Song& song, const SongReading& readi
                 e.accidental = accidental;
                 e.tieNext = (noteByte & kFlagTie) != 0;
                 e.triplet = (noteByte & kFlagTriplet) != 0;
+                if (carriesNoteMarks(noteByte)) {
+                    e.marks = readNoteMarks(grid, col, line);
+                }
                 events.push_back(e);
                 accidental = 0;
             } else if ((code == kCodeDot || code == kCodeDash) && !events.empty() &&
@@ -98,6 +140,7 @@ std::vector<NoteEvent> readLineEvents(const Song& song, const SongReading& readi
             time += t;
         }
     }
+    readArcs(events);
     return events;
 }
 

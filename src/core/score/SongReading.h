@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "score/MeasureMarks.h"
+#include "score/NoteMarks.h"
 
 namespace lumora {
 
@@ -33,6 +34,16 @@ struct NoteEvent {
     int accidental = 0;     // written before it: 1 sharp, -1 flat, 2 natural, 0 none
     bool tieNext = false;   // the arc flag: tied or slurred to the next
     bool triplet = false;
+    NoteMarks marks;  // fermata, breath ... dynamic and hairpin (notes only)
+    // What the arc flag means: a tie holds on into the next note of the same
+    // degree and octave; to a note of another pitch it slurs. Consecutive
+    // slurring arcs make one slur, from the note at slurStart to the note at
+    // slurEnd (columns; -1 for a note under no slur). An arc to a rest or to
+    // no note means neither.
+    bool tie = false;
+    bool slur = false;  // the arc slurs to the next note
+    int slurStart = -1;
+    int slurEnd = -1;
 };
 
 // The song read once as music: its measures with their marks. Every column

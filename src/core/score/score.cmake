@@ -2,6 +2,7 @@
 target_sources(lumora_core PRIVATE
   score/LyricsFlow.cpp
   score/MeasureMarks.cpp
+  score/NoteMarks.cpp
   score/PlayOrder.cpp
   score/SongReading.cpp
 )

@@ -67,6 +67,20 @@ MeasureBlock twoMeasures() {
     return block;
 }
 
+// A cell with its two mark bytes set.
+void markCell(MeasureBlock& block, int col, int line, std::uint8_t marks, std::uint8_t dynamics) {
+    Cell cell = block.cell(col, line);
+    cell.marks = {marks, dynamics};
+    setColumn(block, col, line, cell);
+}
+
+// twoMeasures with a fermata and a trill, mf and a crescendo on its first note.
+MeasureBlock markedNotes() {
+    MeasureBlock block = twoMeasures();
+    markCell(block, 0, kMainMelodyLine, 0x21, 0x0C);
+    return block;
+}
+
 TEST(MeasureClipboard, EncodedBlocksDecodeToThemselves) {
     MeasureBlock waltz = melodyBlock(
         {note(1, 0x11), note(2, 0x11), note(3), kGap, note(4, 0xA2), kDash, kGap, kBar}, kTime34);
@@ -75,7 +89,8 @@ TEST(MeasureClipboard, EncodedBlocksDecodeToThemselves) {
     std::vector<Cell> longest(static_cast<std::size_t>(kLastColumn), note(0));
     longest.back() = kBar;
 
-    for (const MeasureBlock& block : {twoMeasures(), waltz, melodyBlock(longest, kTime24)}) {
+    for (const MeasureBlock& block :
+         {twoMeasures(), waltz, melodyBlock(longest, kTime24), markedNotes()}) {
         const std::string bytes = encodeMeasureBlock(block);
         const auto decoded = decodeMeasureBlock(bytes);
         ASSERT_TRUE(decoded.has_value()) << block.width;
@@ -150,6 +165,27 @@ TEST(MeasureClipboard, DamagedPayloadsDecodeToNothing) {
              setColumn(b, last, kChordLine, Cell{kCodeBar | kFlagTie, 0});
          })},
         {"a beat line past the last line", patched(good.size() - 2, std::string("\x20", 1))},
+        {"note marks with bits no mark uses", encodeMeasureBlock([] {
+             MeasureBlock b = markedNotes();
+             markCell(b, 0, kMainMelodyLine, 0x40, 0);
+             return b;
+         }())},
+        {"a note mark on a rest", encodeMeasureBlock([] {
+             MeasureBlock b = markedNotes();
+             markCell(b, 0, 2, 0x01, 0);
+             return b;
+         }())},
+        {"a note mark on a gap", encodeMeasureBlock([] {
+             MeasureBlock b = markedNotes();
+             markCell(b, 4, kMainMelodyLine, 0x01, 0);
+             return b;
+         }())},
+        {"a note mark on a chord line", encodeMeasureBlock([] {
+             MeasureBlock b = markedNotes();
+             setColumn(b, 1, kChordLine, note(3));
+             markCell(b, 1, kChordLine, 0x01, 0);
+             return b;
+         }())},
         {"lyrics one character short", changed([](MeasureBlock& b) { b.lyrics[3].pop_back(); })},
         {"lyrics not UTF-8",
          [&] {

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+#include "score/NoteMarks.h"
+
+namespace lumora {
+
+struct Song;
+struct EditContext;
+
+// Why a mark could not go on a cell; nothing is changed then.
+enum class NoteMarkResult {
+    Done,
+    NoMelody,  // the line is no melody-type line
+    NoNote,    // the cell holds no note (a rest, a bar, a dot or dash, nothing)
+    NoRun,     // a slur's columns are not in order, or a rest stands between them
+};
+
+// What the command line says of a refusal at (line, col).
+std::string noteMarkRefusal(NoteMarkResult result, int line, int col);
+
+// Puts a mark on the note at (line, col) or takes it off.
+NoteMarkResult setNoteMark(EditContext& ctx, int line, int col, NoteMark mark, bool on);
+// The note's dynamic (Dynamic::None takes it away) and its hairpin mark.
+NoteMarkResult setNoteDynamic(EditContext& ctx, int line, int col, Dynamic dynamic);
+NoteMarkResult setNoteHairpin(EditContext& ctx, int line, int col, Hairpin hairpin);
+// Takes every mark, dynamic and hairpin off the note.
+NoteMarkResult clearNoteMarks(EditContext& ctx, int line, int col);
+// Slurs the notes from the one at first to the one at last: every note of
+// the run but the last gets the arc flag. Two notes of one pitch side by side
+// in the run are read as tied.
+NoteMarkResult setSlur(EditContext& ctx, int line, int first, int last);
+
+}  // namespace lumora

@@ -1,0 +1,141 @@
+#include "playback/NoteSounds.h"
+
+#include <algorithm>
+#include <array>
+
+#include "model/LineKinds.h"
+#include "model/Song.h"
+#include "score/SongReading.h"
+
+namespace lumora {
+
+namespace {
+
+constexpr int kAccent = 20;
+constexpr int kHairpinStep = 16;
+constexpr int kHairpinStartLevel = 80;  // mf, where no dynamic stands before a hairpin
+constexpr int kBreathGap = 24;
+// Semitones from each degree (1..7) up to the next one of the major key.
+constexpr std::array<int, 8> kStepUp = {0, 2, 2, 1, 2, 2, 2, 1};
+
+bool sounding(const NoteEvent& e) {
+    return e.code >= 2 && e.code <= 8;
+}
+
+int clampVelocity(int v) {
+    return std::clamp(v, 1, 127);
+}
+
+bool setsLevel(Dynamic d) {
+    return d != Dynamic::None && d != Dynamic::sf;
+}
+
+// Velocities of one line's notes (-1 where the line's volume stays).
+std::vector<int> lineVelocities(const std::vector<NoteEvent>& events,
+                                const std::vector<int>& onsets, int ending) {
+    std::vector<int> velocities(events.size(), -1);
+    int level = -1;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const NoteMarks& m = events[i].marks;
+        if (setsLevel(m.dynamic)) {
+            level = dynamicVelocity(m.dynamic);
+        }
+        velocities[i] = level;
+        if (m.hairpin != Hairpin::Crescendo && m.hairpin != Hairpin::Diminuendo) {
+            continue;
+        }
+        const int from = level < 0 ? kHairpinStartLevel : level;
+        std::size_t j = i + 1;
+        while (j < events.size() && !setsLevel(events[j].marks.dynamic) &&
+               events[j].marks.hairpin == Hairpin::None) {
+            ++j;
+        }
+        const bool toDynamic = j < events.size() && setsLevel(events[j].marks.dynamic);
+        const int step = m.hairpin == Hairpin::Crescendo ? kHairpinStep : -kHairpinStep;
+        const int to =
+            toDynamic ? dynamicVelocity(events[j].marks.dynamic) : clampVelocity(from + step);
+        const int start = onsets[i];
+        const int span = std::max(1, (j < events.size() ? onsets[j] : ending) - start);
+        velocities[i] = from;
+        for (std::size_t k = i + 1; k < j; ++k) {
+            velocities[k] = from + (to - from) * (onsets[k] - start) / span;
+        }
+        // A hairpin that ends without a dynamic leaves the line at the level it reached.
+        level = to;
+        i = j - 1;
+    }
+    return velocities;
+}
+
+}  // namespace
+
+const NoteSound* NoteSounds::find(int line, int column) const {
+    const auto it = std::lower_bound(notes.begin(), notes.end(), std::pair{line, column},
+                                     [](const NoteSound& n, std::pair<int, int> key) {
+                                         return std::pair<int, int>{n.line, n.column} < key;
+                                     });
+    return it != notes.end() && it->line == line && it->column == column ? &*it : nullptr;
+}
+
+NoteSounds makeNoteSounds(const Song& song) {
+    NoteSounds sounds;
+    if (!song.ScoreGrid.hasMarks()) {
+        return sounds;
+    }
+    const SongReading reading = readSong(song);
+    for (int line = 0; line < kLines; ++line) {
+        const track& t = song.Tracks[static_cast<std::size_t>(line)];
+        if (lineRole(t.shuxing) != LineRole::Melody && line != kMainMelodyLine) {
+            continue;
+        }
+        const std::vector<NoteEvent> events = readLineEvents(song, reading, line);
+        const bool marked = std::any_of(events.begin(), events.end(),
+                                        [](const NoteEvent& e) { return !e.marks.empty(); });
+        if (!marked) {
+            continue;
+        }
+        std::vector<int> onsets;
+        onsets.reserve(events.size());
+        for (const NoteEvent& e : events) {
+            onsets.push_back(reading.measures[static_cast<std::size_t>(e.measure)].onset + e.onset);
+        }
+        const int ending = events.empty() ? 0 : onsets.back() + events.back().duration;
+        const std::vector<int> velocities = lineVelocities(events, onsets, ending);
+        const int volume = std::min<int>(t.Volume, 127);
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            const NoteEvent& e = events[i];
+            if (!sounding(e)) {
+                continue;
+            }
+            const NoteMarks& m = e.marks;
+            NoteSound s;
+            s.line = static_cast<std::int16_t>(line);
+            s.column = static_cast<std::int16_t>(e.column);
+            s.velocity = static_cast<std::int16_t>(velocities[i]);
+            if (m.has(NoteMark::Accent) || m.dynamic == Dynamic::sf) {
+                s.velocity = static_cast<std::int16_t>(
+                    clampVelocity((velocities[i] < 0 ? volume : velocities[i]) + kAccent));
+            }
+            if (m.has(NoteMark::Staccato)) {
+                s.soundUnits = std::max(1, e.duration / 2);
+            }
+            if (m.has(NoteMark::Breath)) {
+                const int held = e.duration - std::min(kBreathGap, e.duration / 2);
+                s.soundUnits = s.soundUnits == 0 ? held : std::min(s.soundUnits, held);
+            }
+            if (m.has(NoteMark::Fermata)) {
+                s.holdUnits = e.duration;
+                sounds.holdUnits += e.duration;
+            }
+            if (m.has(NoteMark::Trill)) {
+                s.trillStep = static_cast<std::int16_t>(kStepUp[e.code - 1]);
+            }
+            if (s.velocity >= 0 || s.soundUnits > 0 || s.holdUnits > 0 || s.trillStep > 0) {
+                sounds.notes.push_back(s);
+            }
+        }
+    }
+    return sounds;
+}
+
+}  // namespace lumora
