@@ -7,3 +7,5 @@ target_link_libraries(musicxml_reader_test PRIVATE PkgConfig::LIBZIP)
 lumora_core_test(musicxml_structure_test interchange/MusicXmlStructureTest.cpp)
 # Verses through MusicXML: flowed, written out, read and built into a song again.
 lumora_core_test(musicxml_lyrics_test interchange/MusicXmlLyricsTest.cpp)
+# The melody of a MIDI file and the lead sheet made of it.
+lumora_core_test(melody_choice_test interchange/MelodyChoiceTest.cpp interchange/LeadSheetTest.cpp)
