@@ -34,7 +34,7 @@ ImportedMusic melody(std::vector<ImportedNote> notes, int beats = 4, int fifths 
     music.beatsPerMeasure = beats;
     music.keyFifths = fifths;
     music.tempo = 100;  // 6250 microseconds a unit: the export's times are whole units
-    music.parts.push_back(ImportedPart{"Melody", 0, std::move(notes)});
+    music.parts.push_back(ImportedPart{"Melody", 0, std::move(notes), {}});
     return music;
 }
 
@@ -204,7 +204,7 @@ TEST_F(Import, ChosenKeyAndMainPart) {
 
     ImportedMusic music = tune;
     for (const char* name : {"B", "C", "D"}) {
-        music.parts.push_back(ImportedPart{name, 0, {note(0, 96, 50)}});
+        music.parts.push_back(ImportedPart{name, 0, {note(0, 96, 50)}, {}});
     }
     EXPECT_FALSE(putPartFirst(music, 4));
     EXPECT_TRUE(putPartFirst(music, 2));
@@ -359,7 +359,7 @@ TEST_F(Import, PartsLyricsAndChords) {
     for (std::size_t i = 0; i < 4; ++i) {
         music.parts[0].notes[i].lyrics = {Syllable{words[i]}};
     }
-    music.parts.push_back(ImportedPart{"Bass", 33, {note(0, 384, 36)}});
+    music.parts.push_back(ImportedPart{"Bass", 33, {note(0, 384, 36)}, {}});
     music.chords = {{0, 0, false, ImportedChordKind::Major},
                     {96, 9, false, ImportedChordKind::Minor},
                     {200, 10, true, ImportedChordKind::Seventh},
@@ -403,7 +403,7 @@ TEST_F(Import, PartsLyricsAndChords) {
 TEST_F(Import, PartsBeyondTheLinesAreNamed) {
     ImportedMusic music = melody({note(0, 96, 60)});
     for (int p = 1; p <= 20; ++p) {
-        ImportedPart part{"P" + std::to_string(p), p, {note(0, 96, 60 + p)}};
+        ImportedPart part{"P" + std::to_string(p), p, {note(0, 96, 60 + p)}, {}};
         if (p == 3) {
             part.notes[0].lyrics = {Syllable{"啊"}};
         }
@@ -442,7 +442,7 @@ TEST_F(Import, EachVerseHasALyricsLineWhileLinesAreLeft) {
         SCOPED_TRACE(extraParts);
         ImportedMusic withParts = music;
         for (int p = 1; p <= extraParts; ++p) {
-            ImportedPart part{"P" + std::to_string(p), p, {note(0, 96, 60 + p)}};
+            ImportedPart part{"P" + std::to_string(p), p, {note(0, 96, 60 + p)}, {}};
             part.notes[0].lyrics = {Syllable{"啊"}};
             withParts.parts.push_back(part);
         }
@@ -551,7 +551,7 @@ TEST_F(Import, RandomMelodiesSoundAsRead) {
         SCOPED_TRACE(round);
         ImportedMusic music = melody(randomPart(), 2 + round % 3, round % 15 - 7);
         for (int p = 1; p < 3; ++p) {
-            music.parts.push_back(ImportedPart{"", 0, randomPart()});
+            music.parts.push_back(ImportedPart{"", 0, randomPart(), {}});
         }
         // Chords now and then, whose spelling the out-of-key tones under them follow.
         for (int onset = 0; onset < 40 * 96; onset += 96 * (1 + static_cast<int>(random() % 3))) {
