@@ -6,9 +6,11 @@
 #include <QStringList>
 
 #include "gui/app/GuiUiHost.h"
+#include "gui/app/ImportDialog.h"
 #include "gui/app/MainWindow.h"
 #include "interchange/ImportChoices.h"
 #include "interchange/ImportedMusic.h"
+#include "interchange/LeadSheet.h"
 #include "interchange/Readers.h"
 #include "model/UiHost.h"
 #include "playback/LivePlayback.h"
@@ -54,9 +56,10 @@ void MainWindow::importMidiCommand() {
 }
 
 // The reader is chosen by what the file holds, whatever its name. A key the
-// reader found from the notes is offered to the user, who may write the song
-// in another or give up the import. The song that comes of it is untitled and
-// counts as changed, with a history of its own.
+// reader found from the notes, and the parts of a MIDI file of several, are
+// shown in one dialog: the user may write the song in another key, pick
+// another melody, bring all parts, or give up the import. The song that
+// comes of it is untitled and counts as changed, with a history of its own.
 bool MainWindow::importFile(const QString& path) {
     const QString title = QString::fromUtf8(kAppTitle);
     QFile file(path);
@@ -73,16 +76,35 @@ bool MainWindow::importFile(const QString& path) {
         return false;
     }
     ImportedMusic& music = *read.music;
-    if (music.keyWarning >= 0 && music.keyWarning < static_cast<int>(music.warnings.size())) {
-        const std::optional<int> key = services_->chooseImportKey(
-            QString::fromStdString(music.warnings[static_cast<std::size_t>(music.keyWarning)]),
-            music.keyFifths);
-        if (!key) {
+    const bool keyFound =
+        music.keyWarning >= 0 && music.keyWarning < static_cast<int>(music.warnings.size());
+    const bool partsToChoose = music.origin == ImportedOrigin::Midi && music.parts.size() > 1;
+    LeadSheetChoice parts;
+    if (keyFound || partsToChoose) {
+        ImportQuestion question;
+        if (keyFound) {
+            question.found =
+                QString::fromStdString(music.warnings[static_cast<std::size_t>(music.keyWarning)]);
+        }
+        question.fifths = music.keyFifths;
+        if (partsToChoose) {
+            question.parts = importPartRows(music);
+            question.melody = static_cast<int>(music.melody);
+        }
+        const std::optional<ImportAnswer> answer = services_->chooseImport(question);
+        if (!answer) {
             return false;
         }
         // The dialog said it; the warnings need not say it again.
-        chooseKey(music, *key);
+        if (keyFound || answer->fifths != music.keyFifths) {
+            chooseKey(music, answer->fifths);
+        }
+        if (partsToChoose) {
+            chooseMelody(music, static_cast<std::size_t>(answer->melody));
+            parts = {answer->allParts, true, true};
+        }
     }
+    makeLeadSheet(music, parts);
     stopPlaybackForNewSong();
     clearSelection();
     ImportOutcome outcome;
