@@ -12,7 +12,7 @@ namespace lumora {
 
 namespace {
 
-constexpr double kUnitsPerBeat = 96;
+constexpr int kUnitsPerBeat = 96;
 // Notes struck this close together are struck together.
 constexpr double kTogether = 8;
 // A note still sounding this long after the next one starts holds under it.
@@ -102,8 +102,8 @@ void profileTopLine(const std::vector<ImportedNote>& notes, PartProfile& p) {
             ++pairs;
         }
         // The beats the notes sound in, each once.
-        const std::int64_t first = std::max<std::int64_t>(n.onset / 96, lastBeat + 1);
-        const std::int64_t last = (n.onset + std::max(n.duration, 1) - 1) / 96;
+        const std::int64_t first = std::max<std::int64_t>(n.onset / kUnitsPerBeat, lastBeat + 1);
+        const std::int64_t last = (n.onset + std::max(n.duration, 1) - 1) / kUnitsPerBeat;
         if (last >= first) {
             beats += last - first + 1;
             lastBeat = last;
