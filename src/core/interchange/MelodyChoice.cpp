@@ -138,6 +138,14 @@ double singability(const PartProfile& p, double above) {
     return 2 * oneAtATime + range + p.stepShare + 2 * density + 1.5 * above;
 }
 
+// Whether the part carries the words of the song: syllables on a good share
+// of its notes, not a stray text event on one.
+bool singsWords(const ImportedPart& part) {
+    const auto sung = std::count_if(part.notes.begin(), part.notes.end(),
+                                    [](const ImportedNote& n) { return !n.lyrics.empty(); });
+    return sung >= 4 && sung * 4 >= static_cast<std::ptrdiff_t>(part.notes.size());
+}
+
 std::string asciiLower(std::string_view text) {
     std::string lower(text);
     for (char& c : lower) {
@@ -244,6 +252,9 @@ std::size_t findMelody(std::span<const ImportedPart> parts) {
     if (const auto named = best(
             [&](std::size_t i) { return profiles[i].notes > 0 && namesMelody(parts[i].name); })) {
         return *named;
+    }
+    if (const auto singing = best([&](std::size_t i) { return singsWords(parts[i]); })) {
+        return *singing;
     }
     return best([&](std::size_t i) { return profiles[i].notes >= kFewestNotes; }).value_or(0);
 }

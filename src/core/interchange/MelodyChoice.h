@@ -29,7 +29,8 @@ PartProfile profileOf(const ImportedPart& part);
 bool namesMelody(std::string_view name);
 
 // The part a user would name as the melody: the best of the parts whose name
-// says so, else the most singable line (one note at a time, a range a voice
+// says so, else of those that carry the words (lyrics on a quarter of their
+// notes or more), else the most singable line (one note at a time, a range a voice
 // can sing, mostly steps, neither every sixteenth nor a sustained pad, above
 // the others). Parts of a handful of notes tell nothing: with nothing to go
 // by, the first part.

@@ -130,6 +130,17 @@ TEST(MelodyChoice, ATrackNamedForTheTuneWinsWhereverItIs) {
     EXPECT_EQ(melodyOf(file), 2u);
 }
 
+TEST(MelodyChoice, ThePartThatCarriesTheWordsWinsOverAHigherLine) {
+    Track words = tune(1, 55);
+    for (int tick = 0; tick < 16 * kMeasure; tick += kQuarter / 2) {
+        words.meta(tick, 0x05, "la");  // a syllable on every note of the tune
+    }
+    Track stray = tune(0, 72);
+    stray.meta(0, 0x01, "Piano");  // a text event is no song's words
+    EXPECT_EQ(melodyOf(smf(1, 96, {stray.data(), words.data()})), 1u);
+    EXPECT_EQ(melodyOf(smf(1, 96, {stray.data(), tune(1, 55).data()})), 0u);
+}
+
 TEST(MelodyChoice, PartsOfAHandfulOfNotesKeepTheFirst) {
     Track low;
     low.name("Trumpet").note(0, kQuarter, 60);
