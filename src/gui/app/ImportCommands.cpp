@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QStringList>
+#include <algorithm>
 
 #include "gui/app/GuiUiHost.h"
 #include "gui/app/ImportDialog.h"
@@ -95,13 +96,15 @@ bool MainWindow::importFile(const QString& path) {
         if (!answer) {
             return false;
         }
-        // The dialog said it; the warnings need not say it again.
-        if (keyFound || answer->fifths != music.keyFifths) {
+        // The dialog said it; the warnings need not say it again. A file's key
+        // beyond the dialog's (seven sharps or flats) stays unless another is picked.
+        const int offered = std::clamp(music.keyFifths, kLowestImportKey, kHighestImportKey);
+        if (keyFound || answer->fifths != offered) {
             chooseKey(music, answer->fifths);
         }
         if (partsToChoose) {
             chooseMelody(music, static_cast<std::size_t>(answer->melody));
-            parts = {answer->allParts, true, true};
+            parts = {.allParts = answer->allParts, .melodyChosen = true, .partsShown = true};
         }
     }
     makeLeadSheet(music, parts);

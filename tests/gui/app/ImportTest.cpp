@@ -257,6 +257,40 @@ class ImportTest : public QObject, public WindowFixture {
         QVERIFY(services->messages.empty());
     }
 
+    // Seven sharps are beyond the dialog's keys: confirmed as it opens, the dialog keeps the
+    // file's key, as the import of a file of one part (no dialog) does.
+    void aKeyBeyondTheDialogsStaysWhenConfirmed() {
+        auto file = [&](bool withPiano) {
+            lumora::test::Track melody;
+            melody.key(0, 7, false).time(0, 4, 2);
+            for (int q = 0; q < 32; ++q) {
+                const int tune[] = {61, 63, 65, 66, 68, 66, 65, 63};
+                melody.note(q * 96, 96, tune[q % 8]);
+            }
+            lumora::test::Track piano;
+            for (int h = 0; h < 16; ++h) {
+                for (const int key : {49, 53, 56}) {
+                    piano.note(h * 192, 192, key, 1);
+                }
+            }
+            return writeFile(withPiano ? "cs2.mid" : "cs1.mid",
+                             withPiano ? lumora::test::smf(1, 96, {melody.data(), piano.data()})
+                                       : lumora::test::oneTrack(melody));
+        };
+        services->paths.push_back(file(false));
+        window->action(QStringLiteral("导入 MIDI 文件..."))->trigger();
+        QVERIFY(services->importQuestions.empty());
+        const auto alone = song().SongHeader.Diao;
+        services->confirmImportDialog = true;
+        services->saveAnswer = lumora::gui::SaveChangesAnswer::Discard;
+        services->paths.push_back(file(true));
+        window->action(QStringLiteral("导入 MIDI 文件..."))->trigger();
+        QCOMPARE(services->importQuestions.size(), std::size_t{1});
+        QCOMPARE(services->importQuestions[0].fifths, 7);
+        QCOMPARE(song().SongHeader.Diao, alone);
+        QCOMPARE(notesOn(lumora::kMainMelodyLine).size(), std::size_t{32});
+    }
+
     void theDialogAnswersWhatIsPicked() {
         lumora::gui::ImportQuestion q;
         q.found = QStringLiteral("文件没有调号，按音符判断为 1=D。");

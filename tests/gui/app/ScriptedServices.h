@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "gui/app/ImportDialog.h"
 #include "gui/app/WindowServices.h"
 
 // Answers the main window's questions from a script and keeps what it was
@@ -82,6 +83,9 @@ class ScriptedServices : public lumora::gui::WindowServices {
         if (cancelImportKey) {
             return std::nullopt;
         }
+        if (confirmImportDialog) {
+            return lumora::gui::ImportDialog(question).answer();
+        }
         return lumora::gui::ImportAnswer{importKey.value_or(question.fifths),
                                          importMelody.value_or(question.melody), importAllParts};
     }
@@ -99,6 +103,8 @@ class ScriptedServices : public lumora::gui::WindowServices {
     std::optional<int> importKey;
     std::optional<int> importMelody;
     bool importAllParts = false;
+    // The import's own dialog confirmed as it opens, in place of the answers above.
+    bool confirmImportDialog = false;
     std::vector<lumora::gui::ImportQuestion> importQuestions;
     bool cancelImportKey = false;
     // Paths the file dialogs hand back, oldest first; none left is a cancel.
