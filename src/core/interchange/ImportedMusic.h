@@ -81,7 +81,7 @@ struct ImportedMusic {
     // user chooses makes it moot.
     int keyWarning = -1;
     int beatsPerMeasure = 4;  // 4, 3 or 2 quarter notes: the readers map, infer or refuse the rest
-    std::vector<ImportedPart> parts;  // in the file's order
+    std::vector<ImportedPart> parts;  // as the reader found them: in the file's order
     // The part a user would name as the melody (an index into parts): the
     // lead sheet puts it first. The MIDI reader chooses it; 0 for a score.
     std::size_t melody = 0;
