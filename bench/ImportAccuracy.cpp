@@ -10,6 +10,7 @@
 
 #include "harmony/KeyChordCodes.h"
 #include "interchange/ImportedMusic.h"
+#include "interchange/LeadSheet.h"
 #include "interchange/Readers.h"
 #include "model/LineKinds.h"
 #include "model/Song.h"
@@ -85,7 +86,10 @@ ImportScore scoreImport(const PerformedSong& truth) {
         score.error = read.error;
         return score;
     }
-    const ImportedMusic& music = *read.music;
+    // As the command line imports by default: a lead sheet of the melody a
+    // user would name, with the chords the other parts play.
+    ImportedMusic music = *read.music;
+    makeLeadSheet(music, LeadSheetChoice{});
     RecordingUiHost ui;
     Song song;
     InitSong(song, ui);

@@ -27,8 +27,9 @@ struct ImportScore {
     std::vector<std::string> warnings;  // the readers' and the builder's
 };
 
-// Imports the song's file as the user would with the default choices (the
-// first part is the main melody) and compares the song made of it.
+// Imports the song's file as the command line does by default (a lead sheet:
+// the melody the reader names, the chords of the other parts) and compares
+// the song made of it.
 ImportScore scoreImport(const PerformedSong& song);
 
 }  // namespace lumora::bench

@@ -2,13 +2,15 @@
 // refused with a reason, and music that is read keeps what the song builder
 // relies on: each part has notes in time order that do not overlap, with
 // positive durations and keys MIDI can carry, and the key, time signature and
-// programs lie within their ranges.
+// programs lie within their ranges. The melody is one of the parts, and the
+// lead sheet made of the music starts with it.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <span>
 
+#include "interchange/LeadSheet.h"
 #include "interchange/Readers.h"
 
 namespace {
@@ -51,5 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const ImportedPart& part : music.parts) {
         checkPart(part);
     }
+    require(music.melody < music.parts.size(), "a melody that is no part");
+    ImportedMusic sheet = music;
+    makeLeadSheet(sheet, {});
+    require(sheet.parts.size() == 1 || music.origin == ImportedOrigin::OurMidi,
+            "a lead sheet of more than the melody");
+    require(sheet.parts.front().sounding.size() == music.parts[music.melody].sounding.size(),
+            "a lead sheet that does not start with the melody");
     return 0;
 }

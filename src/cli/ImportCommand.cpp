@@ -20,6 +20,7 @@
 #include "files/SongFileIO.h"
 #include "interchange/ImportChoices.h"
 #include "interchange/ImportedMusic.h"
+#include "interchange/LeadSheet.h"
 #include "interchange/Readers.h"
 #include "model/Song.h"
 #include "model/SongLifecycle.h"
@@ -62,6 +63,7 @@ struct ImportOptions {
     std::string out;
     std::string outDir;
     int part = 0;  // 1-based; 0 keeps the readers' choice
+    bool allParts = false;
     std::string key;
 };
 
@@ -86,7 +88,7 @@ ImportReport importFile(const std::string& in, const std::string& out, const Imp
         return report;
     }
     ImportedMusic& music = *read.music;
-    if (o.part > 0 && !putPartFirst(music, static_cast<std::size_t>(o.part - 1))) {
+    if (o.part > 0 && !chooseMelody(music, static_cast<std::size_t>(o.part - 1))) {
         report.usage = true;
         report.error = "--part " + std::to_string(o.part) + ": the file has " +
                        std::to_string(music.parts.size()) + " parts";
@@ -95,6 +97,7 @@ ImportReport importFile(const std::string& in, const std::string& out, const Imp
     if (keyGiven) {
         chooseKey(music, keyFifthsOfDiao(parseKeyName(o.key)));
     }
+    makeLeadSheet(music, {.allParts = o.allParts, .melodyChosen = o.part > 0});
 
     CliUiHost ui;
     Song song;
@@ -212,7 +215,11 @@ Run defineImport(CLI::App& command) {
             ->type_name("OUTDIR")
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     addNumberOption(command, "--part", o->part, 1, 1000,
-                    "the part (counted from 1) that becomes the main melody");
+                    "the part (counted from 1) that becomes the main melody; a MIDI file's "
+                    "other parts give the chords");
+    command.add_flag("--all-parts", o->allParts,
+                     "keep a MIDI file's other parts as melody lines too (by default a MIDI file "
+                     "becomes a lead sheet: the melody and the chords of the other parts)");
     const CLI::Option* key =
         command
             .add_option("--key", o->key,

@@ -27,7 +27,7 @@ HELP_NAMES = {
     "export-pages": ["--dpi", "--paper", "--page", "--with-drums"],
     "play": ["--out", "--resume-column", "--seconds"],
     "tables": [],
-    "import": ["--output", "--part", "--key"],
+    "import": ["--output", "--part", "--key", "--all-parts"],
 }
 
 # Numbers no option takes: signs doubled or misplaced, magnitudes past every integer type, and

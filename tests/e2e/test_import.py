@@ -555,8 +555,9 @@ class ImportedNames(WorkDir):
 
     STAND_IN_WARNING = "GBK不能表示"
 
-    def import_names(self, file_name, content):
-        result = run_cli("import", self.write(file_name, content), "-o", self.path("names.MUS"))
+    def import_names(self, file_name, content, *options):
+        result = run_cli("import", self.write(file_name, content), *options, "-o",
+                         self.path("names.MUS"))
         errors = result.stderr.decode("utf-8")
         self.assertEqual(result.returncode, 0, errors)
         self.assertEqual(errors.count(self.STAND_IN_WARNING), 1, errors)
@@ -590,9 +591,67 @@ class ImportedNames(WorkDir):
             file.tracks.append(track)
         data = io.BytesIO()
         file.save(file=data)
-        song = self.import_names("names.mid", data.getvalue())
+        # Both tracks are kept as lines, not only the melody.
+        song = self.import_names("names.mid", data.getvalue(), "--all-parts")
         self.assertEqual(song["lines"][1]["name"], "B\u266d Trumpet")
         self.assertIn("\U0001f3b5", [line["name"] for line in song["lines"]])
+
+
+def named_tracks(*tracks):
+    """A format 1 file at 96 ticks per quarter of (name, channel, [(keys struck together,
+    ticks)]) tracks, the notes one after the other."""
+    file = mido.MidiFile(type=1, ticks_per_beat=96)
+    for name, channel, notes in tracks:
+        track = mido.MidiTrack([mido.MetaMessage("track_name", name=name)])
+        for keys, ticks in notes:
+            track += [mido.Message("note_on", channel=channel, note=k, velocity=64, time=0)
+                      for k in keys]
+            track += [mido.Message("note_off", channel=channel, note=k, velocity=0,
+                                   time=ticks if i == 0 else 0) for i, k in enumerate(keys)]
+        file.tracks.append(track)
+    data = io.BytesIO()
+    file.save(file=data)
+    return data.getvalue()
+
+
+class LeadSheet(WorkDir):
+    """A MIDI file of another program comes in as its melody, the track a user would name; the
+    other parts stay as melody lines with --all-parts, alone or in a batch, and --part names
+    the melody."""
+
+    PIANO = ("Piano", 0, [((48, 52, 55), 192), ((43, 47, 50), 192)] * 8)
+    VOCAL = ("Vocal", 1, [((key,), 96) for key in (64, 65, 67, 64, 62, 64, 60, 62)] * 4)
+
+    def lines_with_notes(self, path):
+        song = run_json(self, "dump", path)
+        assert_song_invariants(self, song)
+        return [line["name"] for line in song["lines"][1:]
+                if any(2 <= note & 0x1F <= 8 for _, note, _ in line["cells"])]
+
+    def test_the_melody_alone_unless_all_parts(self):
+        source = self.write("song.mid", named_tracks(self.PIANO, self.VOCAL))
+        chosen = "主旋律取自第 2 个声部（Vocal）。"
+        left_out = "其余 1 个声部"
+        for options, lines, said, unsaid in (
+                ([], ["Vocal"], [chosen, left_out], []),
+                (["--all-parts"], ["Vocal", "Piano"], [chosen], [left_out]),
+                (["--part", "1"], ["Piano"], [left_out], [chosen]),
+                (["--part", "1", "--all-parts"], ["Piano", "Vocal"], [], [chosen, left_out])):
+            for batch in (False, True):
+                with self.subTest(options=options, batch=batch):
+                    if batch:
+                        out = self.path("batch/song.MUS")
+                        result = run_cli("import", source, *options, "-d", self.path("batch"))
+                    else:
+                        out = self.path("alone.MUS")
+                        result = run_cli("import", source, *options, "-o", out)
+                    errors = result.stderr.decode("utf-8")
+                    self.assertEqual(result.returncode, 0, errors)
+                    self.assertEqual(self.lines_with_notes(out), lines)
+                    for words in said:
+                        self.assertIn(words, errors)
+                    for words in unsaid:
+                        self.assertNotIn(words, errors)
 
 
 if __name__ == "__main__":

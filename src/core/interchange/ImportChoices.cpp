@@ -14,6 +14,14 @@ bool putPartFirst(ImportedMusic& music, std::size_t index) {
     return true;
 }
 
+bool chooseMelody(ImportedMusic& music, std::size_t index) {
+    if (index >= music.parts.size()) {
+        return false;
+    }
+    music.melody = index;
+    return true;
+}
+
 void chooseKey(ImportedMusic& music, int fifths) {
     music.keyFifths = fifths;
     music.minor = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -63,7 +64,12 @@ struct ImportedMeasureMarks {
     MeasureMarks marks;
 };
 
+// Where the music came from: the lead sheet is made of MIDI files only, and
+// our own MIDI export's parts are the lines of a song, kept in their order.
+enum class ImportedOrigin : std::uint8_t { Score, Midi, OurMidi };
+
 struct ImportedMusic {
+    ImportedOrigin origin = ImportedOrigin::Score;
     std::string title = "无标题";  // UTF-8
     int tempo = 120;               // quarter notes a minute, as read
     // The first key signature: fifths from C (-7..7), and whether it is minor
@@ -75,7 +81,10 @@ struct ImportedMusic {
     // user chooses makes it moot.
     int keyWarning = -1;
     int beatsPerMeasure = 4;  // 4, 3 or 2 quarter notes: the readers map, infer or refuse the rest
-    std::vector<ImportedPart> parts;  // the part that becomes the main melody first
+    std::vector<ImportedPart> parts;  // as the reader found them: in the file's order
+    // The part a user would name as the melody (an index into parts): the
+    // lead sheet puts it first. The MIDI reader chooses it; 0 for a score.
+    std::size_t melody = 0;
     std::vector<ImportedChord> chords;
     // The chords were heard in the file's accompaniment (findChords), not
     // read as symbols: the song spells their roots for its key, writes each

@@ -15,7 +15,8 @@
 // in a track without lyrics) go to the note that starts with them, as
 // syllables that a trailing hyphen, or in a karaoke file the letters of the
 // next one without a space before them, join to the next. Any bytes are safe:
-// a damaged or unsupported file gives an error that says why.
+// a damaged or unsupported file gives an error that says why. The melody is
+// the part a user would name (MelodyChoice.h).
 
 #include "interchange/Readers.h"
 
@@ -32,6 +33,7 @@
 #include "interchange/BeatTracker.h"
 #include "interchange/ChineseText.h"
 #include "interchange/KeyFinder.h"
+#include "interchange/MelodyChoice.h"
 #include "interchange/MetreFinder.h"
 #include "model/Utf8.h"
 
@@ -860,7 +862,8 @@ ReadResult readMidi(std::span<const std::uint8_t> bytes) {
     }
 
     int percussionTracks = 0;
-    std::optional<BeatGrid> mainGrid;  // the first part's
+    std::vector<BeatGrid> partGrids;  // by part, for the words of a track without notes
+    bool ours = false;
     std::vector<const TrackData*> wordTracks;
     for (const TrackData& t : tracks) {
         std::vector<BeatGrid> grids;
@@ -914,11 +917,10 @@ ReadResult readMidi(std::span<const std::uint8_t> bytes) {
                 }
             }
             music.parts.push_back(std::move(part));
-            if (!mainGrid) {
-                mainGrid = grids.back();
-            }
+            partGrids.push_back(grids.back());
         }
         const std::size_t partCount = music.parts.size() - firstPart;
+        ours = ours || t.madeByLumora;
         if (partCount == 0) {
             wordTracks.push_back(&t);
         } else {
@@ -935,19 +937,23 @@ ReadResult readMidi(std::span<const std::uint8_t> bytes) {
             }
         }
     }
+    // Our own export's parts are a song's lines, the main melody first; in
+    // a file of another program the melody is the part a user would name.
+    music.origin = ours ? ImportedOrigin::OurMidi : ImportedOrigin::Midi;
+    music.melody = ours ? 0 : findMelody(music.parts);
     // Lyrics in a track without notes of its own (the words track of a
-    // karaoke file) go to the main melody: lyric events, or text events when
+    // karaoke file) go to the melody: lyric events, or text events when
     // the track has karaoke's "@" header lines.
     for (const TrackData* t : wordTracks) {
         const bool karaoke = std::any_of(t->texts.begin(), t->texts.end(), [](const TimedText& x) {
             return !x.bytes.empty() && x.bytes[0] == '@';
         });
-        if (!mainGrid || (t->lyrics.empty() && !karaoke)) {
+        if (music.parts.empty() || (t->lyrics.empty() && !karaoke)) {
             continue;
         }
-        const std::array<const BeatGrid*, 1> grid = {&*mainGrid};
+        const std::array<const BeatGrid*, 1> grid = {&partGrids[music.melody]};
         attachLyrics(t->lyrics.empty() ? t->texts : t->lyrics, t->lyrics.empty(),
-                     std::span(music.parts).first(1), grid, placement, chinese);
+                     std::span(music.parts).subspan(music.melody, 1), grid, placement, chinese);
     }
     if (percussionTracks > 0) {
         music.warnings.push_back("第 10 通道的打击乐没有导入（" + std::to_string(percussionTracks) +

@@ -7,6 +7,8 @@ target_sources(lumora_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ImportedSong.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImportedStructure.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeyFinder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LeadSheet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MelodyChoice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MetreFinder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MidiReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MusicXmlLyrics.cpp

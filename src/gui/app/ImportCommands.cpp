@@ -4,11 +4,14 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QStringList>
+#include <algorithm>
 
 #include "gui/app/GuiUiHost.h"
+#include "gui/app/ImportDialog.h"
 #include "gui/app/MainWindow.h"
 #include "interchange/ImportChoices.h"
 #include "interchange/ImportedMusic.h"
+#include "interchange/LeadSheet.h"
 #include "interchange/Readers.h"
 #include "model/UiHost.h"
 #include "playback/LivePlayback.h"
@@ -54,9 +57,10 @@ void MainWindow::importMidiCommand() {
 }
 
 // The reader is chosen by what the file holds, whatever its name. A key the
-// reader found from the notes is offered to the user, who may write the song
-// in another or give up the import. The song that comes of it is untitled and
-// counts as changed, with a history of its own.
+// reader found from the notes, and the parts of a MIDI file of several, are
+// shown in one dialog: the user may write the song in another key, pick
+// another melody, bring all parts, or give up the import. The song that
+// comes of it is untitled and counts as changed, with a history of its own.
 bool MainWindow::importFile(const QString& path) {
     const QString title = QString::fromUtf8(kAppTitle);
     QFile file(path);
@@ -73,16 +77,37 @@ bool MainWindow::importFile(const QString& path) {
         return false;
     }
     ImportedMusic& music = *read.music;
-    if (music.keyWarning >= 0 && music.keyWarning < static_cast<int>(music.warnings.size())) {
-        const std::optional<int> key = services_->chooseImportKey(
-            QString::fromStdString(music.warnings[static_cast<std::size_t>(music.keyWarning)]),
-            music.keyFifths);
-        if (!key) {
+    const bool keyFound =
+        music.keyWarning >= 0 && music.keyWarning < static_cast<int>(music.warnings.size());
+    const bool partsToChoose = music.origin == ImportedOrigin::Midi && music.parts.size() > 1;
+    LeadSheetChoice parts;
+    if (keyFound || partsToChoose) {
+        ImportQuestion question;
+        if (keyFound) {
+            question.found =
+                QString::fromStdString(music.warnings[static_cast<std::size_t>(music.keyWarning)]);
+        }
+        question.fifths = music.keyFifths;
+        if (partsToChoose) {
+            question.parts = importPartRows(music);
+            question.melody = static_cast<int>(music.melody);
+        }
+        const std::optional<ImportAnswer> answer = services_->chooseImport(question);
+        if (!answer) {
             return false;
         }
-        // The dialog said it; the warnings need not say it again.
-        chooseKey(music, *key);
+        // The dialog said it; the warnings need not say it again. A file's key
+        // beyond the dialog's (seven sharps or flats) stays unless another is picked.
+        const int offered = std::clamp(music.keyFifths, kLowestImportKey, kHighestImportKey);
+        if (keyFound || answer->fifths != offered) {
+            chooseKey(music, answer->fifths);
+        }
+        if (partsToChoose) {
+            chooseMelody(music, static_cast<std::size_t>(answer->melody));
+            parts = {.allParts = answer->allParts, .melodyChosen = true, .partsShown = true};
+        }
     }
+    makeLeadSheet(music, parts);
     stopPlaybackForNewSong();
     clearSelection();
     ImportOutcome outcome;

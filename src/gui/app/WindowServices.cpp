@@ -2,13 +2,12 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <algorithm>
 
+#include "gui/app/ImportDialog.h"
 #include "interchange/KeyFinder.h"
 
 namespace lumora::gui {
@@ -31,20 +30,12 @@ void QtWindowServices::showMessage(const QString& text, const QString& title) {
     box.exec();
 }
 
-// The keys from six flats to five sharps, as the key finder names them.
-std::optional<int> QtWindowServices::chooseImportKey(const QString& found, int fifths) {
-    QStringList names;
-    for (int f = kLowestImportKey; f <= kHighestImportKey; ++f) {
-        names << importKeyName(f);
-    }
-    bool ok = false;
-    const QString chosen = QInputDialog::getItem(
-        parent_, QStringLiteral("导入 MIDI 文件"), found + QStringLiteral("\n乐曲写成："), names,
-        std::clamp(fifths, kLowestImportKey, kHighestImportKey) - kLowestImportKey, false, &ok);
-    if (!ok) {
+std::optional<ImportAnswer> QtWindowServices::chooseImport(const ImportQuestion& question) {
+    ImportDialog dialog(question, parent_);
+    if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
-    return static_cast<int>(names.indexOf(chosen)) + kLowestImportKey;
+    return dialog.answer();
 }
 
 SaveChangesAnswer QtWindowServices::askSaveChanges() {

@@ -4,6 +4,7 @@
 #include <QUrl>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "gui/view/SheetDialogs.h"
 
@@ -13,6 +14,29 @@ class QWidget;
 namespace lumora::gui {
 
 enum class SaveChangesAnswer { Save, Discard, Cancel };
+
+// One part of a MIDI file as the import lists it.
+struct ImportPartRow {
+    QString name;        // the track's name; empty when it has none
+    QString instrument;  // the General MIDI program's name
+    QString range;       // lowest and highest note, "C4～G5"
+    int notes = 0;
+};
+
+// What the import asks before a song is made of a file: the key (the key
+// finder's words when it found it from the notes), and for a MIDI file of
+// several parts which is the melody and whether the others come too.
+struct ImportQuestion {
+    QString found;   // the key finder's words, or empty when the file's key stands
+    int fifths = 0;  // the key offered
+    std::vector<ImportPartRow> parts;  // empty when there is no melody to choose
+    int melody = 0;                    // the part offered as the melody
+};
+struct ImportAnswer {
+    int fifths = 0;
+    int melody = 0;
+    bool allParts = false;
+};
 
 // What the main window asks of the desktop: message boxes, the file dialogs
 // and the browser. The program uses the Qt implementation; tests script the
@@ -39,10 +63,10 @@ class WindowServices {
                                       const QString& proposedName, SheetChoice& choice) = 0;
     // A box that shows how far a long print or export has come and lets the user cancel it.
     virtual std::unique_ptr<ProgressBox> showProgress(const QString& text) = 0;
-    // The key an imported file is written in, asked when the reader found it from the
-    // notes: found says so, fifths (-6..5) is the key offered. The chosen key's fifths, or
-    // nothing when the user cancelled the import.
-    virtual std::optional<int> chooseImportKey(const QString& found, int fifths) = 0;
+    // The import's one dialog, asked when the reader found the key from the notes or a
+    // MIDI file has several parts: the key (fifths -6..5), the melody and whether all
+    // parts come. Nothing when the user cancelled the import.
+    virtual std::optional<ImportAnswer> chooseImport(const ImportQuestion& question) = 0;
 };
 
 inline constexpr char kSaveChangesQuestion[] = "歌曲已经修改，是否存盘？";
@@ -71,7 +95,7 @@ class QtWindowServices : public WindowServices {
     QString saveSheetFileName(const QString& title, const QString& filter,
                               const QString& proposedName, SheetChoice& choice) override;
     std::unique_ptr<ProgressBox> showProgress(const QString& text) override;
-    std::optional<int> chooseImportKey(const QString& found, int fifths) override;
+    std::optional<ImportAnswer> chooseImport(const ImportQuestion& question) override;
 
   private:
     QWidget* parent_;

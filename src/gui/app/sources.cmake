@@ -4,6 +4,7 @@ set(LUMORA_GUI_APP_SOURCES
   app/GuiUiHost.cpp
   app/HistoryCommands.cpp
   app/ImportCommands.cpp
+  app/ImportDialog.cpp
   app/MainMenus.cpp
   app/MainToolBarPictures.cpp
   app/MainWindow.cpp

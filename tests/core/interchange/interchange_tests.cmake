@@ -15,3 +15,5 @@ target_link_libraries(performed_import_test PRIVATE lumora_performed_songs)
 lumora_core_test(karaoke_text_test interchange/KaraokeTextTest.cpp)
 # The chord finder: the chords an accompaniment plays, from notes and from a MIDI file.
 lumora_core_test(chord_finder_test interchange/ChordFinderTest.cpp)
+# The melody of a MIDI file and the lead sheet made of it.
+lumora_core_test(melody_choice_test interchange/MelodyChoiceTest.cpp interchange/LeadSheetTest.cpp)

@@ -1,17 +1,23 @@
 // 导入 MusicXML 文件... and 导入 MIDI 文件...: a score of another program
 // becomes a new, unsaved, untitled song; a file that cannot be read changes nothing.
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QMimeData>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
+#include <algorithm>
 
 #include "WindowFixture.h"
 #include "editing/EditContext.h"
 #include "files/MidiExport.h"
 #include "files/MusicXmlExport.h"
 #include "files/SongFile.h"
+#include "gui/app/ImportDialog.h"
 #include "gui/app/MainWindow.h"
 #include "harmony/KeyChordCodes.h"
 #include "interchange/SmfWriter.h"
@@ -158,6 +164,169 @@ class ImportTest : public QObject, public WindowFixture {
         } else {
             QVERIFY(window->isModified());
         }
+    }
+
+    // A piano of block chords in G, then a track named Vocal (program 54) of a tune, with the
+    // key signature of G and a 4/4 time signature: the key stands, the parts are to choose from.
+    QString pianoAndVocal() {
+        lumora::test::Track piano;
+        piano.name("Piano").program(0, 0).key(0, 1, false).time(0, 4, 2);
+        for (int h = 0; h < 16; ++h) {
+            for (const int key : {55, 59, 62}) {
+                piano.note(h * 192, 192, key - (h % 2) * 5);
+            }
+        }
+        lumora::test::Track vocal;
+        vocal.name("Vocal").program(1, 53);
+        for (int q = 0; q < 32; ++q) {
+            const int tune[] = {67, 69, 71, 72, 74, 72, 71, 69};
+            vocal.note(q * 96, 96, tune[q % 8], 1);
+        }
+        return writeFile("band.mid", lumora::test::smf(1, 96, {piano.data(), vocal.data()}));
+    }
+    // The degrees struck on a line, in order.
+    std::vector<int> notesOn(int line) {
+        std::vector<int> notes;
+        for (int col = 0; col < song().SongHeader.EndColumn; ++col) {
+            const int code = lumora::cellCode(song().ScoreGrid.note(col, line));
+            if (code >= 2 && code <= 8) {
+                notes.push_back(code - 1);
+            }
+        }
+        return notes;
+    }
+
+    void theDialogListsThePartsAndTheKey() {
+        services->paths.push_back(pianoAndVocal());
+        window->action(QStringLiteral("导入 MIDI 文件..."))->trigger();
+        QCOMPARE(services->importQuestions.size(), std::size_t{1});
+        const lumora::gui::ImportQuestion& q = services->importQuestions[0];
+        QVERIFY(q.found.isEmpty());  // the file's key fits its notes
+        QCOMPARE(q.fifths, 1);
+        QCOMPARE(q.parts.size(), std::size_t{2});
+        QCOMPARE(q.parts[0].name, QStringLiteral("Piano"));
+        QCOMPARE(q.parts[0].instrument, QStringLiteral("1 钢琴(壮丽的)"));
+        QCOMPARE(q.parts[0].range, QStringLiteral("D3～D4"));
+        QCOMPARE(q.parts[0].notes, 48);
+        QCOMPARE(q.parts[1].name, QStringLiteral("Vocal"));
+        QCOMPARE(q.parts[1].instrument, QStringLiteral("54 哆 (人声)"));
+        QCOMPARE(q.parts[1].range, QStringLiteral("G4～D5"));
+        QCOMPARE(q.parts[1].notes, 32);
+        QCOMPARE(q.melody, 1);
+        // The tune in G: 1 2 3 4 5 4 3 2; the piano is left out, and the dialog said so.
+        QCOMPARE(lumora::keyFifthsOfDiao(static_cast<std::uint8_t>(song().SongHeader.Diao)), 1);
+        const std::vector<int> tune = notesOn(lumora::kMainMelodyLine);
+        QCOMPARE(std::vector<int>(tune.begin(), tune.begin() + 8),
+                 (std::vector<int>{1, 2, 3, 4, 5, 4, 3, 2}));
+        QVERIFY(notesOn(lumora::kMainMelodyLine + 1).empty());
+        QVERIFY2(services->messages.empty(),
+                 qPrintable(services->messages.empty() ? QString() : services->messages[0].text));
+    }
+
+    void thePickChangesTheMelody_data() {
+        QTest::addColumn<int>("melody");
+        QTest::addColumn<bool>("allParts");
+        QTest::addColumn<QString>("main");
+        QTest::addColumn<QString>("second");  // the name on the next line, empty when none
+        QTest::newRow("vocal alone") << 1 << false << "Vocal"
+                                     << "";
+        QTest::newRow("piano alone") << 0 << false << "Piano"
+                                     << "";
+        QTest::newRow("vocal and all") << 1 << true << "Vocal"
+                                       << "Piano";
+        QTest::newRow("piano and all") << 0 << true << "Piano"
+                                       << "Vocal";
+    }
+    void thePickChangesTheMelody() {
+        QFETCH(int, melody);
+        QFETCH(bool, allParts);
+        QFETCH(QString, main);
+        QFETCH(QString, second);
+        services->importMelody = melody;
+        services->importAllParts = allParts;
+        services->paths.push_back(pianoAndVocal());
+        window->action(QStringLiteral("导入 MIDI 文件..."))->trigger();
+        const auto& tracks = song().Tracks;
+        QCOMPARE(QString::fromStdString(tracks[lumora::kMainMelodyLine].name), main);
+        // The piano's top notes are D and B of G: 5 and 3.
+        QCOMPARE(notesOn(lumora::kMainMelodyLine).front(), main == "Piano" ? 5 : 1);
+        QCOMPARE(notesOn(lumora::kMainMelodyLine + 1).empty(), second.isEmpty());
+        if (!second.isEmpty()) {
+            QCOMPARE(QString::fromStdString(tracks[lumora::kMainMelodyLine + 1].name), second);
+        }
+        QVERIFY(services->messages.empty());
+    }
+
+    // Seven sharps are beyond the dialog's keys: confirmed as it opens, the dialog keeps the
+    // file's key, as the import of a file of one part (no dialog) does.
+    void aKeyBeyondTheDialogsStaysWhenConfirmed() {
+        auto file = [&](bool withPiano) {
+            lumora::test::Track melody;
+            melody.key(0, 7, false).time(0, 4, 2);
+            for (int q = 0; q < 32; ++q) {
+                const int tune[] = {61, 63, 65, 66, 68, 66, 65, 63};
+                melody.note(q * 96, 96, tune[q % 8]);
+            }
+            lumora::test::Track piano;
+            for (int h = 0; h < 16; ++h) {
+                for (const int key : {49, 53, 56}) {
+                    piano.note(h * 192, 192, key, 1);
+                }
+            }
+            return writeFile(withPiano ? "cs2.mid" : "cs1.mid",
+                             withPiano ? lumora::test::smf(1, 96, {melody.data(), piano.data()})
+                                       : lumora::test::oneTrack(melody));
+        };
+        services->paths.push_back(file(false));
+        window->action(QStringLiteral("导入 MIDI 文件..."))->trigger();
+        QVERIFY(services->importQuestions.empty());
+        const auto alone = song().SongHeader.Diao;
+        services->confirmImportDialog = true;
+        services->saveAnswer = lumora::gui::SaveChangesAnswer::Discard;
+        services->paths.push_back(file(true));
+        window->action(QStringLiteral("导入 MIDI 文件..."))->trigger();
+        QCOMPARE(services->importQuestions.size(), std::size_t{1});
+        QCOMPARE(services->importQuestions[0].fifths, 7);
+        QCOMPARE(song().SongHeader.Diao, alone);
+        QCOMPARE(notesOn(lumora::kMainMelodyLine).size(), std::size_t{32});
+    }
+
+    void theDialogAnswersWhatIsPicked() {
+        lumora::gui::ImportQuestion q;
+        q.found = QStringLiteral("文件没有调号，按音符判断为 1=D。");
+        q.fifths = 2;
+        q.parts = {{"Piano", "1 钢琴(壮丽的)", "D3～D4", 48},
+                   {"", "33 贝司", "E1～E2", 30},
+                   {"Vocal", "54 哆 (人声)", "G4～D5", 32}};
+        q.melody = 2;
+        lumora::gui::ImportDialog dialog(q);
+        QVERIFY(dialog.findChildren<QLabel*>().size() >= 1);
+        QVERIFY(std::ranges::any_of(dialog.findChildren<QLabel*>(),
+                                    [&](const QLabel* l) { return l->text() == q.found; }));
+        QCOMPARE(dialog.keys->currentText(), QStringLiteral("1=D"));
+        QCOMPARE(dialog.parts->rowCount(), 3);
+        QCOMPARE(dialog.parts->item(1, 1)->text(), QStringLiteral("33 贝司"));
+        QCOMPARE(dialog.parts->item(2, 2)->text(), QStringLiteral("G4～D5"));
+        QCOMPARE(dialog.parts->item(0, 3)->text(), QStringLiteral("48"));
+        QVERIFY(!dialog.allParts->isChecked());
+        lumora::gui::ImportAnswer a = dialog.answer();
+        QCOMPARE(a.fifths, 2);
+        QCOMPARE(a.melody, 2);
+        QVERIFY(!a.allParts);
+
+        dialog.parts->selectRow(0);
+        dialog.allParts->setChecked(true);
+        dialog.keys->setCurrentIndex(dialog.keys->findText(QStringLiteral("1=bE")));
+        a = dialog.answer();
+        QCOMPARE(a.fifths, -3);
+        QCOMPARE(a.melody, 0);
+        QVERIFY(a.allParts);
+
+        // A file of one part: only the key is asked.
+        q.parts.clear();
+        const lumora::gui::ImportDialog keyOnly(q);
+        QVERIFY(keyOnly.parts == nullptr && keyOnly.allParts == nullptr);
+        QCOMPARE(keyOnly.answer().melody, 0);
     }
 
     void aDroppedScoreIsImported() {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "gui/app/ImportDialog.h"
 #include "gui/app/WindowServices.h"
 
 // Answers the main window's questions from a script and keeps what it was
@@ -70,14 +71,23 @@ class ScriptedServices : public lumora::gui::WindowServices {
         }
         return takePath();
     }
-    // The import's key question: answered with importKey, or with the key offered when it
-    // has none; cancelled when cancelImportKey.
-    std::optional<int> chooseImportKey(const QString& found, int fifths) override {
-        keyOffers.push_back({found, fifths});
+    // The import's dialog: answered with importKey, importMelody and importAllParts, or
+    // with what it offered where they are not set; cancelled when cancelImportKey. A key
+    // the reader found from the notes is kept in keyOffers too.
+    std::optional<lumora::gui::ImportAnswer> chooseImport(
+        const lumora::gui::ImportQuestion& question) override {
+        importQuestions.push_back(question);
+        if (!question.found.isEmpty()) {
+            keyOffers.push_back({question.found, question.fifths});
+        }
         if (cancelImportKey) {
             return std::nullopt;
         }
-        return importKey.value_or(fifths);
+        if (confirmImportDialog) {
+            return lumora::gui::ImportDialog(question).answer();
+        }
+        return lumora::gui::ImportAnswer{importKey.value_or(question.fifths),
+                                         importMelody.value_or(question.melody), importAllParts};
     }
     // A progress box that cancels once cancelAt pages are done (never when negative).
     std::unique_ptr<lumora::ProgressBox> showProgress(const QString& text) override {
@@ -91,6 +101,11 @@ class ScriptedServices : public lumora::gui::WindowServices {
     };
     std::vector<KeyOffer> keyOffers;
     std::optional<int> importKey;
+    std::optional<int> importMelody;
+    bool importAllParts = false;
+    // The import's own dialog confirmed as it opens, in place of the answers above.
+    bool confirmImportDialog = false;
+    std::vector<lumora::gui::ImportQuestion> importQuestions;
     bool cancelImportKey = false;
     // Paths the file dialogs hand back, oldest first; none left is a cancel.
     std::deque<QString> paths;
