@@ -7,6 +7,7 @@
 #include "interchange/HeardNote.h"
 #include "model/SongExtras.h"
 #include "score/MeasureMarks.h"
+#include "score/NoteMarks.h"
 
 namespace lumora {
 
@@ -33,6 +34,10 @@ struct ImportedNote {
     // first); a verse without one here has an empty text. A note held under
     // the extender of the syllable before has none.
     std::vector<Syllable> lyrics;
+    // Fermata, breath ... trill, the dynamic and the hairpin mark at the note
+    // (notes only); and whether a slur goes on from it to the next note.
+    NoteMarks marks{};
+    bool slurNext = false;
 };
 
 // One part (MusicXML) or track (MIDI), with only its top notes: no chords,
