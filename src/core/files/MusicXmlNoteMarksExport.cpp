@@ -25,20 +25,38 @@ void wedge(XmlWriter& x, std::string_view type) {
 }  // namespace
 
 NoteMarkWriter::NoteMarkWriter(const Song& song, const SongReading& reading, int line) {
-    for (const NoteEvent& e : readLineEvents(song, reading, line)) {
-        if (carriesNoteMarks(e.code) && (!e.marks.empty() || e.slurStart >= 0)) {
-            events_.push_back(e);
+    const std::vector<NoteEvent> events = readLineEvents(song, reading, line);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const NoteEvent& e = events[i];
+        if (!carriesNoteMarks(e.code)) {
+            continue;
+        }
+        Marked m{e.column, e.marks, e.slurStart == e.column,
+                 e.slurStart >= 0 && e.slurEnd == e.column};
+        // A slur that ends on a note tied on to the start of the next slur goes on.
+        const auto joined = [&](std::size_t from) {
+            return events[from].tie && events[from].slurEnd == events[from].column &&
+                   events[from + 1].slurStart == events[from + 1].column;
+        };
+        if (m.slurStop && e.tie && i + 1 < events.size() && joined(i)) {
+            m.slurStop = false;
+        }
+        if (m.slurStart && i > 0 && joined(i - 1)) {
+            m.slurStart = false;
+        }
+        if (!m.marks.empty() || m.slurStart || m.slurStop) {
+            notes_.push_back(m);
         }
     }
 }
 
-const NoteEvent* NoteMarkWriter::eventAt(int col) const {
-    const auto found = std::ranges::lower_bound(events_, col, {}, &NoteEvent::column);
-    return found != events_.end() && found->column == col ? &*found : nullptr;
+const NoteMarkWriter::Marked* NoteMarkWriter::at(int col) const {
+    const auto found = std::ranges::lower_bound(notes_, col, {}, &Marked::column);
+    return found != notes_.end() && found->column == col ? &*found : nullptr;
 }
 
 void NoteMarkWriter::directionsBefore(XmlWriter& x, int col) {
-    const NoteEvent* e = eventAt(col);
+    const Marked* e = at(col);
     if (e == nullptr) {
         return;
     }
@@ -62,13 +80,13 @@ void NoteMarkWriter::directionsBefore(XmlWriter& x, int col) {
 
 PieceMarks NoteMarkWriter::piece(int col, bool first, bool last) const {
     PieceMarks p;
-    const NoteEvent* e = eventAt(col);
+    const Marked* e = at(col);
     if (e == nullptr) {
         return p;
     }
     if (first) {
-        p.slurStart = e->slurStart == col;
-        p.slurStop = e->slurStart >= 0 && e->slurEnd == col;
+        p.slurStart = e->slurStart;
+        p.slurStop = e->slurStop;
         p.marks = static_cast<std::uint8_t>(e->marks.marks &
                                             ~static_cast<std::uint8_t>(NoteMark::Breath));
     }

@@ -23,6 +23,8 @@ struct PieceMarks {
 // its last piece, the rest on its first), and the dynamics and hairpins as
 // directions before the note they stand at. A hairpin stops where the next
 // dynamic, hairpin end or hairpin starts, else after the line's last note.
+// Two slurs joined by a tie (the last note of one tied to the first of the
+// next) are written as one slur over the tie, as they were read.
 class NoteMarkWriter {
   public:
     NoteMarkWriter(const Song& song, const SongReading& reading, int line);
@@ -34,9 +36,15 @@ class NoteMarkWriter {
     void finish(XmlWriter& x);
 
   private:
-    const NoteEvent* eventAt(int col) const;
+    struct Marked {
+        int column = 0;
+        NoteMarks marks;
+        bool slurStart = false;
+        bool slurStop = false;
+    };
+    const Marked* at(int col) const;
 
-    std::vector<NoteEvent> events_;  // notes only, by column
+    std::vector<Marked> notes_;  // notes with marks or slur ends, by column
     bool hairpinOpen_ = false;
 };
 

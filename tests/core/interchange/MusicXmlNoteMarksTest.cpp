@@ -340,9 +340,16 @@ TEST_F(MarksImport, EveryMarkComesBackFromOurExport) {
     EXPECT_TRUE(again.warnings.empty());
     EXPECT_NE(ours.rfind("<wedge type=\"stop\""), std::string::npos);
     EXPECT_GT(ours.rfind("<wedge type=\"stop\""), ours.rfind("<wedge type=\"diminuendo\""));
-    // The slur over the bar line and the tie inside the next one come back as they were.
+    // The second slur goes over the bar line and a tie: the song holds it as two runs of
+    // slurring arcs, joined by the tie, and writes it as one slur again.
     const std::vector<NoteEvent> notes = events();
     EXPECT_EQ(std::ranges::count_if(notes, [](const NoteEvent& e) { return e.slur; }), 5);
+    std::size_t starts = 0;
+    for (std::size_t at = ours.find("<slur type=\"start\""); at != std::string::npos;
+         at = ours.find("<slur type=\"start\"", at + 1)) {
+        ++starts;
+    }
+    EXPECT_EQ(starts, 2u);
     build(again);
     EXPECT_EQ(musicXmlDocument(song), ours);
 }
