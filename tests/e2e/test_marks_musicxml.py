@@ -2,8 +2,9 @@
 """Marks on notes through MusicXML. marks/every-mark.musicxml holds every mark a song's note can
 carry: slurs (one over a bar line and a tie), fermata, breath mark, staccato, accent, tenuto,
 trill, the dynamics pp to ff and sf, crescendo and diminuendo wedges, "dim." words with their
-dashes, and two grace notes. It is imported and exported again: every mark comes back on the same note. MuseScore 3
-(mscore3, headless; skipped without it) reads our export and writes the same marks out again.
+dashes, and two grace notes. It is imported and exported again: every mark comes back on the same
+note. MuseScore 3 (mscore3, headless; skipped without it) reads our export and writes the same
+marks out again, and our import of MuseScore's own MusicXML of the score keeps every mark.
 
 Marks are compared note by note (notes counted without grace notes, rests and the tied-on end
 of a note): a dynamic or wedge stands on the first note struck at or after its direction."""
@@ -106,6 +107,15 @@ class MarksMusicXml(ScoreCase):
         theirs = self.path("musescore.musicxml")
         self.musescore(ours, theirs)
         self.assertEqual(marks_of(theirs), marks_of(ours))
+
+        # MuseScore writes the marks its own way (placements, default positions, its own
+        # slur numbers); our import of its MusicXML of the score keeps them all the same.
+        rewritten = self.path("musescore-source.musicxml")
+        self.musescore(FIXTURE, rewritten)
+        song, _ = self.imported(rewritten, "musescore.MUS")
+        again = self.path("again.musicxml")
+        self.run_ok("export-musicxml", song, again)
+        self.assertEqual(marks_of(again), marks_of(FIXTURE))
 
 
 if __name__ == "__main__":

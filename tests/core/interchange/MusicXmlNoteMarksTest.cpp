@@ -312,6 +312,29 @@ TEST_F(MarksImport, MarksLandOnTheirNotesAndSlursBecomeArcs) {
     }
 }
 
+TEST_F(MarksImport, MarksOfAPickupStayOnTheirNotes) {
+    // A pickup of one quarter, padded in front as the readers give it.
+    ImportedMusic music;
+    music.tempo = 100;
+    music.pickup = 96;
+    music.parts.push_back({"Melody",
+                           0,
+                           {
+                               marked(288, 96, 67, with({NoteMark::Accent}), true),
+                               marked(384, 192, 72, with({NoteMark::Fermata}, Dynamic::f)),
+                               marked(576, 192, 71, with({}, Dynamic::p)),
+                           },
+                           {}});
+    build(music);
+    ASSERT_TRUE(readSong(song).hasPickup);
+    const std::vector<NoteEvent> notes = events();
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_EQ(notes[0].marks, with({NoteMark::Accent}));
+    EXPECT_TRUE(notes[0].slur);
+    EXPECT_EQ(notes[1].marks, with({NoteMark::Fermata}, Dynamic::f));
+    EXPECT_EQ(notes[2].marks, with({}, Dynamic::p));
+}
+
 // A score with every mark, read, built, written and read again, keeps every one.
 TEST_F(MarksImport, EveryMarkComesBackFromOurExport) {
     const std::string source = score({
