@@ -17,6 +17,10 @@ bool isNote(const NoteEvent& e) {
 }  // namespace
 
 int writeImportedMarks(Song& song, int line, const std::vector<PlacedNote>& notes) {
+    if (std::ranges::none_of(notes,
+                             [](const PlacedNote& n) { return !n.marks.empty() || n.slurNext; })) {
+        return 0;  // MIDI files and plain scores: nothing to read the line for
+    }
     const SongReading reading = readSong(song);
     const std::vector<NoteEvent> events = readLineEvents(song, reading, line);
     const auto startOf = [&](const NoteEvent& e) {
