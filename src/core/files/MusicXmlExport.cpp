@@ -11,6 +11,7 @@
 
 #include "files/AtomicFile.h"
 #include "files/MusicXmlMarksExport.h"
+#include "files/MusicXmlNoteMarksExport.h"
 #include "files/MusicXmlWriter.h"
 #include "harmony/KeyChordCodes.h"
 #include "harmony/Tables.h"
@@ -501,16 +502,17 @@ struct Lyric {
     bool extend = false;
 };
 
-struct NoteMarks {
+struct NoteDetails {
     bool tieStart = false;
     bool tieStop = false;
     bool tupletStart = false;
     bool tupletStop = false;
     std::string_view accidental;
     std::span<const Lyric> lyrics;
+    PieceMarks marks;
 };
 
-void writeNote(XmlWriter& x, const Sound& s, const Piece& piece, const NoteMarks& marks) {
+void writeNote(XmlWriter& x, const Sound& s, const Piece& piece, const NoteDetails& marks) {
     x.open("note");
     if (s.rest) {
         x.empty("rest");
@@ -544,7 +546,8 @@ void writeNote(XmlWriter& x, const Sound& s, const Piece& piece, const NoteMarks
         x.element("normal-notes", "2");
         x.close();
     }
-    if (marks.tieStart || marks.tieStop || marks.tupletStart || marks.tupletStop) {
+    if (marks.tieStart || marks.tieStop || marks.tupletStart || marks.tupletStop ||
+        marks.marks.any()) {
         x.open("notations");
         if (marks.tieStop) {
             x.empty("tied", {{"type", "stop"}});
@@ -558,6 +561,7 @@ void writeNote(XmlWriter& x, const Sound& s, const Piece& piece, const NoteMarks
         if (marks.tupletStop) {
             x.empty("tuplet", {{"type", "stop"}});
         }
+        writePieceNotations(x, marks.marks);
         x.close();
     }
     for (const Lyric& lyric : marks.lyrics) {
@@ -662,6 +666,7 @@ bool lowPart(const Measures& measures) {
 void writePart(XmlWriter& x, const Song& song, const Frame& frame, const PartLine& part,
                std::size_t index, std::span<const std::vector<Harmony>> harmonies) {
     const Measures measures = melodySounds(song, part.line, frame);
+    NoteMarkWriter noteMarks(song, frame.reading, part.line);
     x.open("part", {{"id", "P" + std::to_string(index + 1)}});
     for (std::size_t m = 0; m < measures.size(); ++m) {
         const SongReading& reading = frame.reading;
@@ -700,10 +705,14 @@ void writePart(XmlWriter& x, const Song& song, const Frame& frame, const PartLin
                 }
                 const bool first = i == 0;
                 const bool lastPiece = i + 1 == pieces.size();
-                NoteMarks marks;
+                NoteDetails marks;
                 if (!s.rest) {
                     marks.tieStop = first ? s.tieStop : true;
                     marks.tieStart = lastPiece ? s.tieStart : true;
+                    if (first) {
+                        noteMarks.directionsBefore(x, s.column);
+                    }
+                    marks.marks = noteMarks.piece(s.column, first, lastPiece);
                 }
                 marks.tupletStart = first && s.tupletStart;
                 marks.tupletStop = first && s.tupletStop;
@@ -717,6 +726,9 @@ void writePart(XmlWriter& x, const Song& song, const Frame& frame, const PartLin
         }
         while (nextChord < chords.size()) {
             writeHarmony(x, chords[nextChord++], pos);
+        }
+        if (m + 1 == measures.size()) {
+            noteMarks.finish(x);
         }
         writeClosingMarks(x, reading, m, index == 0);
         x.close();

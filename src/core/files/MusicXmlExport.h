@@ -13,7 +13,8 @@ struct Song;
 // measures and their marks are the song's reading (score/SongReading.h): a
 // pickup is the implicit measure 0 of its own length, and repeats, endings,
 // Segno, Coda, jumps and bar lines are written so that notation programs
-// play the song in our order (see MusicXmlMarksExport.h).
+// play the song in our order (see MusicXmlMarksExport.h). Slurs, the marks
+// on notes, dynamics and hairpins go with their notes (MusicXmlNoteMarksExport.h).
 std::string musicXmlDocument(const Song& song);
 
 // Writes musicXmlDocument to path, all or nothing; on failure error says why.

@@ -8,6 +8,7 @@
 #include "interchange/HeardNote.h"
 #include "model/SongExtras.h"
 #include "score/MeasureMarks.h"
+#include "score/NoteMarks.h"
 
 namespace lumora {
 
@@ -34,6 +35,10 @@ struct ImportedNote {
     // first); a verse without one here has an empty text. A note held under
     // the extender of the syllable before has none.
     std::vector<Syllable> lyrics;
+    // Fermata, breath ... trill, the dynamic and the hairpin mark at the note
+    // (notes only); and whether a slur goes on from it to the next note.
+    NoteMarks marks{};
+    bool slurNext = false;
 };
 
 // One part (MusicXML) or track (MIDI), with only its top notes: no chords,
@@ -111,12 +116,12 @@ struct ImportOutcome {
 // each verse of a part's lyrics on a lyrics line of its own under the part
 // (the syllables whole among the song's syllables, their first characters in
 // the line's text; verses that find no line left are named in a warning),
-// chords on the chord line. Pitches are written relative to the key: degree, up to three octave
-// dots, sharps and flats; durations become underlines, dots, dashes and ties
-// as jianpu writes them, triplets become triplet groups, and anything off the
-// grid is rounded with one warning. A pickup becomes a first measure of its
-// length (padded with rests, with a warning, when a song cannot hold that
-// length), and the measures get the music's structure marks. A song longer
+// chords on the chord line, each note's marks on it and its slur as arc
+// flags (see writeImportedMarks). Pitches are written relative to the key: degree, up to three
+// octave dots, sharps and flats; durations become underlines, dots, dashes and ties as jianpu
+// writes them, triplets become triplet groups, and anything off the grid is rounded with one
+// warning. A pickup becomes a first measure of its length (padded with rests, with a warning, when
+// a song cannot hold that length), and the measures get the music's structure marks. A song longer
 // than the grid is refused with "歌曲太长，不能再增加小节。". On refusal the
 // song is untouched.
 ImportOutcome buildImportedSong(const ImportedMusic& music, Song& song, UiHost& ui);

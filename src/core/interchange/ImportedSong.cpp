@@ -18,6 +18,7 @@
 #include "harmony/KeyChordCodes.h"
 #include "interchange/ChordFinder.h"
 #include "interchange/ImportedMusic.h"
+#include "interchange/ImportedNoteMarks.h"
 #include "interchange/ImportedStructure.h"
 #include "model/LineKinds.h"
 #include "model/Song.h"
@@ -98,6 +99,8 @@ struct Stretch {
     int letter = 0;                // as ImportedNote::letter
     int tripletCode = -1;          // the group's time code, or -1 for a plain value
     std::vector<Syllable> lyrics;  // by verse
+    NoteMarks marks{};
+    bool slurNext = false;
 };
 
 struct PartCounts {
@@ -188,8 +191,8 @@ std::vector<Stretch> quantise(const ImportedPart& part, int measure, PartCounts&
             if (const int code = tripletGroupAt(notes, i, measure); code >= 0) {
                 for (std::size_t k = 0; k < 3; ++k) {
                     const ImportedNote& m = notes[i + k];
-                    out.push_back(
-                        {m.onset, m.onset + m.duration, m.pitch, m.letter, code, m.lyrics});
+                    out.push_back({m.onset, m.onset + m.duration, m.pitch, m.letter, code, m.lyrics,
+                                   m.marks, m.slurNext});
                 }
                 i += 3;
                 continue;
@@ -207,7 +210,9 @@ std::vector<Stretch> quantise(const ImportedPart& part, int measure, PartCounts&
                   n.pitch,
                   n.letter,
                   -1,
-                  n.lyrics};
+                  n.lyrics,
+                  n.marks,
+                  n.slurNext};
         if (s.end <= s.onset) {
             s.end = s.onset + kGrid;
         }
@@ -905,6 +910,19 @@ ImportOutcome buildImportedSong(const ImportedMusic& music, Song& song, UiHost& 
 
     applyImportedStructure(ctx, music, measure);
 
+    // Marks go on the notes once every measure stands where it stays.
+    const int padding = pickup ? measure - music.pickup : 0;
+    int slursLeftOut = 0;
+    for (const PartPlace& place : places) {
+        std::vector<PlacedNote> notes;
+        for (const Stretch& s : place.stretches) {
+            if (s.pitch >= 0) {
+                notes.push_back({s.onset - padding, s.end - padding, s.marks, s.slurNext});
+            }
+        }
+        slursLeftOut += writeImportedMarks(built, place.line, notes);
+    }
+
     if (counts.moved > 0) {
         outcome.warnings.push_back(std::to_string(counts.moved) +
                                    "个音符的时值不在三十二分音符的网格上，已移到最近的位置。");
@@ -920,6 +938,11 @@ ImportOutcome buildImportedSong(const ImportedMusic& music, Song& song, UiHost& 
     if (chordsLeftOut > 0) {
         outcome.warnings.push_back(std::to_string(chordsLeftOut) +
                                    "个和弦与同一拍上先出现的和弦重叠，没有写入。");
+    }
+    if (slursLeftOut > 0) {
+        outcome.warnings.push_back(
+            std::to_string(slursLeftOut) +
+            "处圆滑线没有写入：它连着的两个音音高相同（会读成延音线），或中间隔着休止符。");
     }
     if (speller.folded()) {
         outcome.warnings.push_back("有的音超出了上下三个八度点，已移到最近的八度。");

@@ -17,6 +17,7 @@
 
 #include "interchange/MusicXmlLyrics.h"
 #include "interchange/MusicXmlMarks.h"
+#include "interchange/MusicXmlNoteMarks.h"
 #include "model/Utf8.h"
 
 namespace lumora {
@@ -288,6 +289,7 @@ struct PendingNote {
     bool tieStart = false;
     bool tieStop = false;
     std::vector<Syllable> lyrics;  // by verse
+    NoteNotations notations;
 };
 
 struct PartResult {
@@ -312,6 +314,8 @@ struct ScoreState {
     int measureUnits = 4 * kUnitsPerQuarter;
     int movedTupletNotes = 0;
     int otherVoiceNotes = 0;
+    int graceNotes = 0;
+    std::vector<std::string> markChanges;  // marks read as the nearest we hold, "fp→f"
     bool versesLeftOut = false;
     std::string error;
 };
@@ -349,6 +353,8 @@ class PartReader {
             marks_.endMeasure();
         }
         flush();
+        noteMarks_.placeOnNotes(result.part.notes);
+        noteMarks_.takeChanges(score_.markChanges);
         verses_.order(result.part.notes);
         score_.versesLeftOut = score_.versesLeftOut || verses_.leftOut();
         const std::vector<MeasureMarks> marks = marks_.finish();
@@ -379,6 +385,8 @@ class PartReader {
             } else if (name == "direction") {
                 readTempo(element);
                 marks_.direction(element);
+                noteMarks_.direction(element, pos_,
+                                     kUnitsPerQuarter / static_cast<double>(divisions_));
             } else if (name == "sound") {
                 readSoundTempo(element);
                 marks_.sound(element);
@@ -620,7 +628,11 @@ class PartReader {
 
     void readNote(const pugi::xml_node& note) {
         if (note.child("grace") || note.child("cue")) {
-            // Grace notes take no time; cue notes take time but are not played.
+            // Grace notes take no time, and are not kept yet; cue notes take
+            // time but are not played.
+            if (note.child("grace") && note.child("pitch") && !note.child("chord")) {
+                ++score_.graceNotes;
+            }
             if (note.child("cue")) {
                 flush();
                 pos_ += timeOf(note);
@@ -670,6 +682,7 @@ class PartReader {
         }
         // Unpitched (percussion) notes and keys beyond MIDI are not melody notes: rests.
         if (chord && pending_) {
+            pending_->notations.add(noteMarks_.notations(note));
             if (pitch > pending_->pitch) {
                 pending_->pitch = pitch;
                 pending_->letter = letter;
@@ -714,6 +727,7 @@ class PartReader {
         n.tieStart = hasTie(note, "start");
         n.tieStop = hasTie(note, "stop");
         n.lyrics = verses_.read(note);
+        n.notations = noteMarks_.notations(note);
         pending_ = std::move(n);
     }
 
@@ -725,7 +739,11 @@ class PartReader {
         }
         PendingNote n = std::move(*pending_);
         pending_.reset();
+        // A note left out starts no slur, but the slurs it stops end.
+        NoteNotations stopsOnly;
+        stopsOnly.slurStops = n.notations.slurStops;
         if (n.end > kMaxUnits) {
+            slurs_.apply(stopsOnly);
             return;  // a chord note with no note before it, claiming a time beyond any song
         }
         long long onset = std::llround(n.start);
@@ -740,12 +758,14 @@ class PartReader {
             end = gridEnd;
         }
         if (end <= onset) {
+            slurs_.apply(stopsOnly);
             return;
         }
         std::vector<ImportedNote>& notes = result_->part.notes;
         if (!notes.empty()) {
             ImportedNote& last = notes.back();
             if (onset < last.onset) {
+                slurs_.apply(stopsOnly);
                 return;  // goes back in time within one voice: a damaged score
             }
             // A tie between a triplet and a plain note is let go: merged, the
@@ -754,6 +774,13 @@ class PartReader {
                 last.triplet == n.triplet && last.onset + last.duration == onset) {
                 last.duration = static_cast<int>(end - last.onset);
                 lastTieOpen_ = n.tieStart;
+                // The tied-on end of a note gives its marks and slurs to the note.
+                last.marks.marks =
+                    static_cast<std::uint8_t>(last.marks.marks | n.notations.marks.marks);
+                if (last.marks.dynamic == Dynamic::None) {
+                    last.marks.dynamic = n.notations.marks.dynamic;
+                }
+                slurs_.apply(n.notations);
                 return;
             }
             if (last.onset + last.duration > onset) {
@@ -771,7 +798,12 @@ class PartReader {
         kept.triplet = n.triplet;
         if (n.pitch >= 0) {
             kept.lyrics = std::move(n.lyrics);
+            kept.marks = n.notations.marks;
         }
+        if (!notes.empty()) {
+            notes.back().slurNext = slurs_.slursInto();
+        }
+        slurs_.apply(n.notations);
         result_->hasNotes = result_->hasNotes || n.pitch >= 0;
         lastTieOpen_ = n.tieStart && n.pitch >= 0;
         notes.push_back(std::move(kept));
@@ -790,6 +822,8 @@ class PartReader {
     std::optional<PendingNote> pending_;
     bool lastTieOpen_ = false;
     MusicXmlMarkReader marks_;
+    MusicXmlNoteMarkReader noteMarks_;
+    SlurFollower slurs_;
 };
 
 struct PartInfo {
@@ -864,6 +898,13 @@ ReadResult readScore(const pugi::xml_document& doc) {
     if (state.versesLeftOut) {
         music.warnings.push_back("有的声部歌词多于" + std::to_string(MusicXmlVerses::kMostVerses) +
                                  "段，多出的段没有导入。");
+    }
+    if (state.graceNotes > 0) {
+        music.warnings.push_back(std::to_string(state.graceNotes) +
+                                 "个倚音没有导入：暂时还不能写倚音。");
+    }
+    if (const std::string changed = nearestMarksWarning(state.markChanges); !changed.empty()) {
+        music.warnings.push_back(changed);
     }
     if (state.movedTupletNotes > 0) {
         music.warnings.push_back(std::to_string(state.movedTupletNotes) +

@@ -19,9 +19,10 @@ namespace lumora {
 //   Other voices are left out with a warning; of a chord, the highest note.
 // - Times in units of 96 per quarter; notes tied together become one note;
 //   3:2 tuplets are marked as triplets, other tuplets are moved to the nearest
-//   thirty-second with one warning that counts the moved notes; grace and cue
-//   notes are left out. A pickup measure (implicit, or a first measure
-//   shorter than the time signature) moves everything by the missing time.
+//   thirty-second with one warning that counts the moved notes; grace notes
+//   (counted in one warning) and cue notes are left out and move nothing. A
+//   pickup measure (implicit, or a first measure shorter than the time
+//   signature) moves everything by the missing time.
 // - Pitches as they sound (a part's transposition is applied), as MIDI keys.
 // - The first key and time signature; a measure of two, three or four
 //   quarter notes is written as 2/4, 3/4 or 4/4 (with a warning unless it is
@@ -29,6 +30,8 @@ namespace lumora {
 //   are kept as accidentals with one warning.
 // - The structure of the main melody's part (see MusicXmlMarkReader): its
 //   marks by measure, and the pickup's length.
+// - The marks of each kept note (see MusicXmlNoteMarkReader) and whether a
+//   slur goes on from it to the next.
 // - The syllables of every lyric verse of each kept note, harmony symbols as chords, the
 //   title (work-title, else movement-title) and the first tempo (sound tempo
 //   or metronome, in quarter notes a minute).

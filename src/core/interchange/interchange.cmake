@@ -4,6 +4,7 @@ target_sources(lumora_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ChineseText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChordFinder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImportChoices.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ImportedNoteMarks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImportedSong.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImportedStructure.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeyFinder.cpp
@@ -13,6 +14,7 @@ target_sources(lumora_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MidiReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MusicXmlLyrics.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MusicXmlMarks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MusicXmlNoteMarks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MusicXmlReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Readers.cpp
 )

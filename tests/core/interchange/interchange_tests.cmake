@@ -7,6 +7,8 @@ target_link_libraries(musicxml_reader_test PRIVATE PkgConfig::LIBZIP)
 lumora_core_test(musicxml_structure_test interchange/MusicXmlStructureTest.cpp)
 # Verses through MusicXML: flowed, written out, read and built into a song again.
 lumora_core_test(musicxml_lyrics_test interchange/MusicXmlLyricsTest.cpp)
+# Slurs, marks on notes, dynamics and hairpins through MusicXML; grace notes take no time.
+lumora_core_test(musicxml_marks_test interchange/MusicXmlNoteMarksTest.cpp)
 # A few performed songs (bench/PerformedSongs) through the MIDI import: no refusal, their key, their melody.
 include(${PROJECT_SOURCE_DIR}/bench/performed_songs.cmake)
 lumora_core_test(performed_import_test interchange/PerformedImportTest.cpp)
