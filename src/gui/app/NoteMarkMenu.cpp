@@ -132,7 +132,7 @@ NoteTargets MainWindow::noteTargets() const {
     const NoteMarkResult place = noteMarkPlace(song_, targets.line, column);
     if (place == NoteMarkResult::NoMelody) {
         targets.refusal = kMarksNeedMelodyMessage;
-    } else if (selection_) {
+    } else if (selection_ && isMeasureRange(song_, *selection_)) {
         const std::vector<std::int16_t> bars = barColumns(song_);
         targets.selected = true;
         targets.columns =
