@@ -1,5 +1,7 @@
 #include "editing/NoteMarkCommands.h"
 
+#include <algorithm>
+
 #include "editing/EditContext.h"
 #include "model/LineKinds.h"
 #include "model/Song.h"
@@ -39,6 +41,25 @@ NoteMarkResult changeMarks(EditContext& ctx, int line, int col, Change change) {
     return NoteMarkResult::Done;
 }
 
+// Both ends notes, in order; bars, accidentals, dots and dashes may stand
+// between, a rest breaks the run.
+NoteMarkResult slurRun(const Song& song, int line, int first, int last) {
+    for (const int col : {first, last}) {
+        if (const NoteMarkResult found = noteAt(song, line, col); found != NoteMarkResult::Done) {
+            return found;
+        }
+    }
+    if (last <= first) {
+        return NoteMarkResult::NoRun;
+    }
+    for (int col = first; col < last; ++col) {
+        if (cellCode(song.ScoreGrid.note(col, line)) == kCodeRest) {
+            return NoteMarkResult::NoRun;
+        }
+    }
+    return NoteMarkResult::Done;
+}
+
 }  // namespace
 
 std::string noteMarkRefusal(NoteMarkResult result, int line, int col) {
@@ -54,6 +75,24 @@ std::string noteMarkRefusal(NoteMarkResult result, int line, int col) {
             return "the slur from " + cell + " does not run over notes alone";
     }
     return {};
+}
+
+NoteMarkResult noteMarkPlace(const Song& song, int line, int col) {
+    return noteAt(song, line, col);
+}
+
+std::vector<int> noteColumns(const Song& song, int line, int first, int last) {
+    std::vector<int> columns;
+    if (!melodyLine(song, line)) {
+        return columns;
+    }
+    last = std::min(last, song.SongHeader.EndColumn - 1);
+    for (int col = std::max(first, 0); col <= last; ++col) {
+        if (carriesNoteMarks(song.ScoreGrid.note(col, line))) {
+            columns.push_back(col);
+        }
+    }
+    return columns;
 }
 
 NoteMarkResult setNoteMark(EditContext& ctx, int line, int col, NoteMark mark, bool on) {
@@ -74,24 +113,41 @@ NoteMarkResult clearNoteMarks(EditContext& ctx, int line, int col) {
 
 NoteMarkResult setSlur(EditContext& ctx, int line, int first, int last) {
     Song& song = ctx.song;
-    for (const int col : {first, last}) {
-        if (const NoteMarkResult found = noteAt(song, line, col); found != NoteMarkResult::Done) {
-            return found;
-        }
-    }
-    if (last <= first) {
-        return NoteMarkResult::NoRun;
-    }
-    // Bars, accidentals, dots and dashes may stand between; a rest breaks the run.
-    for (int col = first; col < last; ++col) {
-        if (cellCode(song.ScoreGrid.note(col, line)) == kCodeRest) {
-            return NoteMarkResult::NoRun;
-        }
+    if (const NoteMarkResult run = slurRun(song, line, first, last); run != NoteMarkResult::Done) {
+        return run;
     }
     for (int col = first; col < last; ++col) {
         std::uint8_t& note = song.ScoreGrid.note(col, line);
         if (carriesNoteMarks(note)) {
             note |= kFlagTie;
+        }
+    }
+    ctx.ui.redraw();
+    return NoteMarkResult::Done;
+}
+
+bool isSlurred(const Song& song, int line, int first, int last) {
+    if (slurRun(song, line, first, last) != NoteMarkResult::Done) {
+        return false;
+    }
+    for (int col = first; col < last; ++col) {
+        const std::uint8_t note = song.ScoreGrid.note(col, line);
+        if (carriesNoteMarks(note) && (note & kFlagTie) == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+NoteMarkResult clearSlur(EditContext& ctx, int line, int first, int last) {
+    Song& song = ctx.song;
+    if (const NoteMarkResult run = slurRun(song, line, first, last); run != NoteMarkResult::Done) {
+        return run;
+    }
+    for (int col = first; col < last; ++col) {
+        std::uint8_t& note = song.ScoreGrid.note(col, line);
+        if (carriesNoteMarks(note)) {
+            note = static_cast<std::uint8_t>(note & ~kFlagTie);
         }
     }
     ctx.ui.redraw();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "score/NoteMarks.h"
 
@@ -20,6 +21,11 @@ enum class NoteMarkResult {
 // What the command line says of a refusal at (line, col).
 std::string noteMarkRefusal(NoteMarkResult result, int line, int col);
 
+// Whether the cell at (line, col) can take a note's marks: Done, NoMelody or NoNote.
+NoteMarkResult noteMarkPlace(const Song& song, int line, int col);
+// The columns of the notes of a line from first to last, both included.
+std::vector<int> noteColumns(const Song& song, int line, int first, int last);
+
 // Puts a mark on the note at (line, col) or takes it off.
 NoteMarkResult setNoteMark(EditContext& ctx, int line, int col, NoteMark mark, bool on);
 // The note's dynamic (Dynamic::None takes it away) and its hairpin mark.
@@ -31,5 +37,10 @@ NoteMarkResult clearNoteMarks(EditContext& ctx, int line, int col);
 // the run but the last gets the arc flag. Two notes of one pitch side by side
 // in the run are read as tied.
 NoteMarkResult setSlur(EditContext& ctx, int line, int first, int last);
+// Whether every note from the one at first up to the one at last (not
+// itself) carries the arc flag, as setSlur leaves them.
+bool isSlurred(const Song& song, int line, int first, int last);
+// Takes the arc flag off those notes again; the note at last keeps its own.
+NoteMarkResult clearSlur(EditContext& ctx, int line, int first, int last);
 
 }  // namespace lumora

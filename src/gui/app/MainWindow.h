@@ -64,6 +64,8 @@ class PropertyGrid;
 class ScoreArea;
 class TextEntryBar;
 class WavExportJob;
+struct NoteEntry;
+struct NoteTargets;
 
 // mainform: the one main window. It owns the open song, its playback and the
 // off-screen picture of the score, and routes every command to the core.
@@ -241,6 +243,15 @@ class MainWindow : public QMainWindow {
     // The 记号 entries checked as the measures they act on are marked.
     void updateMarkMenu();
     void toggleMarkOn(MeasureRange range, MarkEntry entry);
+    // 记号's entries for notes (NoteMarkMenu.cpp): each toggles what it writes
+    // on the note at the edit cursor or the selected notes, one step each.
+    void createNoteMarkEntries(QMenu* menu);
+    void updateNoteMarkEntries();
+    void noteMarkCommand(const NoteEntry& entry);
+    NoteTargets noteTargets() const;
+    // The first and last note of a slur over the targets, or the refusal.
+    std::optional<std::pair<int, int>> slurRun(const NoteTargets& targets,
+                                               const char*& refusal) const;
     // 视图: the zoom levels of the score.
     void createViewMenu(QMenuBar* bar);
     // Ctrl with the wheel over the score: one level per notch.

@@ -67,6 +67,7 @@ void MainWindow::createMarkMenu(QMenuBar* bar) {
     QAction* pickup = menu->addAction(QString::fromUtf8(kPickupEntry));
     pickup->setObjectName(QString::fromUtf8(kPickupEntry));
     connect(pickup, &QAction::triggered, this, &MainWindow::pickupCommand);
+    createNoteMarkEntries(menu);
     connect(menu, &QMenu::aboutToShow, this, &MainWindow::updateMarkMenu);
 }
 
@@ -85,6 +86,7 @@ void MainWindow::updateMarkMenu() {
             return hasMark(song_, range->first - 1, range->last - 1, info.entry);
         }));
     }
+    updateNoteMarkEntries();
 }
 
 void MainWindow::markCommand(MarkEntry entry) {

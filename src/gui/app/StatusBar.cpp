@@ -8,7 +8,9 @@
 #include "editing/ApplyTool.h"
 #include "editing/EditCursor.h"
 #include "editing/MarkCommands.h"
+#include "editing/NoteMarkCommands.h"
 #include "gui/app/MainWindow.h"
+#include "gui/app/NoteMarkEntries.h"
 #include "model/CellGrid.h"
 #include "playback/LivePlayback.h"
 #include "score/SongReading.h"
@@ -128,9 +130,12 @@ void MainWindow::refreshStatusBar() {
         MeasureBeat beat;
         bool paused = false;
         SongReading reading;
+        NoteMarks noteMarks;  // of the note at the cursor
     };
     const Place place = live_->withSong([&] {
-        return Place{measureBeatOf(song_, column), playback_.ResumeColumn > 0, readSong(song_)};
+        const bool note = noteMarkPlace(song_, line, column) == NoteMarkResult::Done;
+        return Place{measureBeatOf(song_, column), playback_.ResumeColumn > 0, readSong(song_),
+                     note ? readNoteMarks(song_.ScoreGrid, column, line) : NoteMarks{}};
     });
     // Measures are numbered as printed: a pickup is measure 0.
     const auto number = [&](int measure) {
@@ -150,6 +155,9 @@ void MainWindow::refreshStatusBar() {
             if (!marks.empty()) {
                 where += QStringLiteral("  记号：") + QString::fromStdString(marks);
             }
+        }
+        if (const QString names = noteMarkNames(place.noteMarks); !names.isEmpty()) {
+            where += QStringLiteral("  音符记号：") + names;
         }
     } else {
         where += QStringLiteral("  歌曲末尾");

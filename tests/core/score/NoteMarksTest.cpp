@@ -228,6 +228,30 @@ TEST_F(NoteMarksOnNotes, MarksGoOnNotesOfMelodyLinesOnly) {
     EXPECT_EQ(notes(kMainMelodyLine, 0, 20), before);
 }
 
+// The desktop's 连线 toggles: a run is slurred only when every note but the
+// last carries the arc, and clearing it gives the bytes back.
+TEST_F(NoteMarksOnNotes, SlurRunsAreSeenAndCleared) {
+    const int first = columnOf(2, 0);
+    const int last = columnOf(6, 1);
+    EXPECT_EQ(noteColumns(song, kMainMelodyLine, first, last),
+              (std::vector<int>{first, columnOf(3, 0), columnOf(4, 0), columnOf(5, 0), last}));
+    EXPECT_TRUE(noteColumns(song, kChordLine, 0, last).empty());
+    const auto before = encodeSongFile(song, "").bytes;
+    EXPECT_FALSE(isSlurred(song, kMainMelodyLine, first, last));
+    ASSERT_EQ(setSlur(ctx, kMainMelodyLine, first, last), NoteMarkResult::Done);
+    EXPECT_TRUE(isSlurred(song, kMainMelodyLine, first, last));
+    EXPECT_TRUE(isSlurred(song, kMainMelodyLine, columnOf(3, 0), columnOf(4, 0)));
+    EXPECT_FALSE(isSlurred(song, kMainMelodyLine, first, columnOf(7, 1)));  // the 5 has no arc
+    ASSERT_EQ(clearSlur(ctx, kMainMelodyLine, first, last), NoteMarkResult::Done);
+    EXPECT_EQ(encodeSongFile(song, "").bytes, before);
+
+    write(kMainMelodyLine, columnOf(4, 0), kCodeRest);
+    const auto rested = encodeSongFile(song, "").bytes;
+    EXPECT_EQ(clearSlur(ctx, kMainMelodyLine, first, last), NoteMarkResult::NoRun);
+    EXPECT_FALSE(isSlurred(song, kMainMelodyLine, first, last));
+    EXPECT_EQ(encodeSongFile(song, "").bytes, rested);
+}
+
 // A run of arcs between different pitches is one slur; an arc to the same
 // pitch is a tie, and ends the slur before it.
 TEST_F(NoteMarksOnNotes, ArcsReadAsTiesAndSlurRuns) {

@@ -167,7 +167,16 @@ class MarkMenuTest : public QObject, public WindowFixture {
                                                       "双纵线 ‖",
                                                       "终止线",
                                                       "",
-                                                      "弱起小节..."}));
+                                                      "弱起小节...",
+                                                      "",
+                                                      "延长记号 ⌒",
+                                                      "换气记号 V",
+                                                      "跳音 ▼",
+                                                      "重音 >",
+                                                      "保持音 –",
+                                                      "颤音 tr",
+                                                      "连线",
+                                                      "力度"}));
         for (const lumora::MarkEntryInfo& info : lumora::markEntries()) {
             QVERIFY(entry(info.entry)->isCheckable());
         }
