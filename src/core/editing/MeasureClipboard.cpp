@@ -341,7 +341,9 @@ std::optional<MeasureBlock> decodeMeasureBlock(std::string_view bytes) {
         const bool marked = std::any_of(block.cells.begin(), block.cells.end(), [](const Cell& c) {
             return c.marks != decltype(c.marks){};
         });
-        if (!marked || !marksWhereTheyBelong(block)) {
+        // A flag whose grace notes are missing makes the block damaged.
+        if (!marked || !marksWhereTheyBelong(block) ||
+            (version == kVersionWithMarks && !gracesOnTheirNotes(block))) {
             return std::nullopt;
         }
     }
