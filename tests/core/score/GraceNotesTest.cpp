@@ -10,6 +10,7 @@
 #include "EditFixture.h"
 #include "editing/ApplyTool.h"
 #include "editing/GraceText.h"
+#include "editing/LineProperties.h"
 #include "editing/MeasureClipboard.h"
 #include "editing/MeasureEdit.h"
 #include "editing/NoteMarkCommands.h"
@@ -18,6 +19,7 @@
 #include "editing/TextEntry.h"
 #include "editing/ToolState.h"
 #include "files/SongFile.h"
+#include "model/LineKinds.h"
 #include "score/SongReading.h"
 
 namespace lumora::test {
@@ -238,6 +240,23 @@ TEST_F(GraceNotesOnNotes, UndoTheEraserAndRetypingTakeThemOff) {
               NoteMarkResult::Done);
     ASSERT_TRUE(writeJianpuText(ctx, kMainMelodyLine, 1, "5 - 3 2 |").ok());
     EXPECT_EQ(graced(song), (Graced{{6, "/1"}}));
+}
+
+// A melody line given another kind loses its notes, and with them their grace
+// notes: the song still saves as a file that opens.
+TEST_F(GraceNotesOnNotes, ALineOfAnotherKindKeepsNoGraceNotes) {
+    ASSERT_TRUE(setLineKind(ctx, 2, kKindMelody));
+    ASSERT_TRUE(writeJianpuText(ctx, 2, 0, "5 5 5 5 |").ok());
+    const int col = readLineEvents(song, readSong(song), 2)[1].column;
+    ASSERT_EQ(setGraceNotes(ctx, 2, col, graces("1")), NoteMarkResult::Done);
+    ASSERT_EQ(setNoteMark(ctx, 2, col, NoteMark::Accent, true), NoteMarkResult::Done);
+    for (const std::string_view kind : {kKindDrums, kKindLyrics, kKindMelody}) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(setLineKind(ctx, 2, kind));
+        EXPECT_TRUE(song.Extras.graces[2].empty());
+        const Song copy = reopened();
+        EXPECT_TRUE(copy.Extras.empty());
+    }
 }
 
 TEST_F(GraceNotesOnNotes, AFileWhoseGraceNotesAreAmissIsRefused) {
