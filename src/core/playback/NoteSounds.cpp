@@ -151,7 +151,9 @@ NoteSounds makeNoteSounds(const Song& song) {
         for (std::size_t i = 0; i < events.size(); ++i) {
             lineSounds[i].line = static_cast<std::int16_t>(line);
             lineSounds[i].column = static_cast<std::int16_t>(events[i].column);
-            if (!events[i].graces.empty() && sounding(events[i])) {
+            // A note held over from a tie starts no sound for grace notes to lead into.
+            const bool heldOver = i > 0 && events[i - 1].tie;
+            if (!events[i].graces.empty() && sounding(events[i]) && !heldOver) {
                 addGraceSteps(events, i, lineSounds);
             }
         }

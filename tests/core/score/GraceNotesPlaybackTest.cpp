@@ -136,6 +136,12 @@ TEST_F(GracesHeard, ShortOnesComeBeforeTheBeatAndLongOnesTakeHalfTheNote) {
           {7, 480, 576},
           {9, 576, 672},
           {12, 672, 768}}},
+        {"a note held over from a tie sounds none",
+         "1 2 2~ 2 |",
+         3,
+         "/5",
+         NoteMark::Fermata,
+         {{0, 0, 96}, {2, 96, 192}, {2, 192, 384}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
