@@ -85,6 +85,31 @@ Song markedSong(int measures) {
     return song;
 }
 
+// The marked song with a short grace note before the first note of every
+// measure on every melody line, and a long one before the note after it: it
+// strikes more notes than the marked song, each a change inside a note's time.
+Song gracedSong(int measures) {
+    Song song = markedSong(measures);
+    for (int line = 1; line < 19; ++line) {
+        int count = 0;
+        for (int col = 0; col < song.SongHeader.EndColumn; ++col) {
+            if (song.ScoreGrid.note(col, line) == kCodeBar) {
+                count = 0;
+                continue;
+            }
+            if (!carriesNoteMarks(song.ScoreGrid.note(col, line)) || ++count > 2) {
+                continue;
+            }
+            NoteMarks marks = readNoteMarks(song.ScoreGrid, col, line);
+            marks.graces = true;
+            writeNoteMarks(song.ScoreGrid, col, line, marks);
+            song.Extras.graces[static_cast<std::size_t>(line)][col] =
+                GraceNotes{{{5, 0, 0}}, count == 1};
+        }
+    }
+    return song;
+}
+
 void playTicks(benchmark::State& state, Song song) {
     PlaybackState playback;
     RecordingUiHost ui;
@@ -113,6 +138,12 @@ void BM_PlayTickMarkOnEveryNote(benchmark::State& state) {
 }
 BENCHMARK(BM_PlayTickMarkOnEveryNote);
 
+// Measured beside BM_PlayTickMarkOnEveryNote.
+void BM_PlayTickGraceNotesInEveryMeasure(benchmark::State& state) {
+    playTicks(state, gracedSong(100));
+}
+BENCHMARK(BM_PlayTickGraceNotesInEveryMeasure);
+
 void exportSong(benchmark::State& state, Song song) {
     PlaybackState playback;
     RecordingUiHost ui;
@@ -136,6 +167,12 @@ void BM_ExportThousandMeasuresMarkOnEveryNote(benchmark::State& state) {
     exportSong(state, markedSong(1000));
 }
 BENCHMARK(BM_ExportThousandMeasuresMarkOnEveryNote)->Unit(benchmark::kMillisecond);
+
+// Measured beside BM_ExportThousandMeasuresMarkOnEveryNote.
+void BM_ExportThousandMeasuresGraceNotesInEveryMeasure(benchmark::State& state) {
+    exportSong(state, gracedSong(1000));
+}
+BENCHMARK(BM_ExportThousandMeasuresGraceNotesInEveryMeasure)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -82,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(reopened.contents.header == expected.header, "the header changed");
     require(reopened.contents.grid == expected.grid, "the cells changed");
     require(reopened.contents.extras.info == expected.extras.info, "the song information changed");
+    require(reopened.contents.extras.graces == expected.extras.graces, "the grace notes changed");
     for (std::size_t i = 0; i < expected.lines.size(); ++i) {
         require(sameLine(reopened.contents.lines[i], expected.lines[i]),
                 "a line's properties changed");

@@ -17,12 +17,15 @@
 #include <utility>
 
 #include "editing/EditContext.h"
+#include "editing/GraceText.h"
 #include "editing/LineProperties.h"
 #include "editing/LyricsFlowCommand.h"
 #include "editing/MarkCommands.h"
 #include "editing/MeasureClipboard.h"
 #include "editing/MeasureEdit.h"
+#include "editing/NoteMarkCommands.h"
 #include "editing/NoteWriter.h"
+#include "editing/TextEntry.h"
 #include "files/MusicXmlExport.h"
 #include "files/NamesSection.h"
 #include "files/SongFile.h"
@@ -31,6 +34,7 @@
 #include "model/UiHost.h"
 #include "playback/PlaybackState.h"
 #include "score/NoteMarks.h"
+#include "score/SongReading.h"
 
 namespace {
 
@@ -219,6 +223,26 @@ Song songWithSyllables() {
     return song;
 }
 
+// Long and short grace notes with octaves and accidentals, the last measure's
+// among them, so that the grace notes' section and the clipboard's grace
+// notes are seeded too.
+Song songWithGraceNotes() {
+    Song song = newSong("倚音", kTime44, kDefaultDiao);
+    PlaybackState playback;
+    RecordingUiHost ui;
+    EditContext ctx{song, playback, ui};
+    writeJianpuText(ctx, kMainMelodyLine, 0, "1 2 3 4 | 5 6 7 1' |");
+    const SongReading reading = readSong(song);
+    const std::vector<NoteEvent> events = readLineEvents(song, reading, kMainMelodyLine);
+    const char* graces[] = {"/5", "", "#4'b3,", "", "", "/♮1''", "", "7654"};
+    for (std::size_t i = 0; i < events.size() && i < std::size(graces); ++i) {
+        if (const auto g = parseGraceText(graces[i])) {
+            setGraceNotes(ctx, kMainMelodyLine, events[i].column, *g);
+        }
+    }
+    return song;
+}
+
 // Names the record keeps only in a stand-in form, so that the names section is seeded too.
 Song songWithNames() {
     Song song = newSong("B\u266D Blues \U0001F3B5", kTime44, kDefaultDiao);
@@ -363,6 +387,7 @@ int main(int argc, char** argv) {
         {"song-info.MUS", songWithInfo()},
         {"names.MUS", songWithNames()},
         {"syllables.MUS", songWithSyllables()},
+        {"grace-notes.MUS", songWithGraceNotes()},
     };
     bool ok = true;
     for (const Seed& seed : seeds) {

@@ -6,6 +6,7 @@
 
 #include "cli/Command.h"
 #include "editing/EditContext.h"
+#include "editing/GraceText.h"
 #include "editing/MarkCommands.h"
 #include "editing/NoteMarkCommands.h"
 #include "model/Song.h"
@@ -249,6 +250,27 @@ MarkOperation parseSlur(const std::string& arg) {
         [](EditContext& ctx, int l, int c, int end) { return setSlur(ctx, l, c, end); }, last);
 }
 
+MarkOperation parseGrace(const std::string& arg) {
+    const auto f = fields(arg, 3, 3);
+    const auto [line, col] = parseNoteCell(f[0], f[1]);
+    GraceNotes graces;
+    if (f[2] != "none") {
+        const auto parsed = parseGraceText(f[2]);
+        if (!parsed) {
+            throw UsageError{"'" + f[2] +
+                             "' is no grace notes (one to four degrees 1..7, each with # b or "
+                             "♮ before it and ' or , after it; / first for short ones; or none)"};
+        }
+        graces = *parsed;
+    }
+    return [=](EditContext& ctx) {
+        const NoteMarkResult result = setGraceNotes(ctx, line, col, graces);
+        if (result != NoteMarkResult::Done) {
+            warn(noteMarkRefusal(result, line, col));
+        }
+    };
+}
+
 constexpr auto kOptions = std::to_array<MarkOption>({
     {"--repeat", "M1:M2[:N]", "repeat measures M1..M2 (‖: before M1, :‖ after M2; N passes, 2..9)",
      parseRepeat},
@@ -272,6 +294,10 @@ constexpr auto kOptions = std::to_array<MarkOption>({
      "put a dynamic on the note at LINE:COL: pp p mp mf f ff sf, start a hairpin (cresc dim) or "
      "end one (end); none takes them off",
      parseDynamic},
+    {"--grace", "LINE:COL:NOTES",
+     "put grace notes before the note at LINE:COL: degrees as typed (5, 65, #4', 1,), / first "
+     "for short, slashed ones (/5); none takes them off",
+     parseGrace},
 });
 
 }  // namespace

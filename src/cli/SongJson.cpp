@@ -1,5 +1,6 @@
 #include "cli/SongJson.h"
 
+#include "editing/GraceText.h"
 #include "harmony/KeyChordCodes.h"
 #include "model/LineKinds.h"
 #include "model/Utf8.h"
@@ -89,7 +90,8 @@ void addStructure(const Song& song, Json& out) {
     };
 }
 
-// A melody line's marked notes and its slurs, each only where the line has any.
+// A melody line's marked notes, its slurs and its grace notes (as --grace
+// takes them), each only where the line has any.
 void addNoteMarks(const Song& song, const SongReading& reading, int line, Json& out) {
     const bool melody =
         line == kMainMelodyLine ||
@@ -99,8 +101,13 @@ void addNoteMarks(const Song& song, const SongReading& reading, int line, Json& 
     }
     Json notes = Json::array();
     Json slurs = Json::array();
+    Json graces = Json::array();
     for (const NoteEvent& e : readLineEvents(song, reading, line)) {
-        if (!e.marks.empty()) {
+        if (!e.graces.empty()) {
+            graces.push_back(
+                {{"column", e.column}, {"notes", graceText(GraceNotes{e.graces, e.graceSlash})}});
+        }
+        if (e.marks.marked()) {
             Json note = {{"column", e.column}};
             Json marks = Json::array();
             for (int i = 0; i < kNoteMarkKinds; ++i) {
@@ -128,6 +135,9 @@ void addNoteMarks(const Song& song, const SongReading& reading, int line, Json& 
     }
     if (!slurs.empty()) {
         out["slurs"] = std::move(slurs);
+    }
+    if (!graces.empty()) {
+        out["graceNotes"] = std::move(graces);
     }
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Marks on notes from the command line: lumora-cli edit writes slurs, fermatas, breath marks,
-articulations and dynamics, dump shows them, and the MIDI export (read back by mido) plays
+articulations, dynamics and grace notes, dump shows them, and the MIDI export (read back by mido) plays
 them. A cell without a note is refused on stderr and the song is saved unchanged.
 
 Needs Debian's python3 (for mido).
@@ -84,6 +84,47 @@ class NoteMarks(WorkDir):
         bad = run_cli("edit", song, "-o", out, "--mark", "1:1:loud")
         self.assertEqual(bad.returncode, 2)
         self.assertIn("'loud' is no mark", bad.stderr.decode())
+
+    def test_grace_notes_are_dumped_and_heard(self):
+        song, _ = self.song("--grace", "1:3:65", "--grace", "1:10:/#4'", "--grace", "1:14:1,",
+                            "--grace", "1:14:none")
+        line = run_json(self, "dump", song)["lines"][1]
+        self.assertEqual(line["graceNotes"], [
+            {"column": 3, "notes": "65"},
+            {"column": 10, "notes": "/#4'"},
+        ])
+        self.assertNotIn("noteMarks", line)
+
+        midi = self.path("song.mid")
+        self.assertEqual(run_cli("export-midi", song, midi).returncode, 0)
+        notes = melody_notes(midi)
+        self.assertEqual([n[:3] for n in notes], [
+            (60, 0, 96),
+            (69, 96, 120),    # long grace notes share the first half of their note
+            (67, 120, 144),
+            (62, 144, 192),
+            (64, 192, 288),
+            (65, 288, 372),   # a short one takes a 32nd off the note before
+            (78, 372, 384),
+            (67, 384, 480),
+            (69, 480, 576),
+            (71, 576, 672),
+            (60, 672, 768),
+        ])
+        self.assertEqual({n[3] for n in notes}, {notes[0][3]})
+
+        out = self.path("refused.MUS")
+        result = run_cli("edit", song, "-o", out, "--grace", "1:9:5", "--grace", "0:1:5")
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stderr.decode().splitlines(), [
+            "lumora-cli edit: line 1 column 9 holds no note",
+            "lumora-cli edit: line 0 is no melody line",
+        ])
+        self.assertEqual(self.read("refused.MUS"), self.read("song.MUS"))
+        for bad in ("58", "12345", "/", "5',"):
+            result = run_cli("edit", song, "-o", out, "--grace", "1:3:" + bad)
+            self.assertEqual(result.returncode, 2, bad)
+            self.assertIn("'" + bad + "' is no grace notes", result.stderr.decode())
 
 
 if __name__ == "__main__":

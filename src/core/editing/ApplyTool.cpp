@@ -31,9 +31,11 @@ void applyToMelody(EditContext& ctx, const EditState& state, int line, int col) 
         if (isErasable(cellCode(cell.note))) {
             song.ScoreGrid.setCell(col, line, Cell{});
         } else if (carriesNoteMarks(cell.note) && cell.marks != decltype(cell.marks){}) {
-            // The eraser on a marked note takes its marks and leaves the note.
+            // The eraser on a marked note takes its marks and grace notes and
+            // leaves the note.
             cell.marks = {};
             song.ScoreGrid.setCell(col, line, cell);
+            song.Extras.graces[static_cast<std::size_t>(line)].erase(col);
         } else {
             ctx.ui.showMessage(kCannotEraseMessage, kEditorTitle);
         }

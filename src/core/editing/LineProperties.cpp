@@ -22,6 +22,8 @@ bool setLineKind(EditContext& ctx, int line, std::string_view kind) {
     track& t = song.Tracks[static_cast<std::size_t>(line)];
     t.shuxing = kind;
     song.Extras.syllables[static_cast<std::size_t>(line)].clear();
+    // The line's cells are laid out anew; their grace notes go with them.
+    song.Extras.graces[static_cast<std::size_t>(line)].clear();
     if (kind == kKindLyrics) {
         t.geci = FullWidthSpaces(song.SongHeader.EndColumn + 1);
     }

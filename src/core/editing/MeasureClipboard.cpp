@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files/ByteIO.h"
+#include "files/GraceSection.h"
 #include "model/LineKinds.h"
 #include "model/Utf8.h"
 #include "score/MeasureMarks.h"
@@ -20,6 +21,10 @@ constexpr std::uint16_t kVersion = 1;
 // Version 2 is version 1 followed by the mark bytes of every cell (mark plane
 // after mark plane, cells in the same order); a block without marks keeps version 1.
 constexpr std::uint16_t kVersionWithMarks = 2;
+// Version 3 is version 2 followed by the grace notes of the block's notes (as
+// the song file's grace notes section holds them, by the column in the
+// block); a block without grace notes keeps version 2 or 1.
+constexpr std::uint16_t kVersionWithGraces = 3;
 
 // The block goes in after an opening bar, so at most every column but the first.
 constexpr int kMaxWidth = kLastColumn;
@@ -78,6 +83,32 @@ bool marksWhereTheyBelong(const MeasureBlock& block) {
             if (!decodeMarks({melody.marks[0], melody.marks[1], chord.marks[0], chord.marks[1]})) {
                 return false;
             }
+        }
+    }
+    return true;
+}
+
+bool hasGraces(const MeasureBlock& block) {
+    return std::any_of(block.graces.begin(), block.graces.end(),
+                       [](const LineGraces& line) { return !line.empty(); });
+}
+
+// Every note with the grace flag has its grace notes in the block and every
+// grace note entry stands on such a note.
+bool gracesOnTheirNotes(const MeasureBlock& block) {
+    for (int line = 0; line < kLines; ++line) {
+        const LineGraces& graces = block.graces[static_cast<std::size_t>(line)];
+        for (int col = 0; col < block.width; ++col) {
+            const Cell cell = block.cell(col, line);
+            const bool flagged =
+                carriesNoteMarks(cell.note) &&
+                decodeNoteMarks(cell.marks[0], cell.marks[1]).value_or(NoteMarks{}).graces;
+            if (flagged != graces.contains(col)) {
+                return false;
+            }
+        }
+        if (!graces.empty() && graces.rbegin()->first >= block.width) {
+            return false;
         }
     }
     return true;
@@ -216,7 +247,8 @@ std::string encodeMeasureBlock(const MeasureBlock& block) {
     ByteWriter w;
     w.reserve(16 + block.cells.size() * (marked ? 2 + kMarkPlanes : 2));
     w.raw(kMagic);
-    w.u16(marked ? kVersionWithMarks : kVersion);
+    const bool graced = hasGraces(block);
+    w.u16(graced ? kVersionWithGraces : marked ? kVersionWithMarks : kVersion);
     w.i16(block.TimeSignature);
     w.u16(static_cast<std::uint16_t>(block.measures));
     w.u16(static_cast<std::uint16_t>(block.width));
@@ -239,6 +271,10 @@ std::string encodeMeasureBlock(const MeasureBlock& block) {
             }
         }
     }
+    if (graced) {
+        const std::vector<std::uint8_t> graces = encodeGraces(block.graces);
+        w.raw(std::string_view(reinterpret_cast<const char*>(graces.data()), graces.size()));
+    }
     const std::vector<std::uint8_t> bytes = w.take();
     return {bytes.begin(), bytes.end()};
 }
@@ -250,7 +286,7 @@ std::optional<MeasureBlock> decodeMeasureBlock(std::string_view bytes) {
         return std::nullopt;
     }
     const std::uint16_t version = r.u16();
-    if (version != kVersion && version != kVersionWithMarks) {
+    if (version != kVersion && version != kVersionWithMarks && version != kVersionWithGraces) {
         return std::nullopt;
     }
     MeasureBlock block;
@@ -291,7 +327,7 @@ std::optional<MeasureBlock> decodeMeasureBlock(std::string_view bytes) {
     for (std::size_t line = 0; line < block.beatLines.size(); ++line) {
         block.beatLines[line] = ((beatLines >> line) & 1) != 0;
     }
-    if (version == kVersionWithMarks) {
+    if (version >= kVersionWithMarks) {
         const auto marks = r.span(cellCount * kMarkPlanes);
         if (r.failed()) {
             return std::nullopt;
@@ -305,7 +341,16 @@ std::optional<MeasureBlock> decodeMeasureBlock(std::string_view bytes) {
         const bool marked = std::any_of(block.cells.begin(), block.cells.end(), [](const Cell& c) {
             return c.marks != decltype(c.marks){};
         });
-        if (!marked || !marksWhereTheyBelong(block)) {
+        // A flag whose grace notes are missing makes the block damaged.
+        if (!marked || !marksWhereTheyBelong(block) ||
+            (version == kVersionWithMarks && !gracesOnTheirNotes(block))) {
+            return std::nullopt;
+        }
+    }
+    if (version == kVersionWithGraces) {
+        const auto graces = r.span(r.remaining());
+        if (*decodeGraces(graces, block.graces, 0, block.width - 1) != '\0' ||
+            !gracesOnTheirNotes(block)) {
             return std::nullopt;
         }
     }

@@ -16,6 +16,8 @@ inline constexpr char kMeasureMimeType[] = "application/x-lumora-measures";
 // (note byte, then attribute byte, for each of the 21 lines), and for each line
 // its lyrics as UTF-8 after a 16-bit byte length (0 for a line without any),
 // and last a 32-bit mask of the lines that held chords or drums (bit n: line n).
+// A block with marks on its cells adds their mark planes (version 2), one with
+// grace notes also those (version 3).
 std::string encodeMeasureBlock(const MeasureBlock& block);
 
 // The block held by clipboard bytes, or nothing unless they are exactly what

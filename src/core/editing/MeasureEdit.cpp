@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "editing/EditContext.h"
+#include "editing/GraceFollow.h"
 #include "editing/LyricsFlowCommand.h"
 #include "editing/MeasureLayout.h"
 #include "editing/NoteWriter.h"
@@ -12,6 +13,7 @@
 #include "model/UiHost.h"
 #include "playback/PlaybackState.h"
 #include "score/MeasureMarks.h"
+#include "score/NoteMarks.h"
 
 namespace lumora {
 
@@ -105,6 +107,7 @@ void removeColumns(Song& song, int from, int width) {
         geci.erase(static_cast<std::size_t>(from), static_cast<std::size_t>(width));
     }
     moveSyllables(song.Extras, from + width, -width);
+    moveGraces(song.Extras, from + width, -width);
     song.SongHeader.EndColumn = static_cast<std::int16_t>(end - width);
 }
 
@@ -128,6 +131,16 @@ void insertColumns(Song& song, int at, const MeasureBlock& block) {
                     lyricsSlice(block.lyrics[static_cast<std::size_t>(line)], 0, block.width));
     }
     moveSyllables(song.Extras, at, block.width);
+    moveGraces(song.Extras, at, block.width);
+    for (int line = 0; line < kLines; ++line) {
+        for (const auto& [col, graces] : block.graces[static_cast<std::size_t>(line)]) {
+            // Only a note that came in with its flag takes its grace notes.
+            if (carriesNoteMarks(grid.note(at + col, line)) &&
+                readNoteMarks(grid, at + col, line).graces) {
+                song.Extras.graces[static_cast<std::size_t>(line)][at + col] = graces;
+            }
+        }
+    }
     for (int line = 0; line < kLines; ++line) {
         if (roleOf(song, line) != LineRole::Lyrics) {
             continue;
@@ -284,6 +297,10 @@ std::optional<MeasureBlock> copyMeasures(const Song& song, MeasureRange range) {
             }
         }
         block.beatLines[static_cast<std::size_t>(line)] = isBeatLine(song, line);
+        const LineGraces& graces = song.Extras.graces[static_cast<std::size_t>(line)];
+        for (auto it = graces.lower_bound(from); it != graces.upper_bound(to); ++it) {
+            block.graces[static_cast<std::size_t>(line)][it->first - from] = it->second;
+        }
     }
     return block;
 }

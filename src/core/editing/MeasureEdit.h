@@ -56,6 +56,9 @@ struct MeasureBlock {
     // Kept while the block stays in this program; the clipboard's bytes leave
     // them out (the lyrics' characters go along).
     std::array<LineSyllables, kLines> syllables;
+    // The grace notes of the block's melody-type lines, by the column in the
+    // block of their note, whose cell carries the grace flag.
+    std::array<LineGraces, kLines> graces;
 
     Cell cell(int col, int line) const {
         return cells[static_cast<std::size_t>(col) * kLines + static_cast<std::size_t>(line)];

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editing/EditContext.h"
+#include "editing/GraceFollow.h"
 #include "editing/LyricsFlowCommand.h"
 #include "editing/SyllableFollow.h"
 #include "model/CellTime.h"
@@ -226,6 +227,7 @@ LayoutResult commitLayout(EditContext& ctx, const LayoutPlan& plan, int B, int N
 
     CellGrid& grid = song.ScoreGrid;
     const MeasureWords words = MeasureWords::lift(song, B, N);
+    const MeasureGraces graces = MeasureGraces::lift(song, B, N);
     // The closing bar and everything after it move by the change of width.
     const int tail = std::max(0, oldEnd - (N + 1));
     grid.moveColumns(N + 1, N + 1 + D, tail);
@@ -248,6 +250,8 @@ LayoutResult commitLayout(EditContext& ctx, const LayoutPlan& plan, int B, int N
     }
     moveSyllables(song.Extras, N + 1, D);
     words.putBack(song, B, B + W - 1);
+    moveGraces(song.Extras, N + 1, D);
+    graces.putBack(song, B, B + W - 1);
     return LayoutResult::Done;
 }
 

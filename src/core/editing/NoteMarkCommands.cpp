@@ -108,7 +108,26 @@ NoteMarkResult setNoteHairpin(EditContext& ctx, int line, int col, Hairpin hairp
 }
 
 NoteMarkResult clearNoteMarks(EditContext& ctx, int line, int col) {
-    return changeMarks(ctx, line, col, [](NoteMarks& m) { m = NoteMarks{}; });
+    return changeMarks(ctx, line, col, [](NoteMarks& m) { m = NoteMarks{.graces = m.graces}; });
+}
+
+NoteMarkResult setGraceNotes(EditContext& ctx, int line, int col, const GraceNotes& graces) {
+    const bool on = !graces.notes.empty();
+    if (on && !validGraceNotes(graces)) {
+        return NoteMarkResult::NoNote;
+    }
+    const NoteMarkResult result =
+        changeMarks(ctx, line, col, [on](NoteMarks& m) { m.graces = on; });
+    if (result != NoteMarkResult::Done) {
+        return result;
+    }
+    LineGraces& lineGraces = ctx.song.Extras.graces[static_cast<std::size_t>(line)];
+    if (on) {
+        lineGraces[col] = graces;
+    } else {
+        lineGraces.erase(col);
+    }
+    return result;
 }
 
 NoteMarkResult setSlur(EditContext& ctx, int line, int first, int last) {

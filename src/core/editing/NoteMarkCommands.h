@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "model/SongExtras.h"
 #include "score/NoteMarks.h"
 
 namespace lumora {
@@ -31,7 +32,7 @@ NoteMarkResult setNoteMark(EditContext& ctx, int line, int col, NoteMark mark, b
 // The note's dynamic (Dynamic::None takes it away) and its hairpin mark.
 NoteMarkResult setNoteDynamic(EditContext& ctx, int line, int col, Dynamic dynamic);
 NoteMarkResult setNoteHairpin(EditContext& ctx, int line, int col, Hairpin hairpin);
-// Takes every mark, dynamic and hairpin off the note.
+// Takes every mark, dynamic and hairpin off the note; its grace notes stay.
 NoteMarkResult clearNoteMarks(EditContext& ctx, int line, int col);
 // Slurs the notes from the one at first to the one at last: every note of
 // the run but the last gets the arc flag. Two notes of one pitch side by side
@@ -42,5 +43,8 @@ NoteMarkResult setSlur(EditContext& ctx, int line, int first, int last);
 bool isSlurred(const Song& song, int line, int first, int last);
 // Takes the arc flag off those notes again; the note at last keeps its own.
 NoteMarkResult clearSlur(EditContext& ctx, int line, int first, int last);
+// Puts grace notes before the note, in place of any it had; grace notes
+// without notes take them off.
+NoteMarkResult setGraceNotes(EditContext& ctx, int line, int col, const GraceNotes& graces);
 
 }  // namespace lumora

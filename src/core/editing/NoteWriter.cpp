@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "editing/EditContext.h"
+#include "editing/GraceFollow.h"
 #include "editing/MeasureLayout.h"
 #include "model/CellTime.h"
 #include "model/LineKinds.h"
@@ -400,6 +401,8 @@ void track::writeTripletGroup(EditContext& ctx, std::int16_t col, std::uint8_t M
         Cell changed{Myin, Mtime};
         if (carriesNoteMarks(Myin) && carriesNoteMarks(grid.note(col, LineHao))) {
             changed.marks = grid.cell(col, LineHao).marks;
+        } else {
+            eraseGraces(song, LineHao, col, col);
         }
         grid.setCell(col, LineHao, changed);
         attempt.finish(LayoutResult::Done);
@@ -477,6 +480,7 @@ void track::break3LianYin(EditContext& ctx, std::int16_t col) {
         grid.setCell(first, LineHao, Cell{});
         grid.setCell(second, LineHao, rests[0]);
         grid.setCell(third, LineHao, rests[1]);
+        eraseGraces(song, LineHao, first, third);
         return;
     }
 }

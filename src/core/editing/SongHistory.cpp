@@ -123,6 +123,12 @@ std::size_t extrasHeap(const SongExtras& e) {
                      stringHeap(syllable.text);
         }
     }
+    for (const LineGraces& line : e.graces) {
+        for (const auto& [col, graces] : line) {
+            bytes += sizeof(col) + sizeof(graces) + 4 * sizeof(void*) + kBlockOverhead +
+                     graces.notes.capacity() * sizeof(GraceNote) + kBlockOverhead;
+        }
+    }
     return bytes;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "editing/MeasureLayout.h"
+#include "editing/NoteMatch.h"
 #include "model/Song.h"
 #include "score/LyricsFlow.h"
 
@@ -40,40 +41,13 @@ std::vector<std::pair<int, std::uint16_t>> sungNotes(const CellGrid& grid, int l
     return notes;
 }
 
-// For each note before, the index of the note after it stands for, or -1:
-// the fewest notes written, deleted or changed that turn one into the other.
-std::vector<int> matchNotes(const std::vector<std::pair<int, std::uint16_t>>& before,
-                            const std::vector<std::pair<int, std::uint16_t>>& after) {
-    const std::size_t n = before.size();
-    const std::size_t m = after.size();
-    std::vector<int> cost((n + 1) * (m + 1));
-    const auto at = [&](std::size_t i, std::size_t j) -> int& { return cost[i * (m + 1) + j]; };
-    for (std::size_t i = 0; i <= n; ++i) {
-        for (std::size_t j = 0; j <= m; ++j) {
-            if (i == 0 || j == 0) {
-                at(i, j) = static_cast<int>(i + j);
-                continue;
-            }
-            const int change = before[i - 1].second == after[j - 1].second ? 0 : 1;
-            at(i, j) = std::min({at(i - 1, j - 1) + change, at(i - 1, j) + 1, at(i, j - 1) + 1});
-        }
+std::vector<std::uint32_t> pitchKeys(const std::vector<std::pair<int, std::uint16_t>>& notes) {
+    std::vector<std::uint32_t> keys;
+    keys.reserve(notes.size());
+    for (const auto& note : notes) {
+        keys.push_back(note.second);
     }
-    std::vector<int> match(n, -1);
-    std::size_t i = n;
-    std::size_t j = m;
-    while (i > 0 && j > 0) {
-        const int change = before[i - 1].second == after[j - 1].second ? 0 : 1;
-        if (at(i, j) == at(i - 1, j - 1) + change) {
-            match[i - 1] = static_cast<int>(j - 1);
-            --i;
-            --j;
-        } else if (at(i, j) == at(i - 1, j) + 1) {
-            --i;
-        } else {
-            --j;
-        }
-    }
-    return match;
+    return keys;
 }
 
 }  // namespace
@@ -106,7 +80,7 @@ MeasureWords MeasureWords::lift(Song& song, int first, int last) {
 void MeasureWords::putBack(Song& song, int first, int last) const {
     for (const LineWords& words : lines_) {
         const auto notes = sungNotes(song.ScoreGrid, words.melody, first, last);
-        const std::vector<int> match = matchNotes(words.notes, notes);
+        const std::vector<int> match = matchNotes(pitchKeys(words.notes), pitchKeys(notes));
         std::u32string& geci = song.Tracks[static_cast<std::size_t>(words.line)].geci;
         // The characters stayed in their columns while the measure was laid out.
         for (const Word& word : words.words) {

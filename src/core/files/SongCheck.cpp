@@ -215,6 +215,34 @@ std::string marksFault(const SongFileContents& contents) {
     return {};
 }
 
+// Every note with the grace flag has its grace notes and every entry of
+// grace notes stands on a note of a melody-type line with the flag.
+std::string gracesFault(const SongFileContents& contents, int line) {
+    const CellGrid& grid = contents.grid;
+    const LineGraces& graces = contents.extras.graces[static_cast<std::size_t>(line)];
+    const LineRole role = lineRole(contents.lines[static_cast<std::size_t>(line)].shuxing);
+    const bool melody = role == LineRole::Melody || role == LineRole::MainMelody;
+    for (const auto& [col, notes] : graces) {
+        if (!melody || !isColumn(col) || col >= contents.header.EndColumn ||
+            !carriesNoteMarks(grid.note(col, line)) || !readNoteMarks(grid, col, line).graces) {
+            return cellText(line, col) + " has grace notes but no note flagged for them";
+        }
+        if (!validGraceNotes(notes)) {
+            return cellText(line, col) + " has grace notes the editor does not write";
+        }
+    }
+    if (!contents.grid.hasMarks()) {
+        return {};
+    }
+    for (int col = 0; col < contents.header.EndColumn; ++col) {
+        if (carriesNoteMarks(grid.note(col, line)) && readNoteMarks(grid, col, line).graces &&
+            !graces.contains(col)) {
+            return cellText(line, col) + " is flagged for grace notes it does not have";
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string songFileFault(const SongFileContents& contents) {
@@ -267,6 +295,9 @@ std::string songFileFault(const SongFileContents& contents) {
         if (!syllables.empty() &&
             (role != LineRole::Lyrics || syllables.rbegin()->first >= header.EndColumn)) {
             return lineText(line) + " holds a syllable where none can stand";
+        }
+        if (std::string fault = gracesFault(contents, line); !fault.empty()) {
+            return fault;
         }
         if (role == LineRole::Unused) {
             if (!lineIsEmpty(contents.grid, line)) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "files/ByteIO.h"
+#include "files/GraceSection.h"
 #include "files/NamesSection.h"
 #include "files/SongInfoSection.h"
 #include "files/SyllablesSection.h"
@@ -154,6 +155,7 @@ std::vector<std::uint8_t> encodeSongExtension(const Song& song) {
     add(ExtensionSection::SongInfo, encodeSongInfo(song.Extras.info));
     add(ExtensionSection::Syllables, encodeSyllables(song.Extras));
     add(ExtensionSection::NoteMarks, encodeNoteMarksSection(song));
+    add(ExtensionSection::Graces, encodeGraces(song.Extras.graces));
     const std::vector<std::uint8_t> payload = sections.take();
     if (payload.empty()) {
         return {};
@@ -221,6 +223,9 @@ ExtensionResult decodeSongExtension(std::span<const std::uint8_t> rest, CellGrid
                 break;
             case ExtensionSection::NoteMarks:
                 fault = decodeNoteMarksSection(body, grid);
+                break;
+            case ExtensionSection::Graces:
+                fault = decodeGraces(body, extras.graces);
                 break;
             default:
                 break;  // a section a later Lumora added: passed over

@@ -31,6 +31,7 @@ enum class ExtensionSection : std::uint16_t {
     Syllables = 4,  // lyrics syllables longer than the record can hold
     NoteMarks = 5,  // a 32-bit count, then per marked note its column (16 bits),
                     // line (8 bits) and two mark bytes (see score/NoteMarks.h)
+    Graces = 6,     // grace notes by their main note (see files/GraceSection.h)
 };
 
 // The block for the song, or nothing when the song needs none.

@@ -3,6 +3,7 @@
 #include <array>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "model/CellGrid.h"
 
@@ -62,10 +63,43 @@ struct Syllable {
 // column by column into the lyric box have no entry and stay in their columns.
 using LineSyllables = std::map<int, Syllable>;
 
+// A small note sung before a main note: its degree 1..7, octave dots
+// (-3..3, negative below) and the accidental written before it (1 sharp,
+// -1 flat, 2 natural, 0 none).
+struct GraceNote {
+    int degree = 1;
+    int octave = 0;
+    int accidental = 0;
+
+    bool operator==(const GraceNote&) const = default;
+};
+
+inline constexpr int kMaxGraceNotes = 4;
+inline constexpr int kMaxGraceOctave = 3;
+
+// The grace notes before one main note, in the order they sound: short ones
+// (an acciaccatura, printed with a slash) or long ones (an appoggiatura).
+struct GraceNotes {
+    std::vector<GraceNote> notes;  // 1..kMaxGraceNotes
+    bool slash = false;
+
+    bool operator==(const GraceNotes&) const = default;
+};
+
+// Whether the grace notes are ones the editor writes: one to four, each of a
+// degree, an octave and an accidental it knows.
+bool validGraceNotes(const GraceNotes& graces);
+
+// The grace notes of a melody-type line by the column of their main note,
+// whose cell carries the grace flag (score/NoteMarks.h); flag and entry go
+// together.
+using LineGraces = std::map<int, GraceNotes>;
+
 struct SongExtras {
     SongNames names;
     SongInfo info;
     std::array<LineSyllables, kLines> syllables;
+    std::array<LineGraces, kLines> graces;
 
     bool hasSyllables() const {
         for (const LineSyllables& line : syllables) {
@@ -75,8 +109,29 @@ struct SongExtras {
         }
         return false;
     }
-    bool empty() const { return names.empty() && info.empty() && !hasSyllables(); }
+    bool hasGraces() const {
+        for (const LineGraces& line : graces) {
+            if (!line.empty()) {
+                return true;
+            }
+        }
+        return false;
+    }
+    bool empty() const { return names.empty() && info.empty() && !hasSyllables() && !hasGraces(); }
     bool operator==(const SongExtras&) const = default;
 };
+
+inline bool validGraceNotes(const GraceNotes& graces) {
+    if (graces.notes.empty() || graces.notes.size() > static_cast<std::size_t>(kMaxGraceNotes)) {
+        return false;
+    }
+    for (const GraceNote& n : graces.notes) {
+        if (n.degree < 1 || n.degree > 7 || n.octave < -kMaxGraceOctave ||
+            n.octave > kMaxGraceOctave || n.accidental < -1 || n.accidental > 2) {
+            return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace lumora

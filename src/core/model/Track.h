@@ -58,6 +58,13 @@ class track {
     std::int16_t TrillStep = 0;
     bool TrillUp = false;
     std::int16_t NoteVelocity = 0;  // of the sounding marked note
+    // Its grace notes' pitch steps (NoteSound::steps): the column of the note
+    // whose steps sound (-1: none), the next step and hundredths of a unit
+    // until it; whether a grace note sounds now (no trill changes it).
+    std::int16_t StepColumn = -1;
+    std::int16_t StepNext = 0;
+    std::int32_t StepLeft = 0;
+    bool GraceSounding = false;
 
     // MIDI key of the cell at col, before the song's key is applied.
     std::uint8_t getYinGao(const Song& song, std::int16_t col) const;
@@ -132,6 +139,10 @@ class track {
     std::int16_t startMarkedNote(PlayContext& ctx);
     // The early note off and the trill's changes of the sounding marked note.
     void stepMarkedNote(PlayContext& ctx);
+    // The key a marked note opens with: its own, or its first grace note's.
+    std::uint8_t openingKey(PlayContext& ctx);
+    // Sounds the pitch steps that are due.
+    void stepPitches(PlayContext& ctx);
     void PlayHexianYinFu(PlayContext& ctx);
     void PlayDaJiYinFu(PlayContext& ctx);
     void PlayHexian(PlayContext& ctx);

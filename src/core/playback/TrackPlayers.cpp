@@ -52,6 +52,8 @@ void track::resetPlayState() {
     TrillLeft = 0;
     TrillStep = 0;
     TrillUp = false;
+    StepColumn = -1;
+    GraceSounding = false;
 }
 
 void track::init(PlayContext& ctx) {
@@ -196,7 +198,7 @@ void track::PlayXuanLiu(PlayContext& ctx) {
     const Song& song = ctx.song;
     const CellGrid& grid = song.ScoreGrid;
     const bool marked = !ctx.playback.Sounds.empty();
-    if (marked && (ReleaseLeft > 0 || TrillStep != 0)) {
+    if (marked && (ReleaseLeft > 0 || TrillStep != 0 || StepColumn >= 0)) {
         stepMarkedNote(ctx);
     }
     if (TimeLeft <= 0) {
@@ -240,8 +242,8 @@ void track::PlayXuanLiu(PlayContext& ctx) {
                 const std::int16_t shift = getKeyShift(song);
                 const std::int16_t velocity = marked ? startMarkedNote(ctx) : Volume;
                 SendMidiEvent(ctx, kNoteOff, Chanel, LastKey, Volume, 0, shift);
-                LastKey = CurKey;
-                SendMidiEvent(ctx, kNoteOn, Chanel, CurKey, velocity, 0, shift);
+                LastKey = marked ? openingKey(ctx) : CurKey;
+                SendMidiEvent(ctx, kNoteOn, Chanel, LastKey, velocity, 0, shift);
             }
         }
         if ((v & kFlagTie) != 0) {
@@ -259,9 +261,16 @@ std::int16_t track::startMarkedNote(PlayContext& ctx) {
     TrillStep = 0;
     TrillUp = false;
     NoteVelocity = Volume;
+    StepColumn = -1;
+    GraceSounding = false;
     const NoteSound* sound = ctx.playback.Sounds.find(LineHao, CurrentPlayCOL);
     if (sound == nullptr) {
         return Volume;
+    }
+    if (!sound->steps.empty()) {
+        StepColumn = CurrentPlayCOL;
+        StepNext = 0;
+        StepLeft = sound->steps.front().at * 100;
     }
     ReleaseLeft = sound->soundUnits * 100;
     TrillStep = sound->trillStep;
@@ -274,8 +283,53 @@ std::int16_t track::startMarkedNote(PlayContext& ctx) {
     return NoteVelocity;
 }
 
+std::uint8_t track::openingKey(PlayContext& ctx) {
+    const NoteSound* sound =
+        StepColumn >= 0 ? ctx.playback.Sounds.find(LineHao, StepColumn) : nullptr;
+    if (sound == nullptr || sound->steps.front().at > 0) {
+        return CurKey;
+    }
+    // A long grace note opens the note in its own pitch.
+    StepNext = 1;
+    if (StepNext < static_cast<int>(sound->steps.size())) {
+        StepLeft = sound->steps[1].at * 100;
+    } else {
+        StepColumn = -1;
+    }
+    const std::uint8_t key = sound->steps.front().key;
+    GraceSounding = key != 0;
+    return key != 0 ? key : CurKey;
+}
+
+void track::stepPitches(PlayContext& ctx) {
+    StepLeft -= ctx.playback.TempoTicks;
+    // A note whose time has run out ends in this tick instead of changing.
+    if (StepLeft > 0 || (TimeLeft <= 0 && TieNext == 0)) {
+        return;
+    }
+    const NoteSound* sound = ctx.playback.Sounds.find(LineHao, StepColumn);
+    if (sound == nullptr || StepNext >= static_cast<int>(sound->steps.size())) {
+        StepColumn = -1;
+        return;
+    }
+    const PitchStep& step = sound->steps[static_cast<std::size_t>(StepNext)];
+    const std::int16_t shift = getKeyShift(ctx.song);
+    SendMidiEvent(ctx, kNoteOff, Chanel, LastKey, Volume, 0, shift);
+    LastKey = step.key != 0 ? step.key : CurKey;
+    GraceSounding = step.key != 0;
+    SendMidiEvent(ctx, kNoteOn, Chanel, LastKey, NoteVelocity, 0, shift);
+    if (++StepNext < static_cast<int>(sound->steps.size())) {
+        StepLeft += (sound->steps[static_cast<std::size_t>(StepNext)].at - step.at) * 100;
+    } else {
+        StepColumn = -1;
+    }
+}
+
 void track::stepMarkedNote(PlayContext& ctx) {
-    if (TrillStep != 0 && LastKey != 0) {
+    if (StepColumn >= 0) {
+        stepPitches(ctx);
+    }
+    if (TrillStep != 0 && LastKey != 0 && !GraceSounding) {
         TrillLeft -= ctx.playback.TempoTicks;
         // A note whose time has run out ends in this tick instead of changing.
         const bool ending = TimeLeft <= 0 && TieNext == 0;

@@ -7,6 +7,7 @@ namespace lumora {
 namespace {
 
 constexpr std::uint8_t kMarkBits = 0x3F;
+constexpr std::uint8_t kGraceBit = 0x40;
 constexpr std::uint8_t kDynamicBits = 0x07;
 constexpr int kHairpinShift = 3;
 constexpr std::uint8_t kDynamicsByteBits = 0x1F;
@@ -21,18 +22,19 @@ constexpr std::array<std::string_view, 4> kHairpinNames = {"", "cresc", "dim", "
 }  // namespace
 
 std::optional<NoteMarks> decodeNoteMarks(std::uint8_t marks, std::uint8_t dynamics) {
-    if ((marks & ~kMarkBits) != 0 || (dynamics & ~kDynamicsByteBits) != 0) {
+    if ((marks & ~(kMarkBits | kGraceBit)) != 0 || (dynamics & ~kDynamicsByteBits) != 0) {
         return std::nullopt;
     }
     NoteMarks m;
-    m.marks = marks;
+    m.marks = static_cast<std::uint8_t>(marks & kMarkBits);
+    m.graces = (marks & kGraceBit) != 0;
     m.dynamic = static_cast<Dynamic>(dynamics & kDynamicBits);
     m.hairpin = static_cast<Hairpin>(dynamics >> kHairpinShift);
     return m;
 }
 
 void encodeNoteMarks(const NoteMarks& m, std::uint8_t& marks, std::uint8_t& dynamics) {
-    marks = static_cast<std::uint8_t>(m.marks & kMarkBits);
+    marks = static_cast<std::uint8_t>((m.marks & kMarkBits) | (m.graces ? kGraceBit : 0));
     dynamics = static_cast<std::uint8_t>(static_cast<std::uint8_t>(m.dynamic) |
                                          (static_cast<std::uint8_t>(m.hairpin) << kHairpinShift));
 }

@@ -11,7 +11,9 @@ namespace lumora {
 // The marks a melody-type line writes on one note. They live in the mark
 // planes of the note's own cell, so that whatever moves the note moves them:
 //   plane 2: bit 0 fermata, bit 1 breath after the note, bit 2 staccato,
-//     bit 3 accent, bit 4 tenuto, bit 5 trill; bits 6..7 stay clear;
+//     bit 3 accent, bit 4 tenuto, bit 5 trill, bit 6 grace notes stand
+//     before the note (which ones: the line's entry for the note's column in
+//     SongExtras::graces); bit 7 stays clear;
 //   plane 3: bits 0..2 the dynamic at the note (Dynamic), bits 3..4 the
 //     hairpin mark (Hairpin); bits 5..7 stay clear.
 // A hairpin runs from the note that starts it to the next note on its line
@@ -37,6 +39,7 @@ struct NoteMarks {
     std::uint8_t marks = 0;  // NoteMark bits
     Dynamic dynamic = Dynamic::None;
     Hairpin hairpin = Hairpin::None;
+    bool graces = false;  // grace notes stand before the note
 
     bool has(NoteMark m) const { return (marks & static_cast<std::uint8_t>(m)) != 0; }
     void set(NoteMark m, bool on) {
@@ -44,6 +47,10 @@ struct NoteMarks {
         marks = static_cast<std::uint8_t>(on ? marks | bit : marks & ~bit);
     }
     bool empty() const { return *this == NoteMarks{}; }
+    // Whether the note carries a mark other than its grace flag.
+    bool marked() const {
+        return marks != 0 || dynamic != Dynamic::None || hairpin != Hairpin::None;
+    }
     friend bool operator==(const NoteMarks&, const NoteMarks&) = default;
 };
 

@@ -129,6 +129,14 @@ std::vector<NoteEvent> readLineEvents(const Song& song, const SongReading& readi
                 e.triplet = (noteByte & kFlagTriplet) != 0;
                 if (carriesNoteMarks(noteByte)) {
                     e.marks = readNoteMarks(grid, col, line);
+                    if (e.marks.graces) {
+                        const LineGraces& graces =
+                            song.Extras.graces[static_cast<std::size_t>(line)];
+                        if (const auto it = graces.find(col); it != graces.end()) {
+                            e.graces = it->second.notes;
+                            e.graceSlash = it->second.slash;
+                        }
+                    }
                 }
                 events.push_back(e);
                 accidental = 0;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/SongExtras.h"
 #include "score/MeasureMarks.h"
 #include "score/NoteMarks.h"
 
@@ -35,6 +36,10 @@ struct NoteEvent {
     bool tieNext = false;   // the arc flag: tied or slurred to the next
     bool triplet = false;
     NoteMarks marks;  // fermata, breath ... dynamic and hairpin (notes only)
+    // The grace notes before it, in the order they sound (empty: none), and
+    // whether they are short ones, printed with a slash.
+    std::vector<GraceNote> graces;
+    bool graceSlash = false;
     // What the arc flag means: a tie holds on into the next note of the same
     // degree and octave; to a note of another pitch it slurs. Consecutive
     // slurring arcs make one slur, from the note at slurStart to the note at
