@@ -196,8 +196,17 @@ void QtCanvas::invertBox(int xTwips, int yTwips, int widthTwips, int heightTwips
 }
 
 void QtCanvas::italicText(int x, int y, std::string_view utf8, TextAnchor anchor) {
+    drawItalic(x, y, utf8, anchor, false);
+}
+
+void QtCanvas::boldItalicText(int x, int y, std::string_view utf8, TextAnchor anchor) {
+    drawItalic(x, y, utf8, anchor, true);
+}
+
+void QtCanvas::drawItalic(int x, int y, std::string_view utf8, TextAnchor anchor, bool bold) {
     QFont font(QStringLiteral("DejaVu Serif"));
     font.setItalic(true);
+    font.setBold(bold);
     font.setPixelSize(std::max(1, font_.font.pixelSize()));
     const QFontMetrics metrics(font);
     const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));

@@ -44,6 +44,7 @@ class QtCanvas final : public Canvas {
     void invertBox(int xTwips, int yTwips, int widthTwips, int heightTwips) override;
     // DejaVu Serif italic at the score font's pixel size.
     void italicText(int x, int y, std::string_view utf8, TextAnchor anchor) override;
+    void boldItalicText(int x, int y, std::string_view utf8, TextAnchor anchor) override;
     void strokePath(const BezierPath& path, double width) override;
 
   private:
@@ -53,6 +54,7 @@ class QtCanvas final : public Canvas {
     // kept for the next cell of that size.
     const QImage& stretched(SymbolPicture picture, QSize size);
     const QImage& enlargedTripletMark(int side);
+    void drawItalic(int x, int y, std::string_view utf8, TextAnchor anchor, bool bold);
 
     struct StretchedPicture {
         SymbolPicture picture;
