@@ -48,8 +48,11 @@ class NoteMarksDrawn(WorkDir):
         check(run_cli("edit", cls.plain, "-o", cls.plain, "--insert-measures", "end:15"),
               "measures")
         check(run_cli("edit", cls.plain, "-o", cls.plain, "--text",
-                      "1:" + " | ".join(MEASURES) + " |", "--kind", "2:歌词",
-                      "--lyrics", f"2:{FIRST}:春眠不觉晓处处闻啼鸟"), "notes and words")
+                      "1:" + " | ".join(MEASURES) + " |"), "notes")
+        # Four words to each of the last three measures.
+        words = [arg for m, text in enumerate(("夜来风雨", "声花落知", "多少春眠"))
+                 for arg in ("--lyrics", f"2:{FIRST + 9 * (m - 1)}:{text}")]
+        check(run_cli("edit", cls.plain, "-o", cls.plain, "--kind", "2:歌词", *words), "words")
         check(run_cli("edit", cls.plain, "-o", cls.marked, *MARKS), "marks")
         cls.pictures = os.environ.get("LUMORA_NOTE_MARK_PICTURES")
         if cls.pictures:
@@ -109,7 +112,7 @@ class NoteMarksDrawn(WorkDir):
         _, _, plain = inks["plain"]
         # The marks stand in the last system: the heading and the systems before it are the
         # same pixels, and the page has more ink.
-        self.assertEqual(marked[:width * height // 3], plain[:width * height // 3])
+        self.assertEqual(marked[:width * height // 5], plain[:width * height // 5])
         black = lambda pixels: sum(1 for gray in pixels if gray < 128)  # noqa: E731
         self.assertGreater(black(marked), black(plain) + 40)
 

@@ -9,10 +9,10 @@ constexpr double kQuarterArc = 0.5523;
 // Sizes as fractions of the height of the digits' ink.
 constexpr double kFermataWidth = 0.9;
 constexpr double kFermataHeight = 0.42;
-constexpr double kWedgeWidth = 0.18;
-constexpr double kWedgeHeight = 0.28;
-constexpr double kAccentWidth = 0.5;
-constexpr double kAccentHeight = 0.3;
+constexpr double kWedgeWidth = 0.24;
+constexpr double kWedgeHeight = 0.34;
+constexpr double kAccentWidth = 0.6;
+constexpr double kAccentHeight = 0.34;
 constexpr double kTenutoWidth = 0.6;
 constexpr double kTrillHeight = 0.55;
 constexpr double kBreathWidth = 0.3;

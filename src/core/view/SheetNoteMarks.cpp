@@ -18,7 +18,7 @@ using sheet::kTrillFont;
 constexpr double kDigitTop = -1.05;      // the digits' ink, with a hair of white, in h
 constexpr double kDynamicGap = 0.25;     // between the lowest underline or dot and the dynamics
 constexpr double kDynamicAscent = 0.72;  // of the face's size
-constexpr double kBreathBottom = -0.7;   // the breath mark's foot, in h
+constexpr double kBreathBottom = -0.85;  // the breath mark's foot, in h
 
 double marksBottom(const Song& song, int line, int col, const MelodyRowMetrics& m) {
     const std::uint8_t attr = song.ScoreGrid.attr(col, line);
