@@ -71,6 +71,12 @@ class Canvas {
     virtual void boldItalicText(int x, int y, std::string_view utf8, TextAnchor anchor) {
         italicText(x, y, utf8, anchor);
     }
+    // The width in pixels of a text drawn with italicText (or boldItalicText when bold); a
+    // canvas that cannot tell gives the score font's.
+    virtual double italicWidth(std::string_view utf8, bool bold) const {
+        static_cast<void>(bold);
+        return textWidth(utf8);
+    }
     // The path, in pixels, stroked `width` pixels wide with round ends.
     virtual void strokePath(const BezierPath& path, double width) = 0;
     // Inverts every pixel of the box, in twips; doing it twice restores the picture.

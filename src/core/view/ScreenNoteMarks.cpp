@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "model/Song.h"
@@ -52,9 +54,46 @@ struct RowPlaces {
     }
 };
 
-void paintShape(Canvas& canvas, const SignShape& shape) {
+// A point of a cubic piece at t.
+PathPoint pointOn(const PathPoint& from, const BezierPath::Cubic& piece, double t) {
+    const double u = 1.0 - t;
+    const auto at = [&](double a, double b, double c, double d) {
+        return u * u * u * a + 3 * u * u * t * b + 3 * u * t * t * c + t * t * t * d;
+    };
+    return {at(from.x, piece.c1.x, piece.c2.x, piece.to.x),
+            at(from.y, piece.c1.y, piece.c2.y, piece.to.y)};
+}
+
+// The view draws its marks as it draws ties and underlines, in whole pixels: each stroke as
+// short lines, `weight` pixels thick.
+void paintShape(Canvas& canvas, const SignShape& shape, int weight) {
     for (const BezierPath& stroke : shape.strokes) {
-        canvas.strokePath(stroke, shape.strokeWidth);
+        PathPoint from = stroke.start;
+        for (const BezierPath::Cubic& piece : stroke.pieces) {
+            const double reach = std::hypot(piece.to.x - from.x, piece.to.y - from.y);
+            const double bend = std::hypot(piece.c1.x - (2 * from.x + piece.to.x) / 3.0,
+                                           piece.c1.y - (2 * from.y + piece.to.y) / 3.0);
+            const int steps = bend < 0.25 ? 1 : std::max(2, roundPixel(reach / 2.0));
+            PathPoint a = from;
+            for (int i = 1; i <= steps; ++i) {
+                const PathPoint b = pointOn(from, piece, static_cast<double>(i) / steps);
+                const int x1 = roundPixel(a.x);
+                const int y1 = roundPixel(a.y);
+                const int x2 = roundPixel(b.x);
+                const int y2 = roundPixel(b.y);
+                const bool steep = std::abs(y2 - y1) > std::abs(x2 - x1);
+                // One pixel past the end, so that the end point is drawn and the pieces join.
+                const int endX = steep ? x2 : x2 + (x2 >= x1 ? 1 : -1);
+                const int endY = steep ? y2 + (y2 >= y1 ? 1 : -1) : y2;
+                for (int j = 0; j < weight; ++j) {
+                    const int dx = steep ? j : 0;
+                    const int dy = steep ? 0 : j;
+                    canvas.line(x1 + dx, y1 + dy, endX + dx, endY + dy);
+                }
+                a = b;
+            }
+            from = piece.to;
+        }
     }
     const int size = std::max(2, roundPixel(2.0 * shape.dotRadius));
     for (const PathPoint& dot : shape.dots) {
@@ -65,7 +104,7 @@ void paintShape(Canvas& canvas, const SignShape& shape) {
 
 // The italic text centred on cx with its baseline at `baseline`.
 void centredItalic(Canvas& canvas, double cx, double baseline, std::string_view text, bool bold) {
-    const double width = canvas.textWidth(text);
+    const double width = canvas.italicWidth(text, bold);
     const int x = roundPixel(cx - width / 2.0);
     const int y = roundPixel(baseline - kItalicAscent * canvas.fontSize() * kPixelsPerPoint);
     if (bold) {
@@ -87,14 +126,15 @@ void paintStack(const RowPlaces& at, int col, const NoteMarks& marks) {
         if (mark == NoteMark::Trill) {
             centredItalic(canvas, cx, bottom, kTrillText, false);
         } else {
-            paintShape(canvas, noteMarkShape(mark, cx, bottom, unit));
+            paintShape(canvas, noteMarkShape(mark, cx, bottom, unit), strokeWeight(at.layout()));
         }
         bottom -= noteMarkHeight(mark, unit) + noteMarkGap(unit);
     }
     if (marks.has(NoteMark::Breath)) {
         // After the note, over the start of the next column (a quarter's second column).
         paintShape(canvas,
-                   breathShape(at.left(col) + at.column() * 1.25, at.digitTop() - 1.0, unit));
+                   breathShape(at.left(col) + at.column() * 1.25, at.digitTop() - 1.0, unit),
+                   strokeWeight(at.layout()));
     }
 }
 
@@ -136,7 +176,7 @@ void paintNoteMarks(const ScorePaint& paint, int row, int line) {
         const double middle = top + 0.6 * fontPixels;
         const auto dynamicWidth = [&](int col) {
             const Dynamic d = marksAt(paint.song, line, col).dynamic;
-            return d == Dynamic::None ? 0.0 : canvas.textWidth(dynamicName(d));
+            return d == Dynamic::None ? 0.0 : canvas.italicWidth(dynamicName(d), true);
         };
         for (int col = std::max(0, first); col <= last && isColumn(col); ++col) {
             const Dynamic d = marksAt(paint.song, line, col).dynamic;
@@ -156,8 +196,10 @@ void paintNoteMarks(const ScorePaint& paint, int row, int line) {
             }
             const double open = hairpinOpening(at.unit());
             const bool crescendo = h.kind == Hairpin::Crescendo;
-            paintShape(canvas, hairpinShape(from, to, middle, crescendo ? 0.0 : open,
-                                            crescendo ? open : 0.0, at.unit()));
+            paintShape(canvas,
+                       hairpinShape(from, to, middle, crescendo ? 0.0 : open,
+                                    crescendo ? open : 0.0, at.unit()),
+                       strokeWeight(at.layout()));
         }
     }
     canvas.setFontSize(size);

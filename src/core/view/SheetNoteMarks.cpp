@@ -43,6 +43,9 @@ void paintShape(const SignShape& shape, SheetCanvas& canvas) {
 
 double sheetMarksTop(const Song& song, int line, int col, const MelodyRowMetrics& m) {
     const NoteMarks marks = marksAt(song, line, col);
+    if (noteMarksTop(marks, 0.0, m.h) == 0.0) {
+        return 0.0;  // nothing stacked over it: no walk to the note before
+    }
     const double bottom = marksBottom(song, line, col, m);
     const double top = noteMarksTop(marks, bottom, m.h);
     return top < bottom ? top : 0.0;

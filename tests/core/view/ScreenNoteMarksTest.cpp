@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "RecordingCanvas.h"
@@ -35,13 +36,32 @@ struct Extent {
     bool empty() const { return left > right; }
 };
 
-Extent extentOf(const std::vector<DrawnStroke>& strokes) {
-    Extent e;
-    for (const DrawnStroke& s : strokes) {
-        e.add(s.path.start.x, s.path.start.y);
-        for (const auto& piece : s.path.pieces) {
-            e.add(piece.to.x, piece.to.y);
+// The lines drawn in `marked` that `plain` does not draw.
+std::vector<DrawnLine> added(const RecordingCanvas& marked, const RecordingCanvas& plain) {
+    std::vector<DrawnLine> rest = plain.lines;
+    std::vector<DrawnLine> extra;
+    for (const DrawnLine& l : marked.lines) {
+        const auto same = std::find(rest.begin(), rest.end(), l);
+        if (same == rest.end()) {
+            extra.push_back(l);
+        } else {
+            rest.erase(same);
         }
+    }
+    return extra;
+}
+
+// The pixels the lines cover (each drawn up to, not onto, its end).
+Extent extentOf(const std::vector<DrawnLine>& lines) {
+    Extent e;
+    for (const DrawnLine& l : lines) {
+        e.add(l.x1, l.y1);
+        e.add(l.x2 - (l.x2 > l.x1   ? 1
+                      : l.x2 < l.x1 ? -1
+                                    : 0),
+              l.y2 - (l.y2 > l.y1   ? 1
+                      : l.y2 < l.y1 ? -1
+                                    : 0));
     }
     return e;
 }
@@ -104,9 +124,10 @@ TEST_F(ScreenNoteMarksTest, EachMarkStandsOverItsNoteAndTheBreathMarkAfterIt) {
         const RecordingCanvas canvas = paint();
         // Everything else stays as without the mark.
         EXPECT_EQ(canvas.texts, plain.texts);
-        EXPECT_EQ(canvas.lines.size(),
-                  plain.lines.size() + (c.mark == NoteMark::Fermata ? 2u : 0u));  // its dot
+        EXPECT_EQ(added(plain, canvas), std::vector<DrawnLine>{});
+        const std::vector<DrawnLine> lines = added(canvas, plain);
         if (c.text) {
+            EXPECT_TRUE(lines.empty());
             ASSERT_EQ(canvas.italics.size(), 1u);
             const DrawnItalic& tr = canvas.italics[0];
             EXPECT_EQ(tr.text, "tr");
@@ -114,7 +135,7 @@ TEST_F(ScreenNoteMarksTest, EachMarkStandsOverItsNoteAndTheBreathMarkAfterIt) {
             EXPECT_NEAR(tr.x + RecordingCanvas::nominalWidth("tr", tr.size) / 2.0, 90.0, 1.0);
             continue;
         }
-        const Extent e = extentOf(canvas.strokes);
+        const Extent e = extentOf(lines);
         ASSERT_FALSE(e.empty());
         EXPECT_LT(e.bottom, kBoxTop);
         EXPECT_GT(e.top, 80 - 12);  // within the top of its row and the arcs' reach
@@ -122,37 +143,38 @@ TEST_F(ScreenNoteMarksTest, EachMarkStandsOverItsNoteAndTheBreathMarkAfterIt) {
             EXPECT_GT(e.left, 96.0);
             EXPECT_LT(e.right, 108.0);
         } else {
-            EXPECT_NEAR(e.centre(), 90.0, 0.5);
+            EXPECT_NEAR(e.centre(), 90.0, 1.0);
         }
     }
 }
 
 TEST_F(ScreenNoteMarksTest, MarksStackOverTheOctaveDotsFermataOutermost) {
-    mark(7, NoteMark::Fermata);
-    mark(7, NoteMark::Staccato);
-    RecordingCanvas canvas = paint();
-    ASSERT_EQ(canvas.strokes.size(), 3u);  // the wedge's outline and middle, the arch
-    const double wedgeTop = extentOf({canvas.strokes[0], canvas.strokes[1]}).top;
-    const Extent arch = extentOf({canvas.strokes[2]});
-    EXPECT_LT(arch.bottom, wedgeTop);
-
-    // Two dots above the note push the whole stack up clear of them.
-    song.ScoreGrid.attr(7, kMainMelodyLine) = 0x20;
-    NoteMarks none;
-    writeNoteMarks(song.ScoreGrid, 7, kMainMelodyLine, none);
-    int highestDot = kBoxTop;
-    for (const DrawnLine& l : paint().lines) {
-        if (l.x1 >= 84 && l.x2 <= 96 && l.y1 == l.y2 && l.y1 < kBoxTop + 4) {
-            highestDot = std::min(highestDot, l.y1);
+    for (const std::uint8_t dotsAbove : {0, 2}) {
+        SCOPED_TRACE(static_cast<int>(dotsAbove));
+        song.ScoreGrid.attr(7, kMainMelodyLine) = static_cast<std::uint8_t>(dotsAbove << 4);
+        writeNoteMarks(song.ScoreGrid, 7, kMainMelodyLine, NoteMarks{});
+        const RecordingCanvas plain = paint();
+        mark(7, NoteMark::Staccato);
+        const RecordingCanvas wedge = paint();
+        mark(7, NoteMark::Fermata);
+        const RecordingCanvas both = paint();
+        const Extent w = extentOf(added(wedge, plain));
+        const Extent f = extentOf(added(both, wedge));
+        ASSERT_FALSE(w.empty());
+        ASSERT_FALSE(f.empty());
+        EXPECT_LT(f.bottom, w.top);
+        EXPECT_NEAR(f.centre(), 90.0, 1.0);
+        EXPECT_NEAR(w.centre(), 90.0, 1.0);
+        // Clear of the dots: the highest of them is where the plain paint has ink above the box.
+        double highestDot = kBoxTop;
+        for (const DrawnLine& l : plain.lines) {
+            if (l.x1 >= 84 && l.x2 <= 96 && l.y1 == l.y2 && l.y1 < kBoxTop + 4) {
+                highestDot = std::min<double>(highestDot, l.y1);
+            }
         }
+        EXPECT_EQ(highestDot<kBoxTop, dotsAbove> 0);
+        EXPECT_LT(w.bottom, highestDot);
     }
-    ASSERT_LT(highestDot, kBoxTop);
-    mark(7, NoteMark::Fermata);
-    mark(7, NoteMark::Staccato);
-    canvas = paint();
-    ASSERT_EQ(canvas.strokes.size(), 3u);
-    EXPECT_LT(extentOf(canvas.strokes).bottom, highestDot);
-    EXPECT_LT(extentOf({canvas.strokes[2]}).bottom, extentOf({canvas.strokes[0]}).top);
 }
 
 TEST_F(ScreenNoteMarksTest, DynamicsAndHairpinsStandUnderTheLowestUnderline) {
@@ -171,15 +193,27 @@ TEST_F(ScreenNoteMarksTest, DynamicsAndHairpinsStandUnderTheLowestUnderline) {
     }
     EXPECT_NEAR(canvas.boldItalics[0].x + RecordingCanvas::nominalWidth("p", 9) / 2.0, 18.0, 1.0);
     // The crescendo runs from after the p to before the f, opening to the right.
-    ASSERT_EQ(canvas.strokes.size(), 2u);
-    const Extent pin = extentOf(canvas.strokes);
-    EXPECT_GT(pin.left, 18.0);
-    EXPECT_LT(pin.right, 102.0);
-    EXPECT_GT(pin.right, 84.0);
-    const BezierPath& upper = canvas.strokes[0].path;
-    EXPECT_EQ(upper.start.y, canvas.strokes[1].path.start.y);
-    EXPECT_LT(upper.pieces.back().to.y, canvas.strokes[1].path.pieces.back().to.y);
-    EXPECT_GT(pin.top, canvas.boldItalics[0].y);
+    dynamic(1, Dynamic::p);
+    const std::vector<DrawnLine> pin = added(canvas, paint());
+    const Extent e = extentOf(pin);
+    ASSERT_FALSE(e.empty());
+    EXPECT_GT(e.left, 18.0);
+    EXPECT_LT(e.right, 102.0);
+    EXPECT_GT(e.right, 84.0);
+    EXPECT_GT(e.top, canvas.boldItalics[0].y);
+    Extent closed;
+    Extent open;
+    for (const DrawnLine& l : pin) {
+        for (const auto& [x, y] : {std::pair{l.x1, l.y1}, std::pair{l.x2, l.y2}}) {
+            if (x < e.left + 4) {
+                closed.add(x, y);
+            } else if (x > e.right - 4) {
+                open.add(x, y);
+            }
+        }
+    }
+    EXPECT_LE(closed.bottom - closed.top, 2.0);
+    EXPECT_GE(open.bottom - open.top, 4.0);
 }
 
 TEST_F(ScreenNoteMarksTest, ASlurRunIsOneArcFromItsFirstNoteToItsLastAcrossTheBar) {
@@ -213,13 +247,15 @@ TEST_F(ScreenNoteMarksTest, ASlurFromFarLeftOfTheViewIsDrawnWhole) {
 }
 
 TEST_F(ScreenNoteMarksTest, MarksScaleWithTheZoom) {
+    const RecordingCanvas plain100 = paint(100);
+    const RecordingCanvas plain200 = paint(200);
     mark(7, NoteMark::Accent);
     dynamic(7, Dynamic::mf);
-    const Extent at100 = extentOf(paint(100).strokes);
+    const Extent at100 = extentOf(added(paint(100), plain100));
     const RecordingCanvas big = paint(200);
-    const Extent at200 = extentOf(big.strokes);
-    EXPECT_NEAR(at200.right - at200.left, 2.0 * (at100.right - at100.left), 1.0);
-    EXPECT_NEAR(at200.centre(), 2.0 * at100.centre(), 1.0);
+    const Extent at200 = extentOf(added(big, plain200));
+    EXPECT_NEAR(at200.right - at200.left, 2.0 * (at100.right - at100.left), 2.0);
+    EXPECT_NEAR(at200.centre(), 2.0 * at100.centre(), 1.5);
     ASSERT_EQ(big.boldItalics.size(), 1u);
     EXPECT_GT(big.boldItalics[0].y, 2 * kBoxBottom - 20);
 }
