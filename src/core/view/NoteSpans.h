@@ -21,7 +21,7 @@ bool slursTo(const Song& song, int line, int from, int to);
 
 // The arc that leaves the note at col, when it has the arc flag and something follows it: a
 // tie or an arc to a rest reaches the next note or rest; a slur reaches the last note of its
-// run of slurring arcs. A slurring arc from a note slurred into from the one before is part of
+// run of slurring arcs. A slurring arc from a note slurred into from the one before belongs to
 // that run's arc: -1, as for a note without the flag.
 int arcEnd(const Song& song, int line, int col);
 
