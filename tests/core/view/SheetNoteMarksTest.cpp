@@ -209,5 +209,44 @@ TEST_F(SheetNoteMarksTest, ASlurRunIsOneArcAcrossTheBarAndTiesStayTies) {
     EXPECT_NEAR(canvas.paths[1].pieces[0].to.x, system.x(8), kNear);
 }
 
+TEST_F(SheetNoteMarksTest, SlursAndHairpinsCrossingASystemBreakAreTakenUpInTheNext) {
+    measures(24);
+    const std::vector<const SheetSystem*> plain = systemsOf(layout());
+    ASSERT_GE(plain.size(), 2u);
+    const int last = plain[0]->lastColumn - 1;   // the 5 ending the first system
+    const int next = plain[1]->firstColumn + 2;  // the 2 of the next system's first measure
+    // A slur over the 5 and the 1 2 after the break; a crescendo from the 5 to an f on that 2.
+    song.ScoreGrid.note(last, kMainMelodyLine) |= kFlagTie;
+    song.ScoreGrid.note(next - 1, kMainMelodyLine) |= kFlagTie;
+    write(last, NoteMark{}, Dynamic::None, Hairpin::Crescendo);
+    write(next, NoteMark{}, Dynamic::f);
+    engrave();
+    const std::vector<const SheetSystem*> systems = systemsOf(sheet);
+    ASSERT_EQ(systems[1]->firstColumn, plain[1]->firstColumn);
+    const SheetSystem& one = *systems[0];
+    const SheetSystem& two = *systems[1];
+    // The slur: to the first system's edge, and from the second's start to the 2.
+    ASSERT_EQ(canvas.paths.size(), 2u);
+    EXPECT_NEAR(canvas.paths[0].start.x, one.x(last), kNear);
+    EXPECT_GT(canvas.paths[0].pieces[0].to.x, one.x(one.lastColumn));
+    EXPECT_LT(canvas.paths[1].start.x, two.x(two.firstColumn + 1));
+    EXPECT_NEAR(canvas.paths[1].pieces[0].to.x, two.x(next), kNear);
+    // The hairpin: closed at the 5, half open at the edge, then half open again up to the f.
+    ASSERT_EQ(canvas.strokes.size(), 4u);
+    const auto opening = [&](std::size_t first, bool atEnd) {
+        const auto& a = canvas.strokes[first].path;
+        const auto& b = canvas.strokes[first + 1].path;
+        return atEnd ? b.pieces.back().to.y - a.pieces.back().to.y : b.start.y - a.start.y;
+    };
+    const double open = opening(0, true);
+    EXPECT_NEAR(opening(0, false), 0.0, kNear);
+    EXPECT_GT(open, 0.0);
+    EXPECT_NEAR(opening(2, false), open, kNear);
+    EXPECT_NEAR(opening(2, true), 2.0 * open, kNear);
+    EXPECT_GT(canvas.strokes[0].path.start.x, one.x(last));
+    EXPECT_LT(canvas.strokes[2].path.start.x, two.x(two.firstColumn + 1));
+    EXPECT_LT(canvas.strokes[2].path.pieces.back().to.x, two.x(next));
+}
+
 }  // namespace
 }  // namespace lumora::test
