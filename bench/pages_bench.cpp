@@ -17,6 +17,7 @@
 #include <string>
 
 #include "DenseMeasure.h"
+#include "MarkedSong.h"
 #include "OffscreenMain.h"
 #include "gui/view/SheetOutput.h"
 #include "gui/view/SheetPainterCanvas.h"
@@ -139,6 +140,46 @@ void BM_WriteSheetPages(benchmark::State& state) {
     state.counters["pages"] = pages;
 }
 BENCHMARK(BM_WriteSheetPages)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The 1000-measure song with a mark on every note beside the same song without (arg 0): the
+// layout alone and the whole PDF (target: within 15 %).
+void BM_LayoutMarkedSong(benchmark::State& state) {
+    const Song song = markedSong(static_cast<int>(state.range(0)));
+    const QtSheetMetrics metrics;
+    const SheetPaper paper = sheetPaper(kA4WidthMm, kA4HeightMm);
+    std::size_t pages = 0;
+    for (auto _ : state) {
+        const SheetLayout sheet = layoutSheet(song, metrics, paper, {});
+        pages = sheet.pages.size();
+        benchmark::DoNotOptimize(sheet.pages.data());
+    }
+    state.counters["pages"] = static_cast<double>(pages);
+}
+BENCHMARK(BM_LayoutMarkedSong)
+    ->ArgName("marked")
+    ->Arg(0)
+    ->Arg(kEveryMark)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_WriteMarkedSongPdf(benchmark::State& state) {
+    const Song song = markedSong(static_cast<int>(state.range(0)));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("song.pdf"));
+    for (auto _ : state) {
+        QString error;
+        if (writeSheetPdf(song, path, SheetRequest{}, error) != SheetOutcome::Done) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+    }
+    state.counters["bytes"] = static_cast<double>(QFileInfo(path).size());
+}
+BENCHMARK(BM_WriteMarkedSongPdf)
+    ->ArgName("marked")
+    ->Arg(0)
+    ->Arg(kEveryMark)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

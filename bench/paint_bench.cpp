@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DenseMeasure.h"
+#include "MarkedSong.h"
 #include "OffscreenMain.h"
 #include "gui/view/QtCanvas.h"
 #include "gui/view/ScoreFont.h"
@@ -154,6 +155,33 @@ BENCHMARK(BM_PaintAll)
     ->Args({20 * kMeasureWidth + 3, 4, 100})
     ->Args({0, 0, 200})
     ->Args({20 * kMeasureWidth + 3, 4, 200})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true);
+
+// The 1000-measure song with a mark on every note beside the same song without (marked 0),
+// viewed from its middle at 100 % and 200 %: the marks' share of a paint (target: within 15 %),
+// and the share of each kind: 1 those over the notes, 2 dynamics and hairpins, 4 slurs.
+void BM_PaintMarkedSong(benchmark::State& state) {
+    const Song song = markedSong(static_cast<int>(state.range(2)));
+    const ViewLayout layout = zoomedLayout(measureViewLayout(), static_cast<int>(state.range(1)));
+    QtCanvas canvas(kSurface);
+    const ViewPort view{static_cast<std::int16_t>(state.range(0)), 0,
+                        LastViewColumn(kSurface.width() * kTwipsPerPixel, layout.ColumnWidth),
+                        LastViewRow(kSurface.height() * kTwipsPerPixel, layout.LineHeight)};
+    for (auto _ : state) {
+        MPaintAll(song, layout, view, canvas);
+        benchmark::DoNotOptimize(canvas.image().constBits());
+    }
+    if (!hasInk(canvas.image())) {
+        state.SkipWithError("the paint left the picture blank");
+    }
+}
+BENCHMARK(BM_PaintMarkedSong)
+    ->ArgNames({"F", "zoom", "marked"})
+    ->ArgsProduct({{500 * kMarkedMeasureWidth},
+                   {100, 200},
+                   {0, kMarksOver, kMarksUnder, kMarkedSlurs, kEveryMark}})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(10)
     ->ReportAggregatesOnly(true);

@@ -67,6 +67,16 @@ class Canvas {
     // UTF-8 text in the italic face of the marks over the music, at the font size in force:
     // its top at y, its left (or right) end at x.
     virtual void italicText(int x, int y, std::string_view utf8, TextAnchor anchor) = 0;
+    // The same in the bold italic face of the dynamics; a canvas without one uses the italic.
+    virtual void boldItalicText(int x, int y, std::string_view utf8, TextAnchor anchor) {
+        italicText(x, y, utf8, anchor);
+    }
+    // The width in pixels of a text drawn with italicText (or boldItalicText when bold); a
+    // canvas that cannot tell gives the score font's.
+    virtual double italicWidth(std::string_view utf8, bool bold) const {
+        static_cast<void>(bold);
+        return textWidth(utf8);
+    }
     // The path, in pixels, stroked `width` pixels wide with round ends.
     virtual void strokePath(const BezierPath& path, double width) = 0;
     // Inverts every pixel of the box, in twips; doing it twice restores the picture.

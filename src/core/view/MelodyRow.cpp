@@ -5,6 +5,7 @@
 
 #include "model/Song.h"
 #include "view/MarkSigns.h"
+#include "view/NoteSpans.h"
 #include "view/Renderer.h"
 #include "view/ScorePaint.h"
 #include "view/ViewGeometry.h"
@@ -112,19 +113,27 @@ void paintCells(const ScorePaint& paint, int row, int line) {
     }
 }
 
-// Pass 2: an arc from every tied note to the next note or rest of the line. A
-// tie with no note after it draws nothing.
+// Pass 2: an arc from every tied note to the next note or rest of the line, and one arc over
+// each run of slurring arcs, from its first note to its last. An arc with no note after it draws
+// nothing.
 void paintTies(const ScorePaint& paint, int row, int line) {
-    const track& trk = paint.song.Tracks[static_cast<std::size_t>(line)];
     const int F = paint.view.F;
+    bool first = true;
     for (int k = std::max(-kArcLookBehind, -F); k <= paint.view.LastViewColumn; ++k) {
         const int c = F + k;
         if ((viewCell(paint.song.ScoreGrid, c, line).note & kFlagTie) == 0) {
             continue;
         }
-        const int next = trk.nextYin(paint.song, static_cast<std::int16_t>(c));
-        if (next >= 0) {
-            MyArc(paint.canvas, paint.layout, row, k, next - c);
+        int from = c;
+        int end = arcEnd(paint.song, line, c);
+        if (end < 0 && first) {
+            // The run of a slur that reaches into the view from further left.
+            from = slurRunStart(paint.song, line, c);
+            end = from >= 0 && from < F - kArcLookBehind ? arcEnd(paint.song, line, from) : -1;
+        }
+        first = false;
+        if (end >= 0) {
+            MyArc(paint.canvas, paint.layout, row, from - F, end - from);
         }
     }
 }
@@ -175,6 +184,9 @@ void paintMelodyRow(const ScorePaint& paint, int row, int line) {
     paintCells(paint, row, line);
     paintTies(paint, row, line);
     paintTriplets(paint, row, line);
+    // Grace notes, once a line holds them, are drawn here: small, to the upper left of their
+    // main note, before the marks that stand over it.
+    paintNoteMarks(paint, row, line);
 }
 
 void MyArc(Canvas& canvas, const ViewLayout& layout, int row, int viewColumn, int span) {

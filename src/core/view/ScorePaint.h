@@ -43,8 +43,12 @@ inline Cell viewCell(const CellGrid& grid, int col, int line) {
     return isColumn(col) ? grid.cell(col, line) : Cell{};
 }
 
-// The three passes of a melody row: cells, ties, triplet groups.
+// The passes of a melody row: cells, ties and slurs, triplet groups, the marks on notes.
 void paintMelodyRow(const ScorePaint& paint, int row, int line);
+
+// The marks of a melody row's notes in view: those over each note stacked clear of its octave
+// dots, the breath mark after it, dynamics and hairpins under the row's lowest underline or dot.
+void paintNoteMarks(const ScorePaint& paint, int row, int line);
 
 // A dot filling the ellipse inscribed in the box from (left, y), `right - left` pixels wide
 // and `height` high, row by row. A box one pixel high is a plain stroke.

@@ -18,6 +18,7 @@
 #include "score/SongReading.h"
 #include "view/LyricWords.h"
 #include "view/MarkSigns.h"
+#include "view/SheetNoteMarks.h"
 
 namespace lumora {
 
@@ -93,10 +94,13 @@ struct MelodyInk {
     int dotsAbove = 0;
     int below = 0;  // underlines and octave dots below, as steps
     bool arcs = false;
+    double marksTop = 0.0;  // of the marks over the notes, from the baseline
+    double dynamicsRoom = 0.0;
 };
 
-MelodyInk melodyInk(const Song& song, int line, int first, int last) {
+MelodyInk melodyInk(const Song& song, int line, int first, int last, const MelodyRowMetrics& m) {
     MelodyInk ink;
+    ink.dynamicsRoom = sheetDynamicsRoom(song, line, first + 1, last - 1);
     for (int col = std::max(0, first); col <= last; ++col) {
         const Cell cell = song.ScoreGrid.cell(col, line);
         const std::uint8_t code = cellCode(cell.note);
@@ -112,6 +116,7 @@ MelodyInk melodyInk(const Song& song, int line, int first, int last) {
             ink.below = std::max(ink.below, underlines);
         }
         ink.arcs = ink.arcs || (cell.note & kFlagsMask) != 0;
+        ink.marksTop = std::min(ink.marksTop, sheetMarksTop(song, line, col, m));
     }
     return ink;
 }
@@ -152,7 +157,7 @@ std::vector<SheetRow> systemRows(const Song& song, const std::vector<ShownLine>&
                 row.bottom = row.baseline + 0.55 * kLyricPoints;
                 break;
             case SheetRowKind::Melody: {
-                const MelodyInk ink = melodyInk(song, l.line, first, last);
+                const MelodyInk ink = melodyInk(song, l.line, first, last, m);
                 double above = -m.barTop();
                 if (ink.dotsAbove > 0) {
                     above = std::max(above, -m.dotAbove(ink.dotsAbove - 1) + m.dotRadius());
@@ -160,12 +165,13 @@ std::vector<SheetRow> systemRows(const Song& song, const std::vector<ShownLine>&
                 if (ink.arcs || tiedIn(song, l.line, first)) {
                     above = std::max(above, -m.arcFoot(ink.dotsAbove) + m.arcHeight());
                 }
+                above = std::max(above, -ink.marksTop);
                 double below = m.barBottom();
                 if (ink.below > 0) {
                     below = std::max(below, m.dotBelow(ink.below - 1, 0));
                 }
                 row.baseline = y + above;
-                row.bottom = row.baseline + below;
+                row.bottom = row.baseline + below + ink.dynamicsRoom;
                 break;
             }
         }

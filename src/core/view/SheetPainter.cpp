@@ -9,6 +9,8 @@
 #include "model/Song.h"
 #include "score/SongReading.h"
 #include "view/MarkSigns.h"
+#include "view/NoteSpans.h"
+#include "view/SheetNoteMarks.h"
 
 namespace lumora {
 
@@ -62,6 +64,9 @@ class MelodyRowPainter {
         paintUnderlines();
         paintTies();
         paintTriplets();
+        // Grace notes, once a line holds them, are drawn here: small digits to the upper left
+        // of their main note, under a small slur.
+        paintSheetNoteMarks(song_, metrics_, system_, row_, canvas_);
     }
 
   private:
@@ -234,10 +239,21 @@ class MelodyRowPainter {
         canvas_.fillPath(arcOutline(fromX, toX, foot, height, 0.08 * h()));
     }
 
-    // Ties and slurs over the tops of the notes; one that crosses the system's edge is drawn
-    // to the edge and taken up again from the start of the next system.
+    // The feet of an arc over the notes from..to of this system: clear of every dot above them.
+    double footOverRun(int from, int to) const {
+        double foot = footOver(from);
+        for (int col = from + 1; col <= to && col < system_.lastColumn; ++col) {
+            if (noteOrRest(cellCode(cell(col).note))) {
+                foot = std::min(foot, footOver(col));
+            }
+        }
+        return foot;
+    }
+
+    // Ties, and one slur over each run of slurring arcs, over the tops of the notes; one that
+    // crosses the system's edge is drawn to the edge and taken up again from the start of the
+    // next system.
     void paintTies() {
-        const track& line = song_.Tracks[static_cast<std::size_t>(row_.line)];
         const double edge = 0.4 * digitWidth_;
         const double right = system_.x(system_.lastColumn) + edge;
         const double left = system_.x(system_.firstColumn) - edge;
@@ -251,20 +267,25 @@ class MelodyRowPainter {
                 firstNote = false;
                 const int before = previousNote(col);
                 if (before >= 0 && (cell(before).note & kFlagTie) != 0) {
-                    arc(left, system_.x(col), footOver(col));
+                    const int start = slursTo(song_, row_.line, before, col)
+                                          ? slurRunStart(song_, row_.line, col)
+                                          : -1;
+                    const int end = start >= 0 ? arcEnd(song_, row_.line, start) : col;
+                    if (end >= system_.lastColumn) {
+                        arc(left, right, footOverRun(col, end));
+                    } else {
+                        arc(left, system_.x(end), footOverRun(col, end));
+                    }
                 }
             }
-            if ((c.note & kFlagTie) == 0) {
-                continue;
-            }
-            const int next = line.nextYin(song_, static_cast<std::int16_t>(col));
+            const int next = arcEnd(song_, row_.line, col);
             if (next < 0) {
                 continue;
             }
             if (next < system_.lastColumn) {
-                arc(system_.x(col), system_.x(next), std::min(footOver(col), footOver(next)));
+                arc(system_.x(col), system_.x(next), footOverRun(col, next));
             } else {
-                arc(system_.x(col), right, footOver(col));
+                arc(system_.x(col), right, footOverRun(col, next));
             }
         }
     }

@@ -5,7 +5,9 @@
 #include <QPainterPath>
 #include <QPen>
 #include <QPointF>
+#include <QStaticText>
 #include <QString>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -196,17 +198,61 @@ void QtCanvas::invertBox(int xTwips, int yTwips, int widthTwips, int heightTwips
 }
 
 void QtCanvas::italicText(int x, int y, std::string_view utf8, TextAnchor anchor) {
-    QFont font(QStringLiteral("DejaVu Serif"));
-    font.setItalic(true);
-    font.setPixelSize(std::max(1, font_.font.pixelSize()));
-    const QFontMetrics metrics(font);
+    drawItalic(x, y, utf8, anchor, false);
+}
+
+void QtCanvas::boldItalicText(int x, int y, std::string_view utf8, TextAnchor anchor) {
+    drawItalic(x, y, utf8, anchor, true);
+}
+
+// The faces and the laid-out texts are kept from one paint to the next: the marks use a
+// handful of short texts (the dynamics, "tr") over and over.
+const QtCanvas::KeptText& QtCanvas::italicLaidOut(std::string_view utf8, bool bold) const {
+    const int pixels = std::max(1, font_.font.pixelSize());
+    ItalicFace& face = italics_[bold ? 1 : 0];
+    if (face.pixels != pixels) {
+        face.font = QFont(QStringLiteral("DejaVu Serif"));
+        face.font.setItalic(true);
+        face.font.setBold(bold);
+        face.font.setPixelSize(pixels);
+        face.metrics.emplace(face.font);
+        face.pixels = pixels;
+        face.texts.clear();
+    }
+    const auto kept = std::find_if(face.texts.begin(), face.texts.end(),
+                                   [&](const KeptText& t) { return t.utf8 == utf8; });
+    if (kept != face.texts.end()) {
+        return *kept;
+    }
+    if (face.texts.size() >= kKeptTexts) {
+        face.texts.clear();
+    }
     const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    const int left = anchor == TextAnchor::Right ? x - metrics.horizontalAdvance(text) : x;
+    QStaticText laidOut(text);
+    laidOut.setTextFormat(Qt::PlainText);
+    laidOut.prepare(QTransform(), face.font);
+    face.texts.push_back(
+        {std::string(utf8), std::move(laidOut), face.metrics->horizontalAdvance(text)});
+    return face.texts.back();
+}
+
+double QtCanvas::italicWidth(std::string_view utf8, bool bold) const {
+    return italicLaidOut(utf8, bold).advance;
+}
+
+void QtCanvas::drawItalic(int x, int y, std::string_view utf8, TextAnchor anchor, bool bold) {
+    const KeptText& kept = italicLaidOut(utf8, bold);
+    const ItalicFace& face = italics_[bold ? 1 : 0];
+    const int left = anchor == TextAnchor::Right ? x - kept.advance : x;
     QPainter& p = painter();
-    p.save();
-    p.setFont(font);
-    p.drawText(QPoint(left, y + metrics.ascent()), text);
-    p.restore();
+    p.setFont(face.font);
+    if (bold) {
+        // A static text is placed by its top-left corner, its baseline an ascent below.
+        p.drawStaticText(QPoint(left, y), kept.text);
+    } else {
+        p.drawText(QPoint(left, y + face.metrics->ascent()), kept.text.text());
+    }
+    p.setFont(font_.font);
 }
 
 void QtCanvas::strokePath(const BezierPath& path, double width) {

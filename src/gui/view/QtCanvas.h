@@ -4,6 +4,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QSize>
+#include <QStaticText>
+#include <array>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "gui/view/CanvasFont.h"
@@ -44,6 +48,8 @@ class QtCanvas final : public Canvas {
     void invertBox(int xTwips, int yTwips, int widthTwips, int heightTwips) override;
     // DejaVu Serif italic at the score font's pixel size.
     void italicText(int x, int y, std::string_view utf8, TextAnchor anchor) override;
+    void boldItalicText(int x, int y, std::string_view utf8, TextAnchor anchor) override;
+    double italicWidth(std::string_view utf8, bool bold) const override;
     void strokePath(const BezierPath& path, double width) override;
 
   private:
@@ -53,6 +59,10 @@ class QtCanvas final : public Canvas {
     // kept for the next cell of that size.
     const QImage& stretched(SymbolPicture picture, QSize size);
     const QImage& enlargedTripletMark(int side);
+    void drawItalic(int x, int y, std::string_view utf8, TextAnchor anchor, bool bold);
+    struct KeptText;
+    // The text laid out in the italic or bold italic face at the score font's pixel size.
+    const KeptText& italicLaidOut(std::string_view utf8, bool bold) const;
 
     struct StretchedPicture {
         SymbolPicture picture;
@@ -67,6 +77,19 @@ class QtCanvas final : public Canvas {
     CanvasFont font_;
     std::vector<StretchedPicture> stretched_;
     QImage tripletMark_;  // the last enlarged mark
+    struct KeptText {
+        std::string utf8;
+        QStaticText text;
+        int advance = 0;
+    };
+    static constexpr std::size_t kKeptTexts = 32;
+    struct ItalicFace {
+        int pixels = 0;
+        QFont font;
+        std::optional<QFontMetrics> metrics;
+        std::vector<KeptText> texts;
+    };
+    mutable std::array<ItalicFace, 2> italics_;  // italic, bold italic
 };
 
 }  // namespace lumora

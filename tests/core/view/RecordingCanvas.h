@@ -101,6 +101,7 @@ class RecordingCanvas : public Canvas {
         marks.clear();
         inverted.clear();
         italics.clear();
+        boldItalics.clear();
         strokes.clear();
     }
     void setFontSize(double points) override { size_ = points; }
@@ -138,13 +139,16 @@ class RecordingCanvas : public Canvas {
     void italicText(int x, int y, std::string_view utf8, TextAnchor anchor) override {
         italics.push_back({x, y, std::string(utf8), anchor, size_});
     }
+    void boldItalicText(int x, int y, std::string_view utf8, TextAnchor anchor) override {
+        boldItalics.push_back({x, y, std::string(utf8), anchor, size_});
+    }
     void strokePath(const BezierPath& path, double width) override {
         strokes.push_back({path, width});
     }
 
     bool empty() const {
         return texts.empty() && lines.empty() && pictures.empty() && marks.empty() &&
-               inverted.empty() && italics.empty() && strokes.empty();
+               inverted.empty() && italics.empty() && boldItalics.empty() && strokes.empty();
     }
 
     int clears = 0;
@@ -154,6 +158,7 @@ class RecordingCanvas : public Canvas {
     std::vector<DrawnMark> marks;
     std::vector<DrawnBox> inverted;
     std::vector<DrawnItalic> italics;
+    std::vector<DrawnItalic> boldItalics;  // the dynamics
     std::vector<DrawnStroke> strokes;
 
   private:
