@@ -19,38 +19,22 @@ struct Key {
 // Sharps and flats, major and minor: C, #F major, bE and A minor.
 constexpr std::array<Key, 4> kKeys = {{{0, false}, {6, false}, {3, true}, {9, true}}};
 
-// Unless the player drifts from the file's tempo, the key is found and a melody that leads the
-// file comes back on its beats: notes ±30 ms off stay within half a sixteenth of their place.
-TEST(PerformedImportTest, NoSongIsRefusedAndSteadyOnesKeepTheirKeyAndMelody) {
+// However the file was made and played (type 0 or 1, the piano first, a
+// wrong time signature, a drifting tempo, ±30 ms of jitter), the key is
+// found, the melody a user would name comes back note for note on its beats,
+// and the chord line names the root the piano plays on every beat.
+TEST(PerformedImportTest, EveryVariantKeepsItsKeyMelodyAndChords) {
     for (const Variant& v : performedVariants()) {
         for (const Key& k : kKeys) {
             const PerformedSong song = performedSong(k.tonic, k.minor, v, 29);
             SCOPED_TRACE(v.name + ", " + song.name);
             const ImportScore s = scoreImport(song);
             ASSERT_FALSE(s.refused) << s.error;
-            if (v.timing == Timing::Played) {
-                continue;
-            }
             EXPECT_TRUE(s.keyRight) << s.keyWritten;
-            if (v.format == 1 && !v.pianoTrackFirst) {
-                EXPECT_EQ(s.onBeatAndPitch, s.melodyNotes);
-                EXPECT_EQ(s.importedNotes, s.melodyNotes);
-            }
-        }
-    }
-}
-
-TEST(PerformedImportTest, PlayedMelodyKeepsEveryPitchInOrder) {
-    for (const Variant& v : performedVariants()) {
-        if (!inRealTime(v.timing) || v.format != 1) {
-            continue;
-        }
-        for (const Key& k : kKeys) {
-            const PerformedSong song = performedSong(k.tonic, k.minor, v, 29);
-            SCOPED_TRACE(v.name + ", " + song.name);
-            const ImportScore s = scoreImport(song);
-            EXPECT_EQ(s.pitchesInOrder, s.melodyNotes);
+            EXPECT_EQ(s.onBeatAndPitch, s.melodyNotes);
             EXPECT_EQ(s.importedNotes, s.melodyNotes);
+            EXPECT_GT(s.chordBeats, 0);
+            EXPECT_EQ(s.chordRootsRight, s.chordBeats);
         }
     }
 }
