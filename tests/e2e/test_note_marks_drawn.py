@@ -172,8 +172,8 @@ class NoteMarksDrawn(WorkDir):
         black = lambda pixels: sum(1 for gray in pixels if gray < 128)  # noqa: E731
         self.assertGreater(black(graced), black(plain) + 15)
         # The small digits are text: seven more digits on the page than without them.
-        digits = {name: sum(c.isdigit() for c in poppler("pdftotext", "-raw", self.path(f"{name}.pdf"), "-"))
-                  for name in ("graced", "plain")}
+        text = lambda name: poppler("pdftotext", "-raw", self.path(f"{name}.pdf"), "-")  # noqa: E731
+        digits = {name: sum(c.isdigit() for c in text(name)) for name in ("graced", "plain")}
         self.assertEqual(digits["graced"], digits["plain"] + 7)
 
 

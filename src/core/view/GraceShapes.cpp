@@ -23,7 +23,7 @@ const GraceNotes* graceNotesAt(const Song& song, int line, int col) {
     }
     const LineGraces& graces = song.Extras.graces[static_cast<std::size_t>(line)];
     const auto it = graces.find(col);
-    return it == graces.end() || it->second.notes.empty() ? nullptr : &it->second;
+    return it == graces.end() || !validGraceNotes(it->second) ? nullptr : &it->second;
 }
 
 SignShape graceSlur(PathPoint from, PathPoint to, double unit) {

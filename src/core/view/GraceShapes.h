@@ -12,7 +12,7 @@ struct Song;
 inline constexpr double kGraceScale = 0.55;
 
 // The grace notes before the note at col of a melody-type line: none when its grace flag or
-// its entry is missing.
+// its entry is missing, or the entry holds notes the editor does not write (a damaged file).
 const GraceNotes* graceNotesAt(const Song& song, int line, int col);
 
 // The small slur from under the grace notes to their main note, from `from` to `to`, sagging

@@ -44,7 +44,8 @@ inline Cell viewCell(const CellGrid& grid, int col, int line) {
     return isColumn(col) ? grid.cell(col, line) : Cell{};
 }
 
-// The passes of a melody row: cells, ties and slurs, triplet groups, the marks on notes.
+// The passes of a melody row: cells, ties and slurs, triplet groups, grace notes, the marks on
+// notes.
 void paintMelodyRow(const ScorePaint& paint, int row, int line);
 
 // The marks of a melody row's notes in view: those over each note stacked clear of its octave

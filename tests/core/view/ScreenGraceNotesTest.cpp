@@ -210,11 +210,16 @@ TEST_F(ScreenGraceNotesTest, ASlurRunsFromUnderTheFirstGraceToTheNoteAndShortOne
     }
 }
 
-TEST_F(ScreenGraceNotesTest, AFlagWithoutItsEntryOrAnEntryWithoutItsFlagDrawsNothing) {
+TEST_F(ScreenGraceNotesTest, AFlagWithoutASoundEntryOrAnEntryWithoutItsFlagDrawsNothing) {
     NoteMarks marks;
     marks.graces = true;
     writeNoteMarks(song.ScoreGrid, kNote, kMainMelodyLine, marks);
     RecordingCanvas canvas = paint();
+    EXPECT_EQ(canvas.texts, plain.texts);
+    EXPECT_EQ(canvas.lines, plain.lines);
+    // An entry a damaged file left with a degree the editor never writes.
+    song.Extras.graces[kMainMelodyLine][kNote] = {{g(5), g(9)}, true};
+    canvas = paint();
     EXPECT_EQ(canvas.texts, plain.texts);
     EXPECT_EQ(canvas.lines, plain.lines);
     writeNoteMarks(song.ScoreGrid, kNote, kMainMelodyLine, NoteMarks{});
