@@ -184,8 +184,7 @@ void paintMelodyRow(const ScorePaint& paint, int row, int line) {
     paintCells(paint, row, line);
     paintTies(paint, row, line);
     paintTriplets(paint, row, line);
-    // Grace notes, once a line holds them, are drawn here: small, to the upper left of their
-    // main note, before the marks that stand over it.
+    paintGraceNotes(paint, row, line);
     paintNoteMarks(paint, row, line);
 }
 

@@ -4,6 +4,7 @@
 
 #include "model/CellGrid.h"
 #include "view/Canvas.h"
+#include "view/MarkSigns.h"
 #include "view/Renderer.h"
 #include "view/ViewLayout.h"
 
@@ -43,12 +44,21 @@ inline Cell viewCell(const CellGrid& grid, int col, int line) {
     return isColumn(col) ? grid.cell(col, line) : Cell{};
 }
 
-// The passes of a melody row: cells, ties and slurs, triplet groups, the marks on notes.
+// The passes of a melody row: cells, ties and slurs, triplet groups, grace notes, the marks on
+// notes.
 void paintMelodyRow(const ScorePaint& paint, int row, int line);
 
 // The marks of a melody row's notes in view: those over each note stacked clear of its octave
 // dots, the breath mark after it, dynamics and hairpins under the row's lowest underline or dot.
 void paintNoteMarks(const ScorePaint& paint, int row, int line);
+
+// The grace notes of a melody row's notes in view: small digits to the upper left of their note
+// with their octave dots and accidentals, a small slur to the note, a slash for short ones.
+void paintGraceNotes(const ScorePaint& paint, int row, int line);
+
+// The view draws its marks as it draws ties and underlines, in whole pixels: each stroke of the
+// shape as short lines, `weight` pixels thick.
+void paintShape(Canvas& canvas, const SignShape& shape, int weight);
 
 // A dot filling the ellipse inscribed in the box from (left, y), `right - left` pixels wide
 // and `height` high, row by row. A box one pixel high is a plain stroke.

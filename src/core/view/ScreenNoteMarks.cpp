@@ -64,8 +64,8 @@ PathPoint pointOn(const PathPoint& from, const BezierPath::Cubic& piece, double 
             at(from.y, piece.c1.y, piece.c2.y, piece.to.y)};
 }
 
-// The view draws its marks as it draws ties and underlines, in whole pixels: each stroke as
-// short lines, `weight` pixels thick.
+}  // namespace
+
 void paintShape(Canvas& canvas, const SignShape& shape, int weight) {
     for (const BezierPath& stroke : shape.strokes) {
         PathPoint from = stroke.start;
@@ -101,6 +101,8 @@ void paintShape(Canvas& canvas, const SignShape& shape, int weight) {
         paintDot(canvas, left, left + size, roundPixel(dot.y - size / 2.0), size);
     }
 }
+
+namespace {
 
 // The italic text centred on cx with its baseline at `baseline`.
 void centredItalic(Canvas& canvas, double cx, double baseline, std::string_view text, bool bold) {

@@ -18,6 +18,7 @@
 #include "score/SongReading.h"
 #include "view/LyricWords.h"
 #include "view/MarkSigns.h"
+#include "view/SheetGraceNotes.h"
 #include "view/SheetNoteMarks.h"
 
 namespace lumora {
@@ -117,6 +118,7 @@ MelodyInk melodyInk(const Song& song, int line, int first, int last, const Melod
         }
         ink.arcs = ink.arcs || (cell.note & kFlagsMask) != 0;
         ink.marksTop = std::min(ink.marksTop, sheetMarksTop(song, line, col, m));
+        ink.marksTop = std::min(ink.marksTop, sheetGracesTop(song, line, col, m));
     }
     return ink;
 }

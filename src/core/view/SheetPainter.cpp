@@ -10,6 +10,7 @@
 #include "score/SongReading.h"
 #include "view/MarkSigns.h"
 #include "view/NoteSpans.h"
+#include "view/SheetGraceNotes.h"
 #include "view/SheetNoteMarks.h"
 
 namespace lumora {
@@ -64,8 +65,7 @@ class MelodyRowPainter {
         paintUnderlines();
         paintTies();
         paintTriplets();
-        // Grace notes, once a line holds them, are drawn here: small digits to the upper left
-        // of their main note, under a small slur.
+        paintSheetGraceNotes(song_, metrics_, system_, row_, canvas_);
         paintSheetNoteMarks(song_, metrics_, system_, row_, canvas_);
     }
 

@@ -11,6 +11,7 @@
 #include "model/Utf8.h"
 #include "score/SongReading.h"
 #include "view/LyricWords.h"
+#include "view/SheetGraceNotes.h"
 #include "view/SheetLayout.h"
 #include "view/SheetStyle.h"
 
@@ -145,6 +146,11 @@ void melodyInk(const Song& song, int line, int col, const SheetMetrics& metrics,
         if (before != 0 && !isAccidental(before)) {
             break;
         }
+    }
+    // Grace notes stand raised, but clear of the ink before their note all the same.
+    const double graces = sheetGracesWidth(song, line, col, metrics);
+    if (graces > 0.0) {
+        slot.left = std::max(slot.left, half + graces);
     }
     int dots = 0;
     for (int c = col + 1; c <= kLastColumn; ++c) {

@@ -5,4 +5,7 @@ target_sources(lumora_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/NoteMarkShapes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenNoteMarks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SheetNoteMarks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GraceShapes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenGraceNotes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SheetGraceNotes.cpp
 )
