@@ -48,7 +48,7 @@ struct ImportedNote {
     bool slurNext = false;
     // The grace notes before it, in the order they sound (at most four), and
     // whether they are short ones, written with a slash.
-    std::vector<ImportedGrace> graces;
+    std::vector<ImportedGrace> graces{};
     bool graceSlash = false;
 };
 

@@ -17,7 +17,7 @@ struct PlacedNote {
     int end = 0;
     NoteMarks marks;
     bool slurNext = false;
-    GraceNotes graces;
+    GraceNotes graces{};
 };
 
 // Writes the marks of a melody line's notes (in onset order) on the notes

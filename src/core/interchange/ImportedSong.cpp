@@ -101,7 +101,7 @@ struct Stretch {
     std::vector<Syllable> lyrics;  // by verse
     NoteMarks marks{};
     bool slurNext = false;
-    std::vector<ImportedGrace> graces;
+    std::vector<ImportedGrace> graces{};
     bool graceSlash = false;
 };
 
