@@ -203,7 +203,7 @@ class NoteMarkMenuTest : public QObject, public WindowFixture {
         };
         cursorTo(10);
         const auto plain = file();
-        services->textAnswers = {QStringLiteral(" /6,5' ")};
+        services->textAnswers = {{QStringLiteral(" /6,5' ")}};
         key(Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(services->textQuestions.size(), std::size_t{1});
         QCOMPARE(services->textQuestions[0].title, QStringLiteral("倚音"));
@@ -219,13 +219,13 @@ class NoteMarkMenuTest : public QObject, public WindowFixture {
 
         // Offered again as typed; a cancel, the same notes and wrong text leave song and history.
         const struct {
-            std::optional<QString> answer;
+            ScriptedServices::TextAnswer answer;
             const char* message;  // nullptr: none
         } unchanged[] = {
-            {std::nullopt, nullptr},
-            {QStringLiteral("/6,5'"), nullptr},
-            {QStringLiteral("8"), lumora::gui::kGraceNotesWrongMessage},
-            {QStringLiteral("12345"), lumora::gui::kGraceNotesWrongMessage},
+            {{QString(), true}, nullptr},
+            {{QStringLiteral("/6,5'")}, nullptr},
+            {{QStringLiteral("8")}, lumora::gui::kGraceNotesWrongMessage},
+            {{QStringLiteral("12345")}, lumora::gui::kGraceNotesWrongMessage},
         };
         for (const auto& c : unchanged) {
             action("撤销")->trigger();
@@ -246,10 +246,10 @@ class NoteMarkMenuTest : public QObject, public WindowFixture {
         }
 
         // Other grace notes replace them; an empty answer takes them away.
-        services->textAnswers = {QStringLiteral("#4")};
+        services->textAnswers = {{QStringLiteral("#4")}};
         action("倚音...")->trigger();
         QCOMPARE(gracesAt(10), (lumora::GraceNotes{{{4, 0, 1}}, false}));
-        services->textAnswers = {QString()};
+        services->textAnswers = {{QString()}};
         action("倚音...")->trigger();
         QCOMPARE(file(), plain);
         action("撤销")->trigger();

@@ -90,17 +90,19 @@ class ScriptedServices : public lumora::gui::WindowServices {
                                          importMelody.value_or(question.melody), importAllParts};
     }
     // A progress box that cancels once cancelAt pages are done (never when negative).
-    // The text boxes: answered from textAnswers, oldest first (nothing: a cancel);
-    // none left is a cancel.
+    // The text boxes: answered from textAnswers, oldest first; none left is a cancel.
     std::optional<QString> askText(const QString& title, const QString& label,
                                    const QString& text) override {
         textQuestions.push_back({title, label, text});
         if (textAnswers.empty()) {
             return std::nullopt;
         }
-        std::optional<QString> answer = textAnswers.front();
+        const TextAnswer answer = textAnswers.front();
         textAnswers.pop_front();
-        return answer;
+        if (answer.cancel) {
+            return std::nullopt;
+        }
+        return answer.text;
     }
     std::unique_ptr<lumora::ProgressBox> showProgress(const QString& text) override {
         progressTexts.push_back(text);
@@ -128,7 +130,11 @@ class ScriptedServices : public lumora::gui::WindowServices {
         QString label;
         QString offered;
     };
-    std::deque<std::optional<QString>> textAnswers;
+    struct TextAnswer {
+        QString text;
+        bool cancel = false;
+    };
+    std::deque<TextAnswer> textAnswers;
     std::vector<TextQuestion> textQuestions;
 
     std::vector<Message> messages;
