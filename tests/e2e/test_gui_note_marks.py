@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Marks on notes written in the window on a virtual X server, driven with xdotool: a measure
 added with a click past the end, four quarter notes typed into it, a fermata put on the second
-with its shortcut (Ctrl+Shift+F) and a staccato on the fourth from the 记号 menu, saved with
-Ctrl+S and read back with lumora-cli dump. Then the saved song is opened again with the
+with its shortcut (Ctrl+Shift+F), a staccato on the fourth from the 记号 menu and a short grace
+note typed before the first into the 倚音 box (Ctrl+Shift+G), saved with Ctrl+S and read back
+with lumora-cli dump. Then the saved song is opened again with the
 embedded synthesiser writing what it plays to a file, played (F5), and the fermata is heard:
 the second note's onset is followed by the third about twice as late as the second followed
 the first."""
@@ -16,7 +17,7 @@ import wave
 
 from lumora_e2e import wait_until
 from lumora_gui import (ARTIFACT_DIR, UNTITLED_CAPTION, WAIT, COLUMN, ROW, ProgramSession, click, end_program, grab, key,
-                        programs_from_argv, quit_program, save_untitled, start_program,
+                        find_window, programs_from_argv, quit_program, save_untitled, start_program,
                         wait_for_change, wait_for_surface, wait_for_window, xdotool)
 
 LUMORA = ""
@@ -98,6 +99,13 @@ class NoteMarksSession(ProgramSession):
         key("ctrl+shift+f")
         click(*cell(7, 1))
         self.mark(STACCATO)
+        click(*cell(1, 1))
+        key("ctrl+shift+g")
+        box = wait_for_window("倚音", program=self.program)
+        xdotool("windowfocus", "--sync", box)
+        xdotool("type", "--delay", "30", "/6")
+        key("Return")
+        wait_until(lambda: find_window("倚音") is None, WAIT, "the 倚音 box closed")
 
         saved = os.path.join(self.dir, "fermata.MUS")
         save_untitled(window, saved)
@@ -106,6 +114,7 @@ class NoteMarksSession(ProgramSession):
         self.assertEqual(notes, [(1, 2), (3, 3), (5, 4), (7, 6)], "the four typed quarters")
         self.assertEqual(line["noteMarks"], [{"column": 3, "marks": ["fermata"]},
                                              {"column": 7, "marks": ["staccato"]}])
+        self.assertEqual(line["graceNotes"], [{"column": 1, "notes": "/6"}])
         self.assertEqual(quit_program(window, self.program), 0)
         end_program(self.program)
 

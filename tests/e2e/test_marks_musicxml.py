@@ -2,8 +2,8 @@
 """Marks on notes through MusicXML. marks/every-mark.musicxml holds every mark a song's note can
 carry: slurs (one over a bar line and a tie), fermata, breath mark, staccato, accent, tenuto,
 trill, the dynamics pp to ff and sf, crescendo and diminuendo wedges, "dim." words with their
-dashes, and two grace notes. It is imported and exported again: every mark comes back on the same
-note. MuseScore 3 (mscore3, headless; skipped without it) reads our export and writes the same
+dashes, and two grace notes (one slashed). It is imported and exported again: every mark and
+grace note comes back on the same note. MuseScore 3 (mscore3, headless; skipped without it) reads our export and writes the same
 marks out again, and our import of MuseScore's own MusicXML of the score keeps every mark.
 
 Marks are compared note by note (notes counted without grace notes, rests and the tied-on end
@@ -77,6 +77,32 @@ def marks_of(path):
              n["slurred"]) for n in notes]
 
 
+def graces_of(path):
+    """For each struck note of the first part with grace notes before it: (its number among the
+    struck notes, the grace notes' pitches as step, alter and octave, slashed)."""
+    part = ET.parse(path).getroot().find("part")
+    found = []
+    waiting, slashed = [], False
+    struck = 0
+    for note in part.iter("note"):
+        grace = note.find("grace")
+        pitch = note.find("pitch")
+        if grace is not None:
+            if note.find("chord") is None and pitch is not None:
+                waiting.append(pitch.findtext("step") + pitch.findtext("alter", "0") +
+                               pitch.findtext("octave"))
+                slashed = slashed or grace.get("slash") == "yes"
+            continue
+        if (note.find("chord") is not None or pitch is None
+                or any(t.get("type") == "stop" for t in note.findall("tie"))):
+            continue
+        if waiting:
+            found.append((struck, waiting, slashed))
+            waiting, slashed = [], False
+        struck += 1
+    return found
+
+
 class MarksMusicXml(ScoreCase):
     def imported(self, source, name):
         target = self.path(name)
@@ -86,7 +112,7 @@ class MarksMusicXml(ScoreCase):
 
     def exported(self):
         song, warnings = self.imported(FIXTURE, "song.MUS")
-        self.assertEqual(warnings, "lumora-cli import: 2个倚音没有导入：暂时还不能写倚音。\n")
+        self.assertEqual(warnings, "")
         ours = self.path("ours.musicxml")
         self.run_ok("export-musicxml", song, ours)
         return ours
@@ -98,7 +124,10 @@ class MarksMusicXml(ScoreCase):
         self.assertEqual(every, {"pp", "p", "mp", "mf", "f", "ff", "sf", "cresc", "dim", "end",
                                  "fermata", "breath", "staccato", "accent", "tenuto", "trill"})
         self.assertEqual(sum(slurred for _, _, slurred in source), 5)
-        self.assertEqual(marks_of(self.exported()), source)
+        ours = self.exported()
+        self.assertEqual(marks_of(ours), source)
+        self.assertEqual(graces_of(FIXTURE), [(9, ["F05"], True), (13, ["B04"], False)])
+        self.assertEqual(graces_of(ours), graces_of(FIXTURE))
 
     def test_musescore_reads_the_same_marks(self):
         if shutil.which("mscore3") is None:
@@ -107,6 +136,7 @@ class MarksMusicXml(ScoreCase):
         theirs = self.path("musescore.musicxml")
         self.musescore(ours, theirs)
         self.assertEqual(marks_of(theirs), marks_of(ours))
+        self.assertEqual(graces_of(theirs), graces_of(FIXTURE))
 
         # MuseScore writes the marks its own way (placements, default positions, its own
         # slur numbers); our import of its MusicXML of the score keeps them all the same.
@@ -116,6 +146,7 @@ class MarksMusicXml(ScoreCase):
         again = self.path("again.musicxml")
         self.run_ok("export-musicxml", song, again)
         self.assertEqual(marks_of(again), marks_of(FIXTURE))
+        self.assertEqual(graces_of(again), graces_of(FIXTURE))
 
 
 if __name__ == "__main__":

@@ -27,6 +27,10 @@ namespace {
 // Durations are written in the song's own time units.
 constexpr int kDivisions = 96;
 constexpr int kMiddleC = 60;
+// Semitones of each degree (1..7) above the first, and the first's key, as
+// the players sound a grace note before the song's key.
+constexpr std::array<int, 8> kGraceDegreeSemitones = {0, 0, 2, 4, 5, 7, 9, 11};
+constexpr int kGraceFirstDegreeKey = 60;
 
 constexpr std::array<char, 7> kStepNames = {'C', 'D', 'E', 'F', 'G', 'A', 'B'};
 constexpr std::array<int, 7> kNaturalPitchClass = {0, 2, 4, 5, 7, 9, 11};
@@ -649,6 +653,53 @@ class AlterationsInForce {
     std::vector<Entry> entries_;
 };
 
+// The grace notes before the note at col, as their own notes without a
+// duration: eighths for one, sixteenths for a run, as engravers write them.
+// Their keys are the player's: the degree in the song's key, moved only by
+// their own accidentals.
+void writeGraceNotes(XmlWriter& x, const Song& song, const Frame& frame, int line, int col,
+                     AlterationsInForce& inForce) {
+    if (!readNoteMarks(song.ScoreGrid, col, line).graces) {
+        return;
+    }
+    const LineGraces& graces = song.Extras.graces[static_cast<std::size_t>(line)];
+    const auto found = graces.find(col);
+    if (found == graces.end() || !validGraceNotes(found->second)) {
+        return;
+    }
+    const GraceNotes& g = found->second;
+    const std::string_view type = g.notes.size() == 1 ? "eighth" : "16th";
+    for (const GraceNote& n : g.notes) {
+        const int sharpOrFlat = n.accidental == 1 ? 1 : n.accidental == -1 ? -1 : 0;
+        const int key = kGraceFirstDegreeKey +
+                        kGraceDegreeSemitones[static_cast<std::size_t>(n.degree)] + 12 * n.octave +
+                        sharpOrFlat + frame.shift;
+        if (key < 0 || key > 127) {
+            continue;
+        }
+        const Pitch p = spellKey(key, n.degree, frame.fifths);
+        x.open("note");
+        if (g.slash) {
+            x.empty("grace", {{"slash", "yes"}});
+        } else {
+            x.empty("grace");
+        }
+        x.open("pitch");
+        x.element("step", std::string(1, kStepNames[static_cast<std::size_t>(p.step)]));
+        if (p.alter != 0) {
+            x.element("alter", std::to_string(p.alter));
+        }
+        x.element("octave", std::to_string(p.octave));
+        x.close();
+        x.element("voice", "1");
+        x.element("type", type);
+        if (const std::string_view accidental = inForce.accidentalFor(p); !accidental.empty()) {
+            x.element("accidental", accidental);
+        }
+        x.close();
+    }
+}
+
 bool lowPart(const Measures& measures) {
     long sum = 0;
     long notes = 0;
@@ -711,6 +762,9 @@ void writePart(XmlWriter& x, const Song& song, const Frame& frame, const PartLin
                     marks.tieStart = lastPiece ? s.tieStart : true;
                     if (first) {
                         noteMarks.directionsBefore(x, s.column);
+                        if (!s.tieStop) {
+                            writeGraceNotes(x, song, frame, part.line, s.column, inForce);
+                        }
                     }
                     marks.marks = noteMarks.piece(s.column, first, lastPiece);
                 }

@@ -20,6 +20,13 @@ class UiHost;
 // of 96 per quarter note, counted from the start of the first full measure's
 // opening bar minus the pickup (a pickup measure is padded with rests in front,
 // so onset 0 is the first beat of measure 1).
+// A grace note the source writes before a note: its key as it sounds and
+// its letter, as ImportedNote gives them.
+struct ImportedGrace {
+    int pitch = 0;
+    int letter = 0;
+};
+
 struct ImportedNote {
     int onset = 0;     // units from the start
     int duration = 0;  // units; notes tied in the source come as one note
@@ -39,6 +46,10 @@ struct ImportedNote {
     // (notes only); and whether a slur goes on from it to the next note.
     NoteMarks marks{};
     bool slurNext = false;
+    // The grace notes before it, in the order they sound (at most four), and
+    // whether they are short ones, written with a slash.
+    std::vector<ImportedGrace> graces{};
+    bool graceSlash = false;
 };
 
 // One part (MusicXML) or track (MIDI), with only its top notes: no chords,

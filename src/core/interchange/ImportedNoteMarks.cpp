@@ -17,8 +17,10 @@ bool isNote(const NoteEvent& e) {
 }  // namespace
 
 int writeImportedMarks(Song& song, int line, const std::vector<PlacedNote>& notes) {
-    if (std::ranges::none_of(notes,
-                             [](const PlacedNote& n) { return !n.marks.empty() || n.slurNext; })) {
+    const auto marked = [](const PlacedNote& n) {
+        return !n.marks.empty() || n.slurNext || !n.graces.notes.empty();
+    };
+    if (std::ranges::none_of(notes, marked)) {
         return 0;  // MIDI files and plain scores: nothing to read the line for
     }
     const SongReading reading = readSong(song);
@@ -44,7 +46,7 @@ int writeImportedMarks(Song& song, int line, const std::vector<PlacedNote>& note
     int leftOut = 0;
     for (std::size_t k = 0; k < notes.size(); ++k) {
         const PlacedNote& n = notes[k];
-        if (n.marks.empty() && !n.slurNext) {
+        if (!marked(n)) {
             continue;
         }
         const std::ptrdiff_t first = struckAt(n.onset);
@@ -60,6 +62,10 @@ int writeImportedMarks(Song& song, int line, const std::vector<PlacedNote>& note
         NoteMarks head = n.marks;
         head.set(NoteMark::Breath, false);
         const auto firstCol = events[static_cast<std::size_t>(first)].column;
+        if (!n.graces.notes.empty()) {
+            head.graces = true;
+            song.Extras.graces[static_cast<std::size_t>(line)][firstCol] = n.graces;
+        }
         writeNoteMarks(grid, firstCol, line, head);
         if (n.marks.has(NoteMark::Breath)) {
             NoteMarks tail = readNoteMarks(grid, events[last].column, line);

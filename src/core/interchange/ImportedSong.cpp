@@ -101,6 +101,8 @@ struct Stretch {
     std::vector<Syllable> lyrics;  // by verse
     NoteMarks marks{};
     bool slurNext = false;
+    std::vector<ImportedGrace> graces{};
+    bool graceSlash = false;
 };
 
 struct PartCounts {
@@ -192,7 +194,7 @@ std::vector<Stretch> quantise(const ImportedPart& part, int measure, PartCounts&
                 for (std::size_t k = 0; k < 3; ++k) {
                     const ImportedNote& m = notes[i + k];
                     out.push_back({m.onset, m.onset + m.duration, m.pitch, m.letter, code, m.lyrics,
-                                   m.marks, m.slurNext});
+                                   m.marks, m.slurNext, m.graces, m.graceSlash});
                 }
                 i += 3;
                 continue;
@@ -212,7 +214,9 @@ std::vector<Stretch> quantise(const ImportedPart& part, int measure, PartCounts&
                   -1,
                   n.lyrics,
                   n.marks,
-                  n.slurNext};
+                  n.slurNext,
+                  n.graces,
+                  n.graceSlash};
         if (s.end <= s.onset) {
             s.end = s.onset + kGrid;
         }
@@ -917,7 +921,13 @@ ImportOutcome buildImportedSong(const ImportedMusic& music, Song& song, UiHost& 
         std::vector<PlacedNote> notes;
         for (const Stretch& s : place.stretches) {
             if (s.pitch >= 0) {
-                notes.push_back({s.onset - padding, s.end - padding, s.marks, s.slurNext});
+                GraceNotes graces;
+                graces.slash = s.graceSlash;
+                for (const ImportedGrace& g : s.graces) {
+                    const Written w = speller.spell(g.pitch, g.letter, s.onset);
+                    graces.notes.push_back({w.code - 1, w.octave, w.accidental});
+                }
+                notes.push_back({s.onset - padding, s.end - padding, s.marks, s.slurNext, graces});
             }
         }
         slursLeftOut += writeImportedMarks(built, place.line, notes);

@@ -290,6 +290,8 @@ struct PendingNote {
     bool tieStop = false;
     std::vector<Syllable> lyrics;  // by verse
     NoteNotations notations;
+    std::vector<ImportedGrace> graces;
+    bool graceSlash = false;
 };
 
 struct PartResult {
@@ -314,7 +316,8 @@ struct ScoreState {
     int measureUnits = 4 * kUnitsPerQuarter;
     int movedTupletNotes = 0;
     int otherVoiceNotes = 0;
-    int graceNotes = 0;
+    int gracesBeyondFour = 0;              // grace notes before one note beyond the last four
+    int gracesAlone = 0;                   // grace notes with no note of their own after them
     std::vector<std::string> markChanges;  // marks read as the nearest we hold, "fp→f"
     bool versesLeftOut = false;
     std::string error;
@@ -353,6 +356,8 @@ class PartReader {
             marks_.endMeasure();
         }
         flush();
+        score_.gracesAlone += static_cast<int>(graces_.size());
+        graces_.clear();
         noteMarks_.placeOnNotes(result.part.notes);
         noteMarks_.takeChanges(score_.markChanges);
         verses_.order(result.part.notes);
@@ -626,17 +631,66 @@ class PartReader {
         result_->chords.push_back(chord);
     }
 
+    // The sounding key and letter of a note's pitch; -1 for a rest, an
+    // unpitched note or a key beyond MIDI.
+    std::pair<int, int> pitchOf(const pugi::xml_node& note) const {
+        const pugi::xml_node p = note.child("pitch");
+        if (!p) {
+            return {-1, 0};
+        }
+        const std::string_view step = textOf(p, "step");
+        const std::optional<long long> octave = integerOf(p.child_value("octave"));
+        if (step.size() != 1 || step[0] < 'A' || step[0] > 'G' || !octave || *octave < -1 ||
+            *octave > 10) {
+            return {-1, 0};
+        }
+        const double alter = decimalOf(p.child_value("alter")).value_or(0);
+        const int key = static_cast<int>((*octave + 1) * 12 +
+                                         kStepPitchClass[static_cast<std::size_t>(step[0] - 'A')] +
+                                         std::lround(std::clamp(alter, -3.0, 3.0)) + transpose_);
+        if (key < 0 || key > 127) {
+            return {-1, 0};
+        }
+        // A transposing part's letters are those of the written pitch.
+        return {key, transpose_ == 0 ? step[0] - 'A' + 1 : 0};
+    }
+
+    // A grace note takes no time: it waits for the next note of the voice.
+    // Of a chord of grace notes the top one is kept, as of any chord.
+    void readGrace(const pugi::xml_node& note) {
+        const std::string_view voice = textOf(note, "voice");
+        const std::string voiceName = voice.empty() ? std::string("1") : std::string(voice);
+        if (!voice_) {
+            voice_ = voiceName;
+        }
+        const auto [pitch, letter] = pitchOf(note);
+        if (pitch < 0) {
+            return;
+        }
+        if (voiceName != *voice_) {
+            ++score_.otherVoiceNotes;
+            return;
+        }
+        if (note.child("chord")) {
+            if (!graces_.empty() && pitch > graces_.back().pitch) {
+                graces_.back() = {pitch, letter};
+            }
+            return;
+        }
+        graces_.push_back({pitch, letter});
+        graceSlash_ = graceSlash_ ||
+                      std::string_view(note.child("grace").attribute("slash").value()) == "yes";
+    }
+
     void readNote(const pugi::xml_node& note) {
-        if (note.child("grace") || note.child("cue")) {
-            // Grace notes take no time, and are not kept yet; cue notes take
-            // time but are not played.
-            if (note.child("grace") && note.child("pitch") && !note.child("chord")) {
-                ++score_.graceNotes;
-            }
-            if (note.child("cue")) {
-                flush();
-                pos_ += timeOf(note);
-            }
+        if (note.child("grace")) {
+            readGrace(note);
+            return;
+        }
+        if (note.child("cue")) {
+            // Cue notes take time but are not played.
+            flush();
+            pos_ += timeOf(note);
             return;
         }
         const bool chord = static_cast<bool>(note.child("chord"));
@@ -662,24 +716,7 @@ class PartReader {
             }
             return;
         }
-        int pitch = -1;
-        int letter = 0;
-        if (const pugi::xml_node p = note.child("pitch")) {
-            const std::string_view step = textOf(p, "step");
-            const std::optional<long long> octave = integerOf(p.child_value("octave"));
-            if (step.size() == 1 && step[0] >= 'A' && step[0] <= 'G' && octave && *octave >= -1 &&
-                *octave <= 10) {
-                const double alter = decimalOf(p.child_value("alter")).value_or(0);
-                const int key = static_cast<int>(
-                    (*octave + 1) * 12 + kStepPitchClass[static_cast<std::size_t>(step[0] - 'A')] +
-                    std::lround(std::clamp(alter, -3.0, 3.0)) + transpose_);
-                if (key >= 0 && key <= 127) {
-                    pitch = key;
-                    // A transposing part's letters are those of the written pitch.
-                    letter = transpose_ == 0 ? step[0] - 'A' + 1 : 0;
-                }
-            }
-        }
+        const auto [pitch, letter] = pitchOf(note);
         // Unpitched (percussion) notes and keys beyond MIDI are not melody notes: rests.
         if (chord && pending_) {
             pending_->notations.add(noteMarks_.notations(note));
@@ -711,6 +748,14 @@ class PartReader {
         n.end = start + time;
         n.pitch = pitch;
         n.letter = letter;
+        if (pitch >= 0) {
+            n.graces = std::move(graces_);
+            n.graceSlash = graceSlash_;
+        } else {
+            score_.gracesAlone += static_cast<int>(graces_.size());
+        }
+        graces_.clear();
+        graceSlash_ = false;
         if (const pugi::xml_node modification = note.child("time-modification")) {
             const long long actual =
                 integerOf(modification.child_value("actual-notes")).value_or(0);
@@ -742,8 +787,11 @@ class PartReader {
         // A note left out starts no slur, but the slurs it stops end.
         NoteNotations stopsOnly;
         stopsOnly.slurStops = n.notations.slurStops;
+        // Grace notes before a note that is left out or tied on go with it.
+        const int graces = static_cast<int>(n.graces.size());
         if (n.end > kMaxUnits) {
             slurs_.apply(stopsOnly);
+            score_.gracesAlone += graces;
             return;  // a chord note with no note before it, claiming a time beyond any song
         }
         long long onset = std::llround(n.start);
@@ -759,6 +807,7 @@ class PartReader {
         }
         if (end <= onset) {
             slurs_.apply(stopsOnly);
+            score_.gracesAlone += graces;
             return;
         }
         std::vector<ImportedNote>& notes = result_->part.notes;
@@ -766,6 +815,7 @@ class PartReader {
             ImportedNote& last = notes.back();
             if (onset < last.onset) {
                 slurs_.apply(stopsOnly);
+                score_.gracesAlone += graces;
                 return;  // goes back in time within one voice: a damaged score
             }
             // A tie between a triplet and a plain note is let go: merged, the
@@ -781,6 +831,7 @@ class PartReader {
                     last.marks.dynamic = n.notations.marks.dynamic;
                 }
                 slurs_.apply(n.notations);
+                score_.gracesAlone += graces;
                 return;
             }
             if (last.onset + last.duration > onset) {
@@ -799,6 +850,13 @@ class PartReader {
         if (n.pitch >= 0) {
             kept.lyrics = std::move(n.lyrics);
             kept.marks = n.notations.marks;
+            if (graces > kMaxGraceNotes) {
+                // The last ones lead into the note; the first are let go.
+                score_.gracesBeyondFour += graces - kMaxGraceNotes;
+                n.graces.erase(n.graces.begin(), n.graces.end() - kMaxGraceNotes);
+            }
+            kept.graces = std::move(n.graces);
+            kept.graceSlash = n.graceSlash;
         }
         if (!notes.empty()) {
             notes.back().slurNext = slurs_.slursInto();
@@ -824,6 +882,8 @@ class PartReader {
     MusicXmlMarkReader marks_;
     MusicXmlNoteMarkReader noteMarks_;
     SlurFollower slurs_;
+    std::vector<ImportedGrace> graces_;  // read since the voice's last note
+    bool graceSlash_ = false;
 };
 
 struct PartInfo {
@@ -899,9 +959,13 @@ ReadResult readScore(const pugi::xml_document& doc) {
         music.warnings.push_back("有的声部歌词多于" + std::to_string(MusicXmlVerses::kMostVerses) +
                                  "段，多出的段没有导入。");
     }
-    if (state.graceNotes > 0) {
-        music.warnings.push_back(std::to_string(state.graceNotes) +
-                                 "个倚音没有导入：暂时还不能写倚音。");
+    if (state.gracesBeyondFour > 0) {
+        music.warnings.push_back(std::to_string(state.gracesBeyondFour) +
+                                 "个倚音没有导入：一个音前最多写4个倚音，只保留了最后4个。");
+    }
+    if (state.gracesAlone > 0) {
+        music.warnings.push_back(std::to_string(state.gracesAlone) +
+                                 "个倚音没有导入：它们后面没有新奏出的音符（是休止符、延音线连着的音或曲末）。");
     }
     if (const std::string changed = nearestMarksWarning(state.markChanges); !changed.empty()) {
         music.warnings.push_back(changed);

@@ -248,6 +248,8 @@ class MainWindow : public QMainWindow {
     void createNoteMarkEntries(QMenu* menu);
     void updateNoteMarkEntries();
     void noteMarkCommand(const NoteEntry& entry);
+    void createGraceNotesEntry(QMenu* menu);
+    void graceNotesCommand();
     NoteTargets noteTargets() const;
     // The first and last note of a slur over the targets, or the refusal.
     std::optional<std::pair<int, int>> slurRun(const NoteTargets& targets,

@@ -43,4 +43,13 @@ inline constexpr char kMarksNoSelectedNoteMessage[] = "选中的小节中这一�
 inline constexpr char kSlurNeedsTwoNotesMessage[] = "连线要连两个以上的音符：后面没有音符可连。";
 inline constexpr char kSlurOverRestMessage[] = "连线中间不能有休止符。";
 
+// 倚音...: the box that asks for the grace notes and its refusal.
+inline constexpr char kGraceNotesEntry[] = "倚音...";
+inline constexpr char kGraceNotesTitle[] = "倚音";
+inline constexpr char kGraceNotesLabel[] =
+    "音符前的倚音（如 5、65、#4、1'7；最前面加 / 为短倚音；空白去掉倚音）：";
+inline constexpr char kGraceNotesWrongMessage[] =
+    "倚音写得不对：每个倚音是1到7的一个数字，前面可加 # b ♮，后面用 ' 或 , 表示高低八度，"
+    "最多4个；短倚音在最前面加 /。";
+
 }  // namespace lumora::gui

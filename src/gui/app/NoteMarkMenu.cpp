@@ -121,6 +121,9 @@ void MainWindow::createNoteMarkEntries(QMenu* menu) {
             action->setShortcut(QKeySequence(entry.shortcut));
         }
         connect(action, &QAction::triggered, this, [this, &entry] { noteMarkCommand(entry); });
+        if (entry.kind == K::Slur) {
+            createGraceNotesEntry(menu);
+        }
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -28,6 +30,17 @@ QString fileNameFromTitle(const QString& title, const QString& suffix) {
 void QtWindowServices::showMessage(const QString& text, const QString& title) {
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent_);
     box.exec();
+}
+
+std::optional<QString> QtWindowServices::askText(const QString& title, const QString& label,
+                                                 const QString& text) {
+    bool ok = false;
+    const QString answer =
+        QInputDialog::getText(parent_, title, label, QLineEdit::Normal, text, &ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return answer;
 }
 
 std::optional<ImportAnswer> QtWindowServices::chooseImport(const ImportQuestion& question) {

@@ -67,6 +67,10 @@ class WindowServices {
     // MIDI file has several parts: the key (fifths -6..5), the melody and whether all
     // parts come. Nothing when the user cancelled the import.
     virtual std::optional<ImportAnswer> chooseImport(const ImportQuestion& question) = 0;
+    // A line of text asked in a small box that offers text at first; nothing
+    // when the user cancelled.
+    virtual std::optional<QString> askText(const QString& title, const QString& label,
+                                           const QString& text) = 0;
 };
 
 inline constexpr char kSaveChangesQuestion[] = "歌曲已经修改，是否存盘？";
@@ -96,6 +100,8 @@ class QtWindowServices : public WindowServices {
                               const QString& proposedName, SheetChoice& choice) override;
     std::unique_ptr<ProgressBox> showProgress(const QString& text) override;
     std::optional<ImportAnswer> chooseImport(const ImportQuestion& question) override;
+    std::optional<QString> askText(const QString& title, const QString& label,
+                                   const QString& text) override;
 
   private:
     QWidget* parent_;

@@ -1,3 +1,3 @@
 # 记号: the structure marks, the marks on notes, the bar line's menu and the pickup dialog; 输入歌词...
-list(APPEND LUMORA_GUI_APP_SOURCES app/MarkMenu.cpp app/NoteMarkMenu.cpp app/PickupDialog.cpp app/LyricsFlowDialog.cpp
+list(APPEND LUMORA_GUI_APP_SOURCES app/MarkMenu.cpp app/NoteMarkMenu.cpp app/GraceNotesCommand.cpp app/PickupDialog.cpp app/LyricsFlowDialog.cpp
                                    app/LyricsCommands.cpp)

@@ -208,7 +208,23 @@ TEST(MusicXmlNoteMarks, SlursRunFromNoteToNoteOverBarsAndTies) {
     EXPECT_EQ(std::get<0>(marked(m)[3]), 288);  // the tied A is one note
 }
 
-TEST(MusicXmlNoteMarks, GraceNotesShiftAndLengthenNothing) {
+// (onset of the main note, grace pitches, slash) of the first part's notes with grace notes.
+using Graced = std::tuple<int, std::vector<int>, bool>;
+std::vector<Graced> graced(const ImportedMusic& music) {
+    std::vector<Graced> out;
+    for (const ImportedNote& n : music.parts.at(0).notes) {
+        if (!n.graces.empty()) {
+            std::vector<int> pitches;
+            for (const ImportedGrace& g : n.graces) {
+                pitches.push_back(g.pitch);
+            }
+            out.emplace_back(n.onset, pitches, n.graceSlash);
+        }
+    }
+    return out;
+}
+
+TEST(MusicXmlNoteMarks, GraceNotesGoToTheNextNoteAndShiftNothing) {
     const auto measures = [](bool graces) {
         const auto g = [&](std::string_view step, bool slash, std::string_view more = "") {
             return graces ? grace(step, slash, more) : std::string();
@@ -225,11 +241,64 @@ TEST(MusicXmlNoteMarks, GraceNotesShiftAndLengthenNothing) {
         };
     };
     const ImportedMusic plain = read(score(measures(false)));
-    const ImportedMusic graced = read(score(measures(true)));
+    const ImportedMusic withGraces = read(score(measures(true)));
     ASSERT_EQ(marked(plain).size(), 5u);
-    EXPECT_EQ(marked(graced), marked(plain));
+    EXPECT_EQ(marked(withGraces), marked(plain));
     EXPECT_TRUE(plain.warnings.empty());
-    EXPECT_EQ(graced.warnings, std::vector<std::string>{"5个倚音没有导入：暂时还不能写倚音。"});
+    // The chord's top grace note; the one after the last note of a measure leads into the
+    // next measure's first; the one before the tied-on end of a note has no note to lead into.
+    EXPECT_EQ(graced(withGraces),
+              (std::vector<Graced>{
+                  {0, {74}, true}, {96, {79}, false}, {384, {77}, true}, {672, {83}, false}}));
+    EXPECT_EQ(withGraces.warnings,
+              std::vector<std::string>{
+                  "1个倚音没有导入：它们后面没有新奏出的音符（是休止符、延音线连着的音或曲末）。"});
+}
+
+TEST(MusicXmlNoteMarks, GraceNotesKeptAndLeftOut) {
+    struct Case {
+        std::string measure;
+        std::vector<Graced> expected;
+        std::vector<std::string> warnings;
+    };
+    const std::string kBeyondFour = "1个倚音没有导入：一个音前最多写4个倚音，只保留了最后4个。";
+    const std::string kAlone =
+        "个倚音没有导入：它们后面没有新奏出的音符（是休止符、延音线连着的音或曲末）。";
+    const std::vector<Case> cases = {
+        // A run: slashed when any of them is.
+        {grace("C", false) + grace("D", true) + note("E", 4, 4), {{0, {72, 74}, true}}, {}},
+        // Five before one note: the last four lead into it.
+        {grace("C", false) + grace("D", false) + grace("E", false) + grace("F", false) +
+             grace("G", false) + note("A", 4, 4),
+         {{0, {74, 76, 77, 79}, false}},
+         {kBeyondFour}},
+        // Before a rest and at the end of the part.
+        {note("C", 4, 1) + grace("D", true) + rest(2) + note("E", 4) + grace("F", true) +
+             grace("G", true),
+         {},
+         {"3" + kAlone}},
+        // An accidental and an octave of their own.
+        {"<note><grace/><pitch><step>F</step><alter>1</alter><octave>3</octave></pitch>"
+         "<voice>1</voice><type>16th</type></note>" +
+             note("G", 3, 4),
+         {{0, {54}, false}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.measure);
+        const ImportedMusic m = read(score({c.measure}));
+        EXPECT_EQ(graced(m), c.expected);
+        EXPECT_EQ(m.warnings, c.warnings);
+    }
+    // Grace notes of a second voice go with its notes.
+    const ImportedMusic voices =
+        read(score({note("C", 5, 4) + "<backup><duration>4</duration></backup>" +
+                    "<note><grace/><pitch><step>B</step><octave>3</octave>"
+                    "</pitch><voice>2</voice></note>" +
+                    "<note><pitch><step>C</step><octave>4</octave></pitch>"
+                    "<duration>4</duration><voice>2</voice></note>"}));
+    EXPECT_TRUE(graced(voices).empty());
+    EXPECT_EQ(voices.warnings.size(), 1u);
 }
 
 // --- Built into a song, and written out again ---------------------------------------------
@@ -373,6 +442,41 @@ TEST_F(MarksImport, EveryMarkComesBackFromOurExport) {
         ++starts;
     }
     EXPECT_EQ(starts, 2u);
+    build(again);
+    EXPECT_EQ(musicXmlDocument(song), ours);
+}
+
+// Grace notes are spelled in the song's key as its notes are, written out before their note and
+// read back the same; the notes after them keep their times.
+TEST_F(MarksImport, GraceNotesAreSpelledInTheKeyAndComeBackFromOurExport) {
+    std::string source = score({
+        grace("C", true, "") + note("D", 4, 2) + grace("E", false) + grace("F", false) +
+            note("G", 4, 2),
+        "<note><grace slash=\"yes\"/><pitch><step>A</step><alter>1</alter><octave>3</octave>"
+        "</pitch><voice>1</voice><type>eighth</type></note>" +
+            note("B", 3, 4),
+    });
+    // D major: C5 is the seventh degree sharpened by the key, F5 a flat third an octave up.
+    source.replace(source.find("<fifths>0</fifths>"), 18, "<fifths>2</fifths>");
+    const ImportedMusic first = read(source);
+    build(first);
+    std::vector<std::pair<GraceNotes, int>> graces;  // with the column of their note
+    for (const NoteEvent& e : events()) {
+        if (!e.graces.empty()) {
+            graces.emplace_back(GraceNotes{e.graces, e.graceSlash}, e.column);
+        }
+    }
+    ASSERT_EQ(graces.size(), 3u);
+    EXPECT_EQ(graces[0].first, (GraceNotes{{{7, 0, -1}}, true}));
+    EXPECT_EQ(graces[1].first, (GraceNotes{{{2, 1, 0}, {3, 1, -1}}, false}));
+    EXPECT_EQ(graces[2].first, (GraceNotes{{{5, -1, 1}}, true}));
+
+    const std::string ours = musicXmlDocument(song);
+    EXPECT_NE(ours.find("<grace slash=\"yes\""), std::string::npos);
+    const ImportedMusic again = read(ours);
+    EXPECT_EQ(graced(again), graced(first));
+    EXPECT_EQ(marked(again), marked(first));
+    EXPECT_TRUE(again.warnings.empty());
     build(again);
     EXPECT_EQ(musicXmlDocument(song), ours);
 }

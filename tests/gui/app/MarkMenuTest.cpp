@@ -176,6 +176,7 @@ class MarkMenuTest : public QObject, public WindowFixture {
                                                       "保持音 –",
                                                       "颤音 tr",
                                                       "连线",
+                                                      "倚音...",
                                                       "力度"}));
         for (const lumora::MarkEntryInfo& info : lumora::markEntries()) {
             QVERIFY(entry(info.entry)->isCheckable());

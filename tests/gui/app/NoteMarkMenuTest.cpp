@@ -85,7 +85,7 @@ class NoteMarkMenuTest : public QObject, public WindowFixture {
         QVERIFY(pickup > 0);
         QCOMPARE(all.mid(pickup + 1),
                  (QStringList{"", "延长记号 ⌒", "换气记号 V", "跳音 ▼", "重音 >", "保持音 –",
-                              "颤音 tr", "连线", "力度"}));
+                              "颤音 tr", "连线", "倚音...", "力度"}));
         auto* dynamics = menu->findChild<QMenu*>(QStringLiteral("力度"));
         QVERIFY(dynamics);
         QCOMPARE(texts(dynamics->actions()),
@@ -191,6 +191,77 @@ class NoteMarkMenuTest : public QObject, public WindowFixture {
             cursorTo(c.column, c.row);
             refused(c.entry, c.message);
         }
+    }
+
+    // 倚音... asks for the cursor note's grace notes as typed jianpu, offering
+    // those it has: one step of the history; cancel, the same text or a refusal change nothing.
+    void graceNotesAreTypedForTheCursorsNote() {
+        const auto gracesAt = [this](int col) {
+            const lumora::LineGraces& line = song().Extras.graces[1];
+            const auto found = line.find(col);
+            return found == line.end() ? lumora::GraceNotes{} : found->second;
+        };
+        cursorTo(10);
+        const auto plain = file();
+        services->textAnswers = {{QStringLiteral(" /6,5' ")}};
+        key(Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(services->textQuestions.size(), std::size_t{1});
+        QCOMPARE(services->textQuestions[0].title, QStringLiteral("倚音"));
+        QCOMPARE(services->textQuestions[0].offered, QString());
+        QCOMPARE(gracesAt(10), (lumora::GraceNotes{{{6, -1, 0}, {5, 1, 0}}, true}));
+        QVERIFY(marksAt(10).graces);
+        QVERIFY(gracesAt(1).notes.empty());
+        const auto graced = file();
+        action("撤销")->trigger();
+        QCOMPARE(file(), plain);
+        action("重做")->trigger();
+        QCOMPARE(file(), graced);
+
+        // Offered again as typed; a cancel, the same notes and wrong text leave song and history.
+        const struct {
+            ScriptedServices::TextAnswer answer;
+            const char* message;  // nullptr: none
+        } unchanged[] = {
+            {{QString(), true}, nullptr},
+            {{QStringLiteral("/6,5'")}, nullptr},
+            {{QStringLiteral("8")}, lumora::gui::kGraceNotesWrongMessage},
+            {{QStringLiteral("12345")}, lumora::gui::kGraceNotesWrongMessage},
+        };
+        for (const auto& c : unchanged) {
+            action("撤销")->trigger();
+            action("重做")->trigger();  // the last step is the grace notes' again
+            services->textQuestions.clear();
+            services->messages.clear();
+            services->textAnswers = {c.answer};
+            action("倚音...")->trigger();
+            QCOMPARE(services->textQuestions.at(0).offered, QStringLiteral("/6,5'"));
+            QCOMPARE(file(), graced);
+            QCOMPARE(services->messages.size(), c.message ? std::size_t{1} : std::size_t{0});
+            if (c.message) {
+                QCOMPARE(services->messages[0].text, QString::fromUtf8(c.message));
+            }
+            action("撤销")->trigger();
+            QCOMPARE(file(), plain);
+            action("重做")->trigger();
+        }
+
+        // Other grace notes replace them; an empty answer takes them away.
+        services->textAnswers = {{QStringLiteral("#4")}};
+        action("倚音...")->trigger();
+        QCOMPARE(gracesAt(10), (lumora::GraceNotes{{{4, 0, 1}}, false}));
+        services->textAnswers = {{QString()}};
+        action("倚音...")->trigger();
+        QCOMPARE(file(), plain);
+        action("撤销")->trigger();
+        QCOMPARE(gracesAt(10), (lumora::GraceNotes{{{4, 0, 1}}, false}));
+
+        // The note entries' refusals, before anything is asked.
+        services->textQuestions.clear();
+        cursorTo(12);
+        refused("倚音...", lumora::gui::kMarksOnRestMessage);
+        cursorTo(9);
+        refused("倚音...", lumora::gui::kMarksNeedNoteMessage);
+        QVERIFY(services->textQuestions.empty());
     }
 
     // With measures selected, every note of the cursor's line in them.

@@ -90,6 +90,20 @@ class ScriptedServices : public lumora::gui::WindowServices {
                                          importMelody.value_or(question.melody), importAllParts};
     }
     // A progress box that cancels once cancelAt pages are done (never when negative).
+    // The text boxes: answered from textAnswers, oldest first; none left is a cancel.
+    std::optional<QString> askText(const QString& title, const QString& label,
+                                   const QString& text) override {
+        textQuestions.push_back({title, label, text});
+        if (textAnswers.empty()) {
+            return std::nullopt;
+        }
+        const TextAnswer answer = textAnswers.front();
+        textAnswers.pop_front();
+        if (answer.cancel) {
+            return std::nullopt;
+        }
+        return answer.text;
+    }
     std::unique_ptr<lumora::ProgressBox> showProgress(const QString& text) override {
         progressTexts.push_back(text);
         return std::make_unique<Progress>(*this);
@@ -110,6 +124,18 @@ class ScriptedServices : public lumora::gui::WindowServices {
     // Paths the file dialogs hand back, oldest first; none left is a cancel.
     std::deque<QString> paths;
     lumora::gui::SaveChangesAnswer saveAnswer = lumora::gui::SaveChangesAnswer::Cancel;
+
+    struct TextQuestion {
+        QString title;
+        QString label;
+        QString offered;
+    };
+    struct TextAnswer {
+        QString text;
+        bool cancel = false;
+    };
+    std::deque<TextAnswer> textAnswers;
+    std::vector<TextQuestion> textQuestions;
 
     std::vector<Message> messages;
     std::vector<FileRequest> fileRequests;
