@@ -177,6 +177,7 @@ class MainWindowTest : public QObject, public WindowFixture {
             {"记号", "保持音 –", "Ctrl+Shift+T", true},
             {"记号", "颤音 tr", "Ctrl+Shift+R", true},
             {"记号", "连线", "Ctrl+Shift+L", true},
+            {"记号", "倚音...", "Ctrl+Shift+G", true},
             {"记号", "力度", "", true},
             {"视图", "放大", "Ctrl+=", true},
             {"视图", "缩小", "Ctrl+-", true},
