@@ -964,8 +964,9 @@ ReadResult readScore(const pugi::xml_document& doc) {
                                  "个倚音没有导入：一个音前最多写4个倚音，只保留了最后4个。");
     }
     if (state.gracesAlone > 0) {
-        music.warnings.push_back(std::to_string(state.gracesAlone) +
-                                 "个倚音没有导入：它们后面没有新奏出的音符（是休止符、延音线连着的音或曲末）。");
+        music.warnings.push_back(
+            std::to_string(state.gracesAlone) +
+            "个倚音没有导入：它们后面没有新奏出的音符（是休止符、延音线连着的音或曲末）。");
     }
     if (const std::string changed = nearestMarksWarning(state.markChanges); !changed.empty()) {
         music.warnings.push_back(changed);
