@@ -77,8 +77,10 @@ void MeasureGraces::putBack(Song& song, int first, int last) const {
         const std::vector<int> match = matchNotes(keysOf(entry.notes), keysOf(notes));
         LineGraces& graces = song.Extras.graces[static_cast<std::size_t>(entry.line)];
         for (const auto& [column, notesBefore] : entry.graces) {
+            const int at =
+                column;  // a structured binding cannot be captured by every compiler we build with
             const auto note = std::find_if(entry.notes.begin(), entry.notes.end(),
-                                           [&](const auto& n) { return n.first == column; });
+                                           [at](const auto& n) { return n.first == at; });
             if (note == entry.notes.end()) {
                 continue;
             }
