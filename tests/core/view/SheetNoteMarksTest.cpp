@@ -211,7 +211,8 @@ TEST_F(SheetNoteMarksTest, ASlurRunIsOneArcAcrossTheBarAndTiesStayTies) {
 
 TEST_F(SheetNoteMarksTest, SlursAndHairpinsCrossingASystemBreakAreTakenUpInTheNext) {
     measures(24);
-    const std::vector<const SheetSystem*> plain = systemsOf(layout());
+    const SheetLayout unmarked = layout();  // the systems point into it
+    const std::vector<const SheetSystem*> plain = systemsOf(unmarked);
     ASSERT_GE(plain.size(), 2u);
     const int last = plain[0]->lastColumn - 1;   // the 5 ending the first system
     const int next = plain[1]->firstColumn + 2;  // the 2 of the next system's first measure
