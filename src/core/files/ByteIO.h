@@ -38,6 +38,19 @@ class ByteWriter {
     std::vector<std::uint8_t> bytes_;
 };
 
+// An extension section of entries led by their count (32 bits), or nothing
+// when there are none: a section whose data is empty is not written.
+inline std::vector<std::uint8_t> countedSection(std::uint32_t count, ByteWriter& entries) {
+    if (count == 0) {
+        return {};
+    }
+    ByteWriter w;
+    w.u32(count);
+    const std::vector<std::uint8_t> body = entries.take();
+    w.raw(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+    return w.take();
+}
+
 // Reads from a byte range. A read past the end yields zeros and marks the
 // reader as failed; callers check failed() at their decision points.
 class ByteReader {

@@ -27,14 +27,7 @@ std::vector<std::uint8_t> encodeGraces(const std::array<LineGraces, kLines>& lin
             ++count;
         }
     }
-    if (count == 0) {
-        return {};
-    }
-    ByteWriter w;
-    w.u32(count);
-    const std::vector<std::uint8_t> bytes = entries.take();
-    w.raw(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    return w.take();
+    return countedSection(count, entries);
 }
 
 const char* decodeGraces(std::span<const std::uint8_t> body, std::array<LineGraces, kLines>& lines,

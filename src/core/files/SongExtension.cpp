@@ -43,14 +43,7 @@ std::vector<std::uint8_t> encodeMeasureMarks(const Song& song) {
         marks.u8(b.length);
         ++count;
     }
-    if (count == 0) {
-        return {};
-    }
-    ByteWriter w;
-    w.u32(count);
-    const std::vector<std::uint8_t> entries = marks.take();
-    w.raw(std::string_view(reinterpret_cast<const char*>(entries.data()), entries.size()));
-    return w.take();
+    return countedSection(count, marks);
 }
 
 // Empty when the section reads well, else why not.
@@ -101,14 +94,7 @@ std::vector<std::uint8_t> encodeNoteMarksSection(const Song& song) {
             ++count;
         }
     }
-    if (count == 0) {
-        return {};
-    }
-    ByteWriter w;
-    w.u32(count);
-    const std::vector<std::uint8_t> entries = marks.take();
-    w.raw(std::string_view(reinterpret_cast<const char*>(entries.data()), entries.size()));
-    return w.take();
+    return countedSection(count, marks);
 }
 
 const char* decodeNoteMarksSection(std::span<const std::uint8_t> body, CellGrid& grid) {

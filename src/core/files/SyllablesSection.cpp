@@ -25,14 +25,7 @@ std::vector<std::uint8_t> encodeSyllables(const SongExtras& extras) {
             ++count;
         }
     }
-    if (count == 0) {
-        return {};
-    }
-    ByteWriter w;
-    w.u32(count);
-    const std::vector<std::uint8_t> bytes = entries.take();
-    w.raw(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    return w.take();
+    return countedSection(count, entries);
 }
 
 const char* decodeSyllables(std::span<const std::uint8_t> body, SongExtras& extras) {
